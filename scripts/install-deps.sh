@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, when they are missing.
+# Quick and quiet when everything is present. Not root: prints the command instead.
+set -eu
+
+packages=(
+  build-essential   # g++ 12, make
+  cmake             # 3.25
+  ninja-build       # the build tool
+  libgtest-dev      # GoogleTest
+  libgmock-dev      # GoogleMock
+  libbenchmark-dev  # Google Benchmark
+  clang             # libFuzzer targets
+  libclang-rt-14-dev  # clang's sanitizer and fuzzer runtime
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+    SUDO=sudo
+  else
+    echo "Missing packages: ${missing[*]}" >&2
+    echo "Install them with:  sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+else
+  SUDO=
+fi
+
+echo "Installing: ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq >/dev/null
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

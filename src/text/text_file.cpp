@@ -1,0 +1,122 @@
+// Reading a text file into a text list and writing one back.
+#include <cstring>
+#include <new>
+
+#include "text/text_list.h"
+
+namespace qvex {
+namespace {
+
+constexpr size_t kPiece = 256;  // lines are read in pieces of at most 255 characters
+
+// Reads one line of any length without its line end. False at end of file
+// when nothing was read.
+bool read_line(FILE* file, std::string& line) {
+  line.clear();
+  char buf[kPiece];
+  bool any = false;
+  while (std::fgets(buf, sizeof buf, file) != nullptr) {
+    any = true;
+    size_t n = std::strlen(buf);
+    if (n > 0 && buf[n - 1] == '\n') {
+      line.append(buf, n - 1);
+      return true;
+    }
+    line.append(buf, n);
+  }
+  return any;
+}
+
+// Each tab becomes eight blanks (not blanks up to a tab stop).
+std::string expand_tabs(const std::string& line) {
+  std::string out;
+  out.reserve(line.size());
+  for (char ch : line) {
+    if (ch == '\t') out.append(8, ' ');
+    else out.push_back(ch);
+  }
+  return out;
+}
+
+// Each run of eight blanks at the start becomes one tab, up to the first shorter run.
+void compress_leading(const std::string& line, std::string& out) {
+  out.clear();
+  size_t i = 0;
+  while (i + 8 <= line.size() && line.compare(i, 8, "        ") == 0) {
+    out.push_back('\t');
+    i += 8;
+  }
+  out.append(line, i, std::string::npos);
+}
+
+}  // namespace
+
+std::optional<TextList> read_text_file(std::string& message, FILE* file, uint8_t origin,
+                                       uint32_t limit) {
+  try {
+    TextList list;
+    ListItem* cursor = nullptr;
+    Status s = list.add_item(cursor, " ", true);
+    if (!s.ok()) {
+      message = s.message;
+      return std::nullopt;
+    }
+    cursor->number = 0;
+    uint32_t n = 0;
+    std::string line;
+    while (file != nullptr && (limit == 0 || n + 1 < limit) && read_line(file, line)) {
+      s = list.add_item(cursor, expand_tabs(line), true);
+      if (!s.ok()) {
+        message = s.message;
+        return std::nullopt;
+      }
+      ++n;
+      cursor->number = n;
+      cursor->origin = origin;
+    }
+    if (n == 0) {
+      s = list.add_item(cursor, " ", true);
+      if (!s.ok()) {
+        message = s.message;
+        return std::nullopt;
+      }
+      n = 1;
+      cursor->number = 1;
+    }
+    s = list.add_item(cursor, " ", true);
+    if (!s.ok()) {
+      message = s.message;
+      return std::nullopt;
+    }
+    cursor->number = n + 1;
+    cursor->origin = origin;
+    char count[16];
+    std::snprintf(count, sizeof count, "%u", n + 1);
+    message = count;
+    return list;
+  } catch (const std::bad_alloc&) {
+    message = "out of dynamic memory";
+    return std::nullopt;
+  }
+}
+
+Status write_text_file(TextList& list, FILE* file) {
+  ListItem* first = list.head();
+  if (first == nullptr || first->next == nullptr) return Status::failure("null list pointer");
+  std::string buffer;
+  for (ListItem* item = first->next; item != nullptr && item->next != nullptr; item = item->next) {
+    try {
+      compress_leading(item->text, buffer);
+    } catch (const std::bad_alloc&) {
+      return Status::failure("out of mem");
+    }
+    buffer.push_back('\n');
+    if (std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size())
+      return Status::failure("unable to write to file");
+    item->changed = 0;
+  }
+  if (std::fflush(file) != 0) return Status::failure("unable to write to file");
+  return Status::success();
+}
+
+}  // namespace qvex
