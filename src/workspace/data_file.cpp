@@ -1,0 +1,143 @@
+#include "workspace/data_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "text/text_list.h"
+#include "workspace/workspace.h"
+
+namespace qvex {
+namespace {
+
+bool is_white(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool starts_number(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-'; }
+
+size_t count_words(const std::string& line) {
+  size_t n = 0;
+  bool in_word = false;
+  for (char c : line) {
+    bool w = !is_white(c);
+    if (w && !in_word) ++n;
+    in_word = w;
+  }
+  return n;
+}
+
+// Keeps the numeric lines (commas turned into blanks), without leading white space.
+std::vector<std::string> numeric_lines(const TextList& list) {
+  std::vector<std::string> out;
+  const ListItem* first = list.head();
+  const ListItem* last = list.last();
+  for (const ListItem* item = first ? first->next : nullptr; item && item != last;
+       item = item->next) {
+    const std::string& t = item->text;
+    size_t i = 0;
+    while (i < t.size() && is_white(t[i])) ++i;
+    if (i == t.size() || !starts_number(t[i])) continue;
+    std::string line = t.substr(i);
+    for (char& c : line)
+      if (c == ',') c = ' ';
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+// Reads the numbers of one line into row `row`, starting at column `k`. Cells of a
+// row that ends early keep their value (0); a word that does not convert gives 0.
+void parse_row(const std::string& line, size_t k, size_t cols, double* row) {
+  const char* p = line.c_str();
+  const char* end = p + line.size();
+  while (p < end && *p == ' ') ++p;
+  while (p < end && k < cols) {
+    double v = 0.0;
+    if (std::sscanf(p, "%lf", &v) == 1) row[k] = v;
+    while (p < end && *p != ' ') ++p;
+    while (p < end && *p == ' ') ++p;
+    ++k;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<DataSet> read_data_file(const std::string& path, Status& status) {
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) {
+    status = Status::failure("Cannot open file " + path);
+    return nullptr;
+  }
+  std::string msg;
+  auto list = read_text_file(msg, f, 0, 0);
+  std::fclose(f);
+  if (!list) {
+    status = Status::failure(msg);
+    return nullptr;
+  }
+  try {
+    std::vector<std::string> lines = numeric_lines(*list);
+    list->clear();
+    size_t rows = lines.size();
+    size_t cols = rows > 0 ? count_words(lines[0]) : 0;
+    if (rows < 2 || cols < 1) {
+      status = Status::failure("not an ascii file");
+      return nullptr;
+    }
+    bool generated_x = cols == 1;
+    if (generated_x) cols = 2;
+    // ncols is 16-bit and npoints 32-bit signed
+    if (cols + 3 > static_cast<size_t>(std::numeric_limits<int16_t>::max()) ||
+        rows > static_cast<size_t>(std::numeric_limits<int32_t>::max()) ||
+        rows > std::numeric_limits<size_t>::max() / (cols + 3)) {
+      status = Status::failure("out of memory");
+      return nullptr;
+    }
+    std::vector<double> matrix(rows * cols, 0.0);
+    for (size_t i = 0; i < rows; ++i) {
+      double* row = matrix.data() + i * cols;
+      if (generated_x) row[0] = static_cast<double>(i) + 1.0;
+      parse_row(lines[i], generated_x ? 1 : 0, cols, row);
+    }
+    lines.clear();
+    lines.shrink_to_fit();
+
+    std::unique_ptr<DataSet> data;
+    try {
+      data = std::make_unique<DataSet>();
+      data->npoints = static_cast<int32_t>(rows);
+      data->ncols = static_cast<int16_t>(cols + 3);
+      data->values.assign(static_cast<size_t>(data->ncols) * rows, 0.0);
+    } catch (const std::bad_alloc&) {
+      status = Status::failure("out of dynamic memory");
+      return nullptr;
+    }
+    for (size_t i = 0; i < rows; ++i)
+      for (size_t k = 0; k < cols; ++k) data->values[k * rows + i] = matrix[i * cols + k];
+    status = Status::success();
+    return data;
+  } catch (const std::bad_alloc&) {
+    status = Status::failure("out of memory");
+    return nullptr;
+  }
+}
+
+Status load_data_file(Workspace& ws, const std::string& path) {
+  Status status;
+  std::unique_ptr<DataSet> data = read_data_file(path, status);
+  {
+    std::lock_guard<std::mutex> guard(ws.data_lock);
+    ws.data = std::move(data);
+  }
+  if (!ws.data) return status;
+  ws.data->x_log = ws.options.x_axis_log != 0;
+  ws.data->y_log = ws.options.y_axis_log != 0;
+  ws.frontend().data_loaded();
+  return Status::success();
+}
+
+}  // namespace qvex
