@@ -1,0 +1,48 @@
+// Built-in function library: the table of built-ins, lookup by name code, and their handlers.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace qvex {
+
+struct Runtime;
+struct ValueCell;
+
+// Which form of a built-in a table row holds. The key of a row is the name
+// code of its name plus its kind, so "sin" and the array form of "sin" have
+// keys that differ by 1.
+enum class BuiltinKind : int32_t {
+  kScalar = 0,  // called by the expression evaluator
+  kArray = 1,   // called by the vector evaluator inside a vectorised for loop
+};
+
+// A handler reads its own argument list from the token stream: on entry the
+// current token is the built-in's name, on return the token after its closing
+// ")" has not been read yet. It leaves its value in `result` and returns the
+// value's type code (a TypeCode of values.h); an array form returns T_NOVEC
+// when the loop has to run as a plain loop. Errors leave through raise_error.
+using BuiltinHandler = int32_t (*)(Runtime& rt, ValueCell& result);
+
+struct Builtin {
+  BuiltinKind kind;
+  std::string_view name;
+  BuiltinHandler handler;
+};
+
+// The library in table order (scalar forms, then the array forms, then "verify").
+std::span<const Builtin> builtin_table();
+
+// The key under which a row is found: name code of its name + kind.
+uint32_t builtin_key(const Builtin& row);
+
+// The scalar form named by `name_code` (the plain name code of an identifier),
+// or null when no built-in has that name. The encoder asks this to choose
+// between a built-in call and a user-function call.
+const Builtin* find_builtin(uint32_t name_code);
+
+// The array form of the built-in named by `name_code`, or null when it has none.
+const Builtin* find_array_builtin(uint32_t name_code);
+
+}  // namespace qvex
