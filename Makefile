@@ -39,7 +39,7 @@ asan-check: deps $(ASAN_BUILD)/build.ninja
 check: test asan-check
 
 bench: build
-	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	@for b in $(BUILD)/bin/*_bench; do [ -x "$$b" ] && "$$b"; done; true
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

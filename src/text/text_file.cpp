@@ -1,6 +1,7 @@
 // Reading a text file into a text list and writing one back.
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "text/text_list.h"
 
@@ -10,25 +11,30 @@ namespace {
 constexpr size_t kPiece = 256;  // lines are read in pieces of at most 255 characters
 
 // Reads one line of any length without its line end. False at end of file
-// when nothing was read.
+// when nothing was read. A NUL byte ends the line's text, as it would end a C
+// string; the rest of that line is dropped.
 bool read_line(FILE* file, std::string& line) {
   line.clear();
   char buf[kPiece];
   bool any = false;
-  while (std::fgets(buf, sizeof buf, file) != nullptr) {
-    any = true;
-    size_t n = std::strlen(buf);
-    if (n > 0 && buf[n - 1] == '\n') {
-      line.append(buf, n - 1);
-      return true;
+  bool cut = false;
+  for (;;) {
+    size_t n = 0;
+    int ch = 0;
+    while (n < sizeof buf && (ch = getc_unlocked(file)) != EOF) {
+      any = true;
+      if (ch == '\n') break;
+      if (ch == '\0') cut = true;
+      if (!cut) buf[n++] = static_cast<char>(ch);
     }
     line.append(buf, n);
+    if (ch == '\n' || ch == EOF) return any;
   }
-  return any;
 }
 
 // Each tab becomes eight blanks (not blanks up to a tab stop).
-std::string expand_tabs(const std::string& line) {
+std::string expand_tabs(std::string& line) {
+  if (line.find('\t') == std::string::npos) return std::move(line);
   std::string out;
   out.reserve(line.size());
   for (char ch : line) {

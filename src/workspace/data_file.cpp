@@ -19,47 +19,46 @@ bool is_white(char c) {
 
 bool starts_number(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-'; }
 
-size_t count_words(const std::string& line) {
+// The numeric lines, as pointers to their first character after leading white
+// space. Commas are turned into blanks in place.
+std::vector<const char*> numeric_lines(TextList& list) {
+  std::vector<const char*> out;
+  ListItem* first = list.head();
+  ListItem* last = list.last();
+  for (ListItem* item = first ? first->next : nullptr; item && item != last; item = item->next) {
+    std::string& t = item->text;
+    size_t i = 0;
+    while (i < t.size() && is_white(t[i])) ++i;
+    if (i == t.size() || !starts_number(t[i])) continue;
+    for (size_t k = i; k < t.size(); ++k)
+      if (t[k] == ',') t[k] = ' ';
+    out.push_back(t.c_str() + i);
+  }
+  return out;
+}
+
+size_t count_words(const char* p) {
   size_t n = 0;
   bool in_word = false;
-  for (char c : line) {
-    bool w = !is_white(c);
+  for (; *p; ++p) {
+    bool w = !is_white(*p);
     if (w && !in_word) ++n;
     in_word = w;
   }
   return n;
 }
 
-// Keeps the numeric lines (commas turned into blanks), without leading white space.
-std::vector<std::string> numeric_lines(const TextList& list) {
-  std::vector<std::string> out;
-  const ListItem* first = list.head();
-  const ListItem* last = list.last();
-  for (const ListItem* item = first ? first->next : nullptr; item && item != last;
-       item = item->next) {
-    const std::string& t = item->text;
-    size_t i = 0;
-    while (i < t.size() && is_white(t[i])) ++i;
-    if (i == t.size() || !starts_number(t[i])) continue;
-    std::string line = t.substr(i);
-    for (char& c : line)
-      if (c == ',') c = ' ';
-    out.push_back(std::move(line));
-  }
-  return out;
-}
-
-// Reads the numbers of one line into row `row`, starting at column `k`. Cells of a
-// row that ends early keep their value (0); a word that does not convert gives 0.
-void parse_row(const std::string& line, size_t k, size_t cols, double* row) {
-  const char* p = line.c_str();
-  const char* end = p + line.size();
-  while (p < end && *p == ' ') ++p;
-  while (p < end && k < cols) {
-    double v = 0.0;
-    if (std::sscanf(p, "%lf", &v) == 1) row[k] = v;
-    while (p < end && *p != ' ') ++p;
-    while (p < end && *p == ' ') ++p;
+// Reads the numbers of one line into `row`, starting at column `k`. Words are
+// separated by blanks only. A cell of a row that ends early stays 0.0, and so
+// does a cell whose word does not convert as a number.
+void parse_row(const char* p, size_t k, size_t cols, double* row) {
+  while (*p == ' ') ++p;
+  while (*p && k < cols) {
+    char* end = nullptr;
+    double v = std::strtod(p, &end);
+    if (end != p) row[k] = v;
+    while (*p && *p != ' ') ++p;
+    while (*p == ' ') ++p;
     ++k;
   }
 }
@@ -80,8 +79,7 @@ std::unique_ptr<DataSet> read_data_file(const std::string& path, Status& status)
     return nullptr;
   }
   try {
-    std::vector<std::string> lines = numeric_lines(*list);
-    list->clear();
+    std::vector<const char*> lines = numeric_lines(*list);
     size_t rows = lines.size();
     size_t cols = rows > 0 ? count_words(lines[0]) : 0;
     if (rows < 2 || cols < 1) {
@@ -104,7 +102,7 @@ std::unique_ptr<DataSet> read_data_file(const std::string& path, Status& status)
       parse_row(lines[i], generated_x ? 1 : 0, cols, row);
     }
     lines.clear();
-    lines.shrink_to_fit();
+    list->clear();
 
     std::unique_ptr<DataSet> data;
     try {
