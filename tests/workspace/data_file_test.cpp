@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -92,6 +93,42 @@ TEST_F(DataFileTest, BinaryJunkDoesNotCrash) {
   } else {
     EXPECT_FALSE(s.message.empty());
   }
+}
+
+TEST_F(DataFileTest, HostileShapesLoadOrFailCleanly) {
+  Status s;
+  // a NUL byte ends its line's text; the next line is still read
+  auto d = read_data_file(write(std::string("1 2\n3 4\0 junk\n5 6\n", 19)), s);
+  ASSERT_TRUE(d) << s.message;
+  EXPECT_EQ(column(*d, 1), (std::vector<double>{2, 4, 6}));
+
+  // a single line of megabytes: the first row decides, a megabyte row is cut
+  std::string huge = "1 2\n3 4 " + std::string(3 << 20, '7') + "\n";
+  d = read_data_file(write(huge), s);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->ncols, 5);
+  EXPECT_EQ(column(*d, 1), (std::vector<double>{2, 4}));
+
+  // numbers of hundreds of digits
+  std::string digits = "1" + std::string(400, '0');
+  d = read_data_file(write("1 " + digits + "\n2 0." + digits + "\n"), s);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(column(*d, 1)[0], HUGE_VAL);
+  EXPECT_DOUBLE_EQ(column(*d, 1)[1], 0.1);
+
+  // rows of thousands of columns
+  std::string row;
+  for (int k = 0; k < 5000; ++k) row += std::to_string(k) + " ";
+  d = read_data_file(write(row + "\n" + row + "\n"), s);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->ncols, 5003);
+  EXPECT_EQ(d->column(4999)[1], 4999.0);
+
+  // more columns than a data set can hold
+  std::string wide;
+  for (int k = 0; k < 40000; ++k) wide += "1 ";
+  EXPECT_FALSE(read_data_file(write(wide + "\n" + wide + "\n"), s));
+  EXPECT_EQ(s.message, "out of memory");
 }
 
 class CountingFrontend : public SilentFrontend {
