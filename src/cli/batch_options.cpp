@@ -1,0 +1,173 @@
+#include "cli/batch_options.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "workspace/workspace.h"
+
+namespace qvex {
+namespace {
+
+constexpr const char* kObjectiveNames[kObjectiveCount] = {"ssd", "sad", "chi-sqrt-y",
+                                                           "chi-fixed-sd", "chi-sd-column"};
+
+bool parse_int(const std::string& text, long lo, long hi, long& out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+bool parse_double(const std::string& text, double& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (*end != '\0' || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+const char* const kBatchUsage =
+    "Usage: qvex-fit [OPTIONS] [STATE]\n"
+    "Fit (or evaluate) the workspace of the state file STATE (default qvex.ini).\n"
+    "\n"
+    "  --vary LIST           parameters to vary: all (default) or numbers and ranges, e.g. 1,3-5\n"
+    "  --evaluate            evaluate the current parameters instead of fitting\n"
+    "  --max-iterations N    iteration limit for this run\n"
+    "  --tolerance T         convergence tolerance for this run (> 0)\n"
+    "  --objective NAME      ssd, sad, chi-sqrt-y, chi-fixed-sd or chi-sd-column\n"
+    "  --results FILE        write the results table (x, y, fit) after the run\n"
+    "  --params FILE         write the parameter file after the run\n"
+    "  --ardex FILE          write the plot script after the run\n"
+    "  --save                write the state back to STATE (and to qvex.ini)\n"
+    "  --save-as FILE        write the state to FILE instead\n"
+    "  --quiet               no progress lines\n"
+    "  --help                show this help and exit\n"
+    "  --version             show the version and exit\n"
+    "\n"
+    "Prints \"iterations N\", \"error E\" and one line \"Pn value[<TAB>label]\" per parameter.\n"
+    "Exit status: 0 done, 1 a failure was reported, 2 bad usage.\n";
+
+const char* objective_name(int kind) {
+  return kind >= 0 && kind < kObjectiveCount ? kObjectiveNames[kind] : "";
+}
+
+std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& args,
+                                                std::string& error) {
+  BatchOptions o;
+  bool have_state = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = "option " + a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
+    } else if (a == "--evaluate") {
+      o.evaluate_only = true;
+    } else if (a == "--save") {
+      o.save = true;
+    } else if (a == "--quiet" || a == "-q") {
+      o.quiet = true;
+    } else if (a == "--vary") {
+      if (!value(o.vary)) return std::nullopt;
+    } else if (a == "--max-iterations") {
+      long n;
+      if (!value(v)) return std::nullopt;
+      if (!parse_int(v, 1, INT_MAX, n)) {
+        error = "--max-iterations needs a whole number from 1 to 2147483647: " + v;
+        return std::nullopt;
+      }
+      o.max_iterations = static_cast<int>(n);
+    } else if (a == "--tolerance") {
+      double t;
+      if (!value(v)) return std::nullopt;
+      if (!parse_double(v, t) || !(t > 0)) {
+        error = "--tolerance needs a number above 0: " + v;
+        return std::nullopt;
+      }
+      o.tolerance = t;
+    } else if (a == "--objective") {
+      if (!value(v)) return std::nullopt;
+      auto it = std::find_if(std::begin(kObjectiveNames), std::end(kObjectiveNames),
+                             [&](const char* n) { return v == n; });
+      if (it == std::end(kObjectiveNames)) {
+        error = "unknown objective " + v +
+                " (one of ssd, sad, chi-sqrt-y, chi-fixed-sd, chi-sd-column)";
+        return std::nullopt;
+      }
+      o.objective = static_cast<int>(it - std::begin(kObjectiveNames));
+    } else if (a == "--results") {
+      if (!value(o.results_file)) return std::nullopt;
+    } else if (a == "--params") {
+      if (!value(o.params_file)) return std::nullopt;
+    } else if (a == "--ardex") {
+      if (!value(o.ardex_file)) return std::nullopt;
+    } else if (a == "--save-as") {
+      if (!value(o.save_as)) return std::nullopt;
+    } else if (a.size() > 1 && a[0] == '-') {
+      error = "unknown option " + a;
+      return std::nullopt;
+    } else if (have_state) {
+      error = "only one state file may be given";
+      return std::nullopt;
+    } else {
+      o.state_file = a;
+      have_state = true;
+    }
+  }
+  return o;
+}
+
+std::optional<std::vector<int>> parse_vary_list(const std::string& text, int nparams,
+                                                std::string& error) {
+  std::vector<int> out;
+  auto add = [&](int p) {
+    if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
+  };
+  if (text == "all") {
+    for (int p = 1; p <= nparams; ++p) add(p);
+    return out;
+  }
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t comma = text.find(',', start);
+    std::string item = text.substr(start, comma == std::string::npos ? std::string::npos
+                                                                     : comma - start);
+    size_t dash = item.find('-', 1);
+    long lo, hi;
+    bool ok = dash == std::string::npos
+                  ? parse_int(item, 1, nparams, lo) && (hi = lo, true)
+                  : parse_int(item.substr(0, dash), 1, nparams, lo) &&
+                        parse_int(item.substr(dash + 1), 1, nparams, hi) && lo <= hi;
+    if (!ok) {
+      char range[32];
+      std::snprintf(range, sizeof range, "1..%d", nparams);
+      error = "bad --vary item \"" + item + "\": parameters are numbered " + range;
+      return std::nullopt;
+    }
+    for (long p = lo; p <= hi; ++p) add(static_cast<int>(p));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+}  // namespace qvex

@@ -1,0 +1,90 @@
+#include "cli/batch_options.h"
+
+#include <gtest/gtest.h>
+
+namespace qvex {
+namespace {
+
+TEST(BatchOptions, ParsesEveryOption) {
+  std::string error;
+  auto o = parse_batch_options({"--vary", "1,3-5", "--evaluate", "--max-iterations", "50",
+                                "--tolerance", "1e-9", "--objective", "chi-sd-column",
+                                "--results", "r.txt", "--params", "p.txt", "--ardex", "a.adx",
+                                "--save-as", "s.ini", "--quiet", "my.ini"},
+                               error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->state_file, "my.ini");
+  EXPECT_EQ(o->vary, "1,3-5");
+  EXPECT_TRUE(o->evaluate_only);
+  EXPECT_EQ(o->max_iterations, 50);
+  EXPECT_EQ(o->tolerance, 1e-9);
+  EXPECT_EQ(o->objective, 4);
+  EXPECT_EQ(o->results_file, "r.txt");
+  EXPECT_EQ(o->params_file, "p.txt");
+  EXPECT_EQ(o->ardex_file, "a.adx");
+  EXPECT_EQ(o->save_as, "s.ini");
+  EXPECT_TRUE(o->quiet);
+  EXPECT_FALSE(o->save);
+}
+
+TEST(BatchOptions, Defaults) {
+  std::string error;
+  auto o = parse_batch_options({}, error);
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->state_file, "qvex.ini");
+  EXPECT_EQ(o->vary, "all");
+  EXPECT_FALSE(o->max_iterations || o->tolerance || o->objective);
+}
+
+TEST(BatchOptions, UsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"},
+      {"--vary"},
+      {"--max-iterations", "0"},
+      {"--max-iterations", "12x"},
+      {"--max-iterations", "99999999999"},
+      {"--tolerance", "0"},
+      {"--tolerance", "-1"},
+      {"--tolerance", "nan"},
+      {"--objective", "chi"},
+      {"a.ini", "b.ini"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    std::string error;
+    EXPECT_FALSE(parse_batch_options(args, error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(VaryList, NumbersAndRangesInOrder) {
+  struct Case {
+    const char* text;
+    std::vector<int> want;
+  } cases[] = {
+      {"all", {1, 2, 3, 4, 5, 6}},
+      {"1,3-5", {1, 3, 4, 5}},
+      {"6,2", {6, 2}},
+      {"2-2", {2}},
+      {"3,1-3", {3, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string error;
+    auto v = parse_vary_list(c.text, 6, error);
+    ASSERT_TRUE(v) << error;
+    EXPECT_EQ(*v, c.want);
+  }
+}
+
+TEST(VaryList, OutOfRangeOrMalformedIsAUsageError) {
+  for (const char* text : {"0", "7", "1,", "", "3-1", "1-9", "a", "1--2", "-1", "2,x"}) {
+    SCOPED_TRACE(text);
+    std::string error;
+    EXPECT_FALSE(parse_vary_list(text, 6, error));
+    EXPECT_NE(error.find("1..6"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace qvex
