@@ -1,0 +1,90 @@
+// Interpreter storage: the symbol trees of globals and functions, the record
+// lists (locals, allocations, temporaries, string literals) and their ownership.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "interp/values.h"
+#include "text/text_list.h"
+
+namespace qvex {
+
+// One user-defined function, made by the prescan.
+struct FunctionRecord {
+  uint32_t name_code = 0;
+  TypeCode return_type = T_INT;  // T_REF when the head has a '*'
+  // The token line holding the name and its '('. Valid only while the token
+  // list it was found in is the current one (see `token_list_serial`).
+  ListItem* head_line = nullptr;
+  uint64_t token_list_serial = 0;
+};
+
+// Globals by name code. Inserting a present key raises
+// "global variable or function redefined".
+class GlobalTree {
+ public:
+  void insert(uint32_t name_code, RecordRef record);
+  VarRecord* find(uint32_t name_code) const;
+  RecordRef find_ref(uint32_t name_code) const;
+  // Replaces the record of a present global (a re-declaration on a rerun).
+  void replace(uint32_t name_code, RecordRef record);
+  size_t size() const { return map_.size(); }
+  // Kills every global (with its own storage) and empties the tree.
+  void release();
+
+ private:
+  std::unordered_map<uint32_t, RecordRef> map_;
+};
+
+class FunctionTree {
+ public:
+  // The record for `name_code`, made empty when absent.
+  FunctionRecord& find_or_create(uint32_t name_code);
+  const FunctionRecord* find(uint32_t name_code) const;
+  size_t size() const { return map_.size(); }
+  void release() { map_.clear(); }
+
+ private:
+  std::unordered_map<uint32_t, FunctionRecord> map_;
+};
+
+// A list of records that owns them: releasing it kills every record (its own
+// storage and its references are dropped), so shells that other references
+// keep alive read as 0 and cycles of references are broken.
+class RecordList {
+ public:
+  RecordList() = default;
+  RecordList(const RecordList&) = delete;
+  RecordList& operator=(const RecordList&) = delete;
+  ~RecordList() { release(); }
+
+  VarRecord* append(RecordRef record);
+  size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  const RecordRef& at(size_t i) const { return items_.at(i); }
+  RecordRef& back() { return items_.back(); }
+  // Kills and drops the records after the first `keep`.
+  void cut(size_t keep);
+  void release() { cut(0); }
+  // Drops the nodes without killing the records (temporaries share storage
+  // that others own; a temporary stored into a variable stays valid).
+  void drop_nodes() { items_.clear(); }
+
+  // Searches backwards from the tail down to index `stop` (exclusive of
+  // nothing: indexes >= stop are searched). Newest record of that name wins.
+  VarRecord* find_from_tail(uint32_t name_code, size_t stop) const;
+  RecordRef find_ref_from_tail(uint32_t name_code, size_t stop) const;
+  // The node whose storage is `block` (for free), or -1.
+  std::ptrdiff_t find_block_owner(const Block* block) const;
+
+ private:
+  std::vector<RecordRef> items_;
+};
+
+// Name code of the sentinel that starts `local_list`.
+inline constexpr uint32_t kSentinelNameCode = 2147483647u;
+
+}  // namespace qvex
