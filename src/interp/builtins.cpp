@@ -4,7 +4,7 @@
 #include <array>
 #include <cstddef>
 
-namespace qvex {
+namespace qvex::interp {
 namespace {
 
 // Name code of an identifier (the 32-bit hash the encoder gives every name).
@@ -88,4 +88,4 @@ const Builtin* find_array_builtin(uint32_t name_code) {
   return find(name_code, BuiltinKind::kArray);
 }
 
-}  // namespace qvex
+}  // namespace qvex::interp

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-namespace qvex {
+namespace qvex::interp {
 
 struct Runtime;
 struct ValueCell;
@@ -45,4 +45,4 @@ const Builtin* find_builtin(uint32_t name_code);
 // The array form of the built-in named by `name_code`, or null when it has none.
 const Builtin* find_array_builtin(uint32_t name_code);
 
-}  // namespace qvex
+}  // namespace qvex::interp

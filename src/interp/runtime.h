@@ -12,7 +12,7 @@
 #include "text/ring.h"
 #include "text/text_list.h"
 
-namespace qvex {
+namespace qvex::interp {
 
 struct TokenState;
 
@@ -107,4 +107,4 @@ void count_step(Runtime& rt);
 // stack than `stack_budget` since `stack_base`.
 void check_stack(Runtime& rt);
 
-}  // namespace qvex
+}  // namespace qvex::interp

@@ -10,7 +10,7 @@
 #include "interp/values.h"
 #include "text/text_list.h"
 
-namespace qvex {
+namespace qvex::interp {
 
 // One user-defined function, made by the prescan.
 struct FunctionRecord {
@@ -87,4 +87,4 @@ class RecordList {
 // Name code of the sentinel that starts `local_list`.
 inline constexpr uint32_t kSentinelNameCode = 2147483647u;
 
-}  // namespace qvex
+}  // namespace qvex::interp

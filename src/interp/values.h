@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qvex {
+namespace qvex::interp {
 
 // Type of a value or of the elements of a record. Plain enum so that handlers
 // can return it as int32_t.
@@ -167,4 +167,4 @@ std::span<uint8_t> storage_bytes(const VarRecord& rec);
 // `count` and never beyond the block.
 std::string_view record_text(const VarRecord& rec);
 
-}  // namespace qvex
+}  // namespace qvex::interp

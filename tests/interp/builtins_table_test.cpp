@@ -6,7 +6,7 @@
 
 #include "interp/builtins.h"
 
-namespace qvex {
+namespace qvex::interp {
 namespace {
 
 TEST(BuiltinTable, HoldsEveryScalarAndArrayForm) {
@@ -58,4 +58,4 @@ TEST(BuiltinTable, UnknownNamesAndScalarOnlyNamesGiveNull) {
 }
 
 }  // namespace
-}  // namespace qvex
+}  // namespace qvex::interp
