@@ -1,0 +1,78 @@
+// Encoded token lines: the encoder (source line -> encoded line, the token
+// list) and the reader the run time steps with (next_token, unread_token,
+// count_indirection), side by side, plus a readable dump for tests.
+//
+// Layout of an encoded line (offsets from the first byte of the line):
+//
+//   identifier, keyword   blanks up to offset 3 mod 4, letter, 4-byte name code
+//                         (little-endian, at an offset 0 mod 4), blank
+//                         letters: K keyword, T type, L built-in followed by (,
+//                         F other name followed by (, V other name;
+//                         the run time rewrites V to G (global) or A (local)
+//   string                blanks up to offset 3 mod 4, S, ", text, ", blank
+//   integer, character    I digits blank / C digits blank
+//   floating              D text blank
+//   operator              O code-byte blank        (codes 16..27)
+//   assignment            E code-byte blank        (codes 1..10, or '=')
+//   brace                 B { blank / B } blank
+//   comment start / end   M 1 blank / M 0 blank
+//   any other character   the character itself
+//
+// Code bytes are 1..27 or '=' and name codes hold no zero byte, so a line
+// never holds a NUL. Name codes are read and written with memcpy, so their
+// alignment is a convenience, not a requirement of this code.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "interp/token_state.h"
+#include "text/text_list.h"
+
+namespace qvex::interp {
+
+// Tells the encoder whether a name followed by '(' is a built-in function
+// (true: letter L, false: F). May be null: no built-ins.
+using BuiltinLookup = bool (*)(uint32_t name_code);
+
+// Encodes the tokens of the line on which the next token lies into `out`
+// (replacing its contents) and leaves the position at the first token of the
+// next line. `in_comment` is the comment state at the start of the line; the
+// result is the state at its end. `line` (when given) receives the item whose
+// tokens were encoded (null at the end of the source).
+bool encode_line(TokenState& st, std::string& out, bool in_comment, BuiltinLookup builtins,
+                 ListItem** line = nullptr);
+
+// Encodes a whole preprocessed list, one item per line that holds tokens, each
+// with the number and mark of its source line; a source without tokens gives
+// one empty item. A failed append raises "out of memory".
+TextList build_token_list(TokenState& st, ListItem* preprocessed, BuiltinLookup builtins);
+
+// Reads the token at the position into st.token and returns its kind (see the
+// reader table in token_codes.h). At the end of the last line: kDelimiter
+// with value kEndOfSource, on every further call too. A character that is no
+// token letter returns kDelimiter while st.token.kind stays kNoKind.
+int next_token(TokenState& st);
+
+// Moves back to where the last token read began, so it is read again.
+void unread_token(TokenState& st);
+
+// Reads an optional '&' (-1) and any number of '*' (+1 each) and returns the
+// count; the position is left at the first token after them.
+int count_indirection(TokenState& st);
+
+// Readable text of an encoded line, tokens separated by single blanks:
+// K:if T:double V:x (a name from `names`, else V#<code>) I:12 D:1.5 C:65
+// S:"text" B:{ E:+= O:<= M:/* M:*/ and other characters as themselves.
+// A name or string letter off its aligned offset is shown with a leading '!'.
+std::string dump_token_line(std::string_view encoded,
+                            std::initializer_list<std::string_view> names = {});
+
+// The name code stored after the letter at `offset` (4 bytes, little-endian).
+uint32_t read_name_code(std::string_view line, size_t offset);
+// Writes `code` into the 4 bytes after the letter at `offset`.
+void write_name_code(std::string& line, size_t offset, uint32_t code);
+
+}  // namespace qvex::interp
