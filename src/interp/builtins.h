@@ -5,10 +5,11 @@
 #include <span>
 #include <string_view>
 
+#include "interp/values.h"
+
 namespace qvex::interp {
 
 struct Runtime;
-struct ValueCell;
 
 // Which form of a built-in a table row holds. The key of a row is the name
 // code of its name plus its kind, so "sin" and the array form of "sin" have
@@ -21,9 +22,9 @@ enum class BuiltinKind : int32_t {
 // A handler reads its own argument list from the token stream: on entry the
 // current token is the built-in's name, on return the token after its closing
 // ")" has not been read yet. It leaves its value in `result` and returns the
-// value's type code (a TypeCode of values.h); an array form returns T_NOVEC
-// when the loop has to run as a plain loop. Errors leave through raise_error.
-using BuiltinHandler = int32_t (*)(Runtime& rt, ValueCell& result);
+// value's type; an array form returns T_NOVEC when the loop has to run as a
+// plain loop. Errors leave through raise_error.
+using BuiltinHandler = TypeCode (*)(Runtime& rt, ValueCell& result);
 
 struct Builtin {
   BuiltinKind kind;

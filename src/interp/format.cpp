@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-namespace qvex {
+namespace qvex::interp {
 namespace {
 
 // A conversion specification after its '%', rebuilt from the parts we accept,
@@ -231,4 +231,4 @@ void append_cut(std::string& out, std::string_view piece) {
   out += piece.substr(0, kMaxFormattedText - out.size());
 }
 
-}  // namespace qvex
+}  // namespace qvex::interp

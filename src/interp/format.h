@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qvex {
+namespace qvex::interp {
 
 // Longest text of one "print", "printf" or "sprintf" call; longer texts are cut.
 inline constexpr size_t kMaxFormattedText = 255;
@@ -68,4 +68,4 @@ std::string format_print_item(const FormatArg& arg);
 // Appends `piece` to `out` without letting `out` grow past kMaxFormattedText.
 void append_cut(std::string& out, std::string_view piece);
 
-}  // namespace qvex
+}  // namespace qvex::interp

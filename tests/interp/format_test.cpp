@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace qvex {
+namespace qvex::interp {
 namespace {
 
 FormatArg ref_text(std::string_view text) {
@@ -129,4 +129,4 @@ TEST(AppendCut, StopsAtTheTextLimit) {
 }
 
 }  // namespace
-}  // namespace qvex
+}  // namespace qvex::interp
