@@ -1,0 +1,53 @@
+/* cauchy5: a constant background plus 5 Cauchy peaks (fit function plug-in). */
+
+#define NPARAM 16
+#define NADD 0
+#define NPEAKS 5
+
+#include <math.h>
+
+#include "plugins/plugin_template.h"
+
+static const char* const info_lines[] = {
+    "This function calculates five cauchians.",
+    "It requires 16 parameters as follows:",
+    "P1 is the constant background",
+    "P2 is the center posiion of cauchian 1 along the x axis.",
+    "P3 is the amplitude of cauchian 1.",
+    "P4 is the width of cauchian 1.",
+    "P5 is the center posiion of cauchian 2 along the x axis.",
+    "P6 is the amplitude of cauchian 2.",
+    "P7 is the width of cauchian 2.",
+    "P8 is the center posiion of cauchian 3 along the x axis.",
+    "P9 is the amplitude of cauchian 3.",
+    "P10is the width of cauchian 3.",
+    "P11  is the center posiion of cauchian 4 along the x axis.",
+    "P12 is the amplitude of cauchian 4.",
+    "P13 is the width of cauchian 4.",
+    "P14 is the center posiion of cauchian 5 along the x axis.",
+    "P15 is the amplitude of cauchian 5.",
+    "P16 is the width of cauchian 5.",
+    NULL,
+};
+
+const char* const* get_dll_info(void) { return info_lines; }
+
+/* Peak k: centre P(3k-1), height P(3k) above the background, width P(3k+1),
+ * the half width at half height. */
+void fitfunc(void) {
+  double p[NPARAM + 1];
+  const double* x;
+  int32_t i;
+  int k;
+  if (!plugin_begin_call()) return;
+  plugin_read_params(p);
+  x = plugin_column(0);
+  for (i = 0; i < plugin_npoints; ++i) {
+    double f = p[1];
+    for (k = 1; k <= NPEAKS; ++k) {
+      const double d = x[i] - p[3 * k - 1];
+      f += p[3 * k] / (d * d / p[3 * k + 1] / p[3 * k + 1] + 1);
+    }
+    plugin_fit[i] = f;
+  }
+}

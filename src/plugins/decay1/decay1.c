@@ -1,0 +1,31 @@
+/* decay1: a single exponential decay (fit function plug-in). */
+
+#define NPARAM 3
+#define NADD 0
+
+#include <math.h>
+
+#include "plugins/plugin_template.h"
+
+static const char* const info_lines[] = {
+    "This function calculates an exponential decay.",
+    "It requires 3 parameters as follows:",
+    "P1 is the starting position of the exponential along the x axis.",
+    "P2 is the amplitude of exponential.",
+    "P3 is the decay constant.",
+    NULL,
+};
+
+const char* const* get_dll_info(void) { return info_lines; }
+
+/* fit = P2 exp(-(x - P1) / P3); before P1 the curve rises above P2, and a
+ * decay constant of 0 gives what IEEE arithmetic gives. */
+void fitfunc(void) {
+  double p[NPARAM + 1];
+  const double* x;
+  int32_t i;
+  if (!plugin_begin_call()) return;
+  plugin_read_params(p);
+  x = plugin_column(0);
+  for (i = 0; i < plugin_npoints; ++i) plugin_fit[i] = p[2] * exp(-(x[i] - p[1]) / p[3]);
+}

@@ -1,0 +1,32 @@
+/* quadrat: a second-degree polynomial in a shifted x (fit function plug-in). */
+
+#define NPARAM 4
+#define NADD 0
+
+#include "plugins/plugin_template.h"
+
+static const char* const info_lines[] = {
+    "This function calculates a quadratic.",
+    "It requires 4 parameters as follows:",
+    "P1 is the shift along the x axis.",
+    "P2 is the shift along the y value.",
+    "P3 is the magnitude of the linear term.",
+    "P4 is the magnitude of the quadratic term",
+    NULL,
+};
+
+const char* const* get_dll_info(void) { return info_lines; }
+
+/* fit = P2 + d(P3 + P4 d) with d = x - P1. */
+void fitfunc(void) {
+  double p[NPARAM + 1];
+  const double* x;
+  int32_t i;
+  if (!plugin_begin_call()) return;
+  plugin_read_params(p);
+  x = plugin_column(0);
+  for (i = 0; i < plugin_npoints; ++i) {
+    const double d = x[i] - p[1];
+    plugin_fit[i] = p[2] + d * (p[3] + p[4] * d);
+  }
+}
