@@ -52,9 +52,8 @@ extern "C" {
 #define QVEX_MODULE_DESCRIPTION "Custom Fit Function DLL"
 #define QVEX_DESCRIPTION_EXPORT "qvex_module_description"
 
-typedef signed char (*qvex_init_dll_globals_fn)(int32_t npoints, int32_t ncols,
-                                                 int32_t nparams, double* values,
-                                                 double* const* value_ref);
+typedef signed char (*qvex_init_dll_globals_fn)(int32_t npoints, int32_t ncols, int32_t nparams,
+                                                double* values, double* const* value_ref);
 typedef void (*qvex_fitfunc_fn)(void);
 typedef const char* const* (*qvex_get_dll_info_fn)(void);
 

@@ -15,7 +15,9 @@ void* open_module(const std::string& path, std::string& error) {
   return nullptr;
 }
 
-void* find_export(void* module, const char* name) { return module ? dlsym(module, name) : nullptr; }
+void* find_export(void* module, const char* name) {
+  return module ? dlsym(module, name) : nullptr;
+}
 
 void close_module(void* module) {
   if (module) dlclose(module);
@@ -59,7 +61,9 @@ PluginLibrary& PluginLibrary::operator=(PluginLibrary&& other) noexcept {
   return *this;
 }
 
-PluginLibrary::~PluginLibrary() { reset(); }
+PluginLibrary::~PluginLibrary() {
+  reset();
+}
 
 PluginLibrary PluginLibrary::open(const std::string& path, Status& status,
                                   std::string* loader_error) {
@@ -73,7 +77,8 @@ PluginLibrary PluginLibrary::open(const std::string& path, Status& status,
     if (loader_error) *loader_error = error;
     return library;
   }
-  library.init_ = entry_as<qvex_init_dll_globals_fn>(find_export(library.module_, QVEX_INIT_EXPORT));
+  library.init_ =
+      entry_as<qvex_init_dll_globals_fn>(find_export(library.module_, QVEX_INIT_EXPORT));
   library.fitfunc_ = entry_as<qvex_fitfunc_fn>(find_export(library.module_, QVEX_FITFUNC_EXPORT));
   library.info_ = entry_as<qvex_get_dll_info_fn>(find_export(library.module_, QVEX_INFO_EXPORT));
   library.description_ =
@@ -83,7 +88,9 @@ PluginLibrary PluginLibrary::open(const std::string& path, Status& status,
   return library;
 }
 
-void* PluginLibrary::symbol(const char* name) const { return find_export(module_, name); }
+void* PluginLibrary::symbol(const char* name) const {
+  return find_export(module_, name);
+}
 
 void PluginLibrary::reset() {
   close_module(std::exchange(module_, nullptr));

@@ -18,7 +18,9 @@ namespace {
 
 using Params = std::vector<double>;  // P1 at index 0
 
-double P(const Params& p, int n) { return p.at(static_cast<size_t>(n - 1)); }
+double P(const Params& p, int n) {
+  return p.at(static_cast<size_t>(n - 1));
+}
 
 double gaussian_reference(const Params& p, int peaks, double x) {
   double fit = P(p, 1);
@@ -66,8 +68,8 @@ double mtpool_reference(const Params& p, double x, double dat2) {
     const double c = std::cos(theta);
     const double t = 3.0 * c * c - 1.0;
     const double v = (t * (t * e)) / 4.0;
-    S += (std::sin(theta) / std::sqrt(6.28318 * v)) * std::exp(-D * D / (v * 2.0)) * 3.14159 /
-         180.0;
+    S +=
+        (std::sin(theta) / std::sqrt(6.28318 * v)) * std::exp(-D * D / (v * 2.0)) * 3.14159 / 180.0;
   }
   const double g = (W * W * 3.14159) * S;
   const double q = (W / D) * (W / D) * P(p, 5);
@@ -128,9 +130,9 @@ std::vector<double> x_grid(double from, double step, int n) {
 Params peak_params(int peaks, double background, double spread, double width0) {
   Params p{background};
   for (int k = 1; k <= peaks; ++k) {
-    p.push_back(-3.0 + spread * k);                     // centre
+    p.push_back(-3.0 + spread * k);                       // centre
     p.push_back((k % 2 ? 1.0 : -0.5) * (1.0 + 0.3 * k));  // height
-    p.push_back(width0 + 0.25 * k);                     // width
+    p.push_back(width0 + 0.25 * k);                       // width
   }
   return p;
 }
@@ -166,9 +168,17 @@ std::vector<ModelCase> model_cases() {
   for (int peaks : {9, 5}) {
     for (const Params& p : {peak_params(peaks, 0.0, 0.9, 0.3), peak_params(peaks, -2.5, 1.7, 1.1),
                             peak_params(peaks, 1e3, -2.2, -0.7)}) {
-      cases.push_back({peaks == 9 ? "gaussian9" : "gaussian5", 3 * peaks + 1, 0, p, {x},
+      cases.push_back({peaks == 9 ? "gaussian9" : "gaussian5",
+                       3 * peaks + 1,
+                       0,
+                       p,
+                       {x},
                        peaks_model(true, peaks)});
-      cases.push_back({peaks == 9 ? "cauchy9" : "cauchy5", 3 * peaks + 1, 0, p, {wide},
+      cases.push_back({peaks == 9 ? "cauchy9" : "cauchy5",
+                       3 * peaks + 1,
+                       0,
+                       p,
+                       {wide},
                        peaks_model(false, peaks)});
     }
   }
@@ -177,7 +187,8 @@ std::vector<ModelCase> model_cases() {
   for (const Params& p : {Params{1, 2, 3, 4, 5}, Params{0.3, -1.7, 0.01, 2.2, -0.9},
                           Params{-2, 1e3, -1e-3, 1e-6, 3.3}})
     cases.push_back({"cubic", 5, 0, p, {x}, x_model(cubic_reference)});
-  for (const Params& p : {Params{0, 1, 0, 1}, Params{0.3, -1.7, 0.01, 2.2}, Params{-2, 9, -4, 1e-5}})
+  for (const Params& p :
+       {Params{0, 1, 0, 1}, Params{0.3, -1.7, 0.01, 2.2}, Params{-2, 9, -4, 1e-5}})
     cases.push_back({"quadrat", 4, 0, p, {x}, x_model(quadrat_reference)});
   for (const Params& p : {Params{0, 2, 1}, Params{-1.5, 0.7, 3.3}, Params{2, -4, -0.8}})
     cases.push_back({"decay1", 3, 0, p, {x}, x_model(decay1_reference)});
@@ -185,9 +196,9 @@ std::vector<ModelCase> model_cases() {
   const std::vector<double> offsets = {-20.0, -5.0, -1.0, -0.2, 0.1, 0.5, 2.0, 8.0, 30.0};
   const std::vector<double> amplitudes = {0.5, 1.0, 0.0, 2.0, 0.3, 1.5, 0.8, 0.1, 4.0};
   const std::vector<double> unused = {9, 9, 9, 9, 9, 9, 9, 9, 9};
-  for (const Params& p : {Params{1.0, 1e-5, 20.0, 0.5, 30.0, 1.0},
-                          Params{0.8, 1.2e-5, 5.0, 0.1, 10.0, 2e-6},
-                          Params{3.0, 8e-6, 40.0, 2.0, 60.0, 0.5}})
+  for (const Params& p :
+       {Params{1.0, 1e-5, 20.0, 0.5, 30.0, 1.0}, Params{0.8, 1.2e-5, 5.0, 0.1, 10.0, 2e-6},
+        Params{3.0, 8e-6, 40.0, 2.0, 60.0, 0.5}})
     cases.push_back({"mtpool", 6, 2, p, {offsets, amplitudes, unused}, mtpool_model()});
 
   const std::vector<double> carbon = {1e15, 5e15, 0, 1e14, 2e15, 3e14};
@@ -207,7 +218,8 @@ std::vector<double> run_case(const ModelCase& c) {
   const auto n = static_cast<int32_t>(c.columns[0].size());
   PluginFrame frame(n, c.nadd, c.nparam);
   frame.set_column(0, c.columns[0]);
-  for (size_t k = 1; k < c.columns.size(); ++k) frame.set_column(static_cast<int>(k + 1), c.columns[k]);
+  for (size_t k = 1; k < c.columns.size(); ++k)
+    frame.set_column(static_cast<int>(k + 1), c.columns[k]);
   frame.set_params(c.params);
   OpenedPlugin plugin(delivered_plugin_path(c.plugin));
   EXPECT_TRUE(plugin.ok()) << plugin.status.message;
@@ -253,9 +265,9 @@ struct Example {
 
 TEST(PluginModels, WorkedExamples) {
   Params g9(28, 0.0);
-  g9[1] = 1.0;  // peak 1 centred at 1
-  g9[2] = 1.0;  // height 1
-  g9[3] = 2.0;  // width 2
+  g9[1] = 1.0;                                   // peak 1 centred at 1
+  g9[2] = 1.0;                                   // height 1
+  g9[3] = 2.0;                                   // width 2
   for (int k = 2; k <= 9; ++k) g9[3 * k] = 1.0;  // other peaks: height 0, width 1
   Params g5_flat(16, 1.0);
   g5_flat[0] = 4.25;
@@ -313,7 +325,7 @@ TEST(PluginModels, MtpoolAtZeroOffsetFollowsIeeeArithmetic) {
   plugin.fitfunc();
   EXPECT_TRUE(same_double(frame.fit()[0], mtpool_reference(p, 0.0, 1.0)));
   EXPECT_TRUE(same_double(frame.fit()[1], mtpool_reference(p, 0.0, 0.0)));
-  EXPECT_EQ(frame.fit()[0], 0.0);        // W / D is infinite: the denominator too
+  EXPECT_EQ(frame.fit()[0], 0.0);           // W / D is infinite: the denominator too
   EXPECT_TRUE(std::isnan(frame.fit()[1]));  // W / D is 0 / 0
 }
 
@@ -393,8 +405,8 @@ struct Refusal {
 
 TEST(PluginContract, RefusesOtherColumnAndParameterCountsBeforeWritingAnything) {
   const Refusal refusals[] = {
-      {+1, 0, QVEX_INIT_WRONG_COLUMNS}, {-1, 0, QVEX_INIT_WRONG_COLUMNS},
-      {0, +1, QVEX_INIT_WRONG_PARAMS},  {0, -1, QVEX_INIT_WRONG_PARAMS},
+      {+1, 0, QVEX_INIT_WRONG_COLUMNS},  {-1, 0, QVEX_INIT_WRONG_COLUMNS},
+      {0, +1, QVEX_INIT_WRONG_PARAMS},   {0, -1, QVEX_INIT_WRONG_PARAMS},
       {+2, +1, QVEX_INIT_WRONG_COLUMNS},  // columns are checked first
   };
   for (const Counts& c : kAllPlugins) {
@@ -515,8 +527,8 @@ TEST(PluginContract, Gaussian5MasksFloatingPointExceptionsAtItsFirstCall) {
 std::vector<std::string> peak_lines(const std::string& title, int peaks, const std::string& shape,
                                     const std::string& background) {
   std::vector<std::string> lines = {
-      title, "It requires " + std::to_string(3 * peaks + 1) + " parameters as follows:",
-      background};
+      title,
+      "It requires " + std::to_string(3 * peaks + 1) + " parameters as follows:", background};
   for (int k = 1; k <= peaks; ++k) {
     const std::string tag = peaks == 1 ? shape : shape + " " + std::to_string(k);
     const std::string c = "P" + std::to_string(3 * k - 1);
@@ -564,10 +576,10 @@ std::vector<Description> descriptions() {
       {"cauchy1", peak_lines("This function calculates a cauchian.", 1, "cauchian",
                              "P1 is the constant background")},
       {"cubic",
-       {"This function calculates a cubic.", "It requires 5 parameters as follows:",
-        "P1 is the shift along the x axis.", "P2 is the shift along the y value.",
-        "P3 is the magnitude of the linear term.", "P4 is the magnitude of the quadratic term",
-        "P5 is the magnitude of the cubic term"}},
+       {"This function calculates a cubic.",
+        "It requires 5 parameters as follows:", "P1 is the shift along the x axis.",
+        "P2 is the shift along the y value.", "P3 is the magnitude of the linear term.",
+        "P4 is the magnitude of the quadratic term", "P5 is the magnitude of the cubic term"}},
       {"quadrat",
        {"This function calculates a quadratic.", "It requires 4 parameters as follows:",
         "P1 is the shift along the x axis.", "P2 is the shift along the y value.",
@@ -577,10 +589,10 @@ std::vector<Description> descriptions() {
         "P1 is the starting position of the exponential along the x axis.",
         "P2 is the amplitude of exponential.", "P3 is the decay constant."}},
       {"mtpool",
-       {"This function calculates magnetization ",
-        "of the liquid pool in magnetization transfer.", "P1 is the solid spin relaxation time",
-        "P2 is the solid transverse relaxation time", "P3 is the exchange rate",
-        "P4 is RM = RM0b/Ra", "P5 is RT = 1/RaT2a", "P6 is solid dipolar relaxation time"}},
+       {"This function calculates magnetization ", "of the liquid pool in magnetization transfer.",
+        "P1 is the solid spin relaxation time", "P2 is the solid transverse relaxation time",
+        "P3 is the exchange rate", "P4 is RM = RM0b/Ra", "P5 is RT = 1/RaT2a",
+        "P6 is solid dipolar relaxation time"}},
       {"gaasrho", gaasrho},
       {"test", gaasrho},
   };

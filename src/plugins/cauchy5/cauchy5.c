@@ -8,6 +8,7 @@
 
 #include "plugins/plugin_template.h"
 
+/* clang-format off */
 static const char* const info_lines[] = {
     "This function calculates five cauchians.",
     "It requires 16 parameters as follows:",
@@ -29,8 +30,11 @@ static const char* const info_lines[] = {
     "P16 is the width of cauchian 5.",
     NULL,
 };
+/* clang-format on */
 
-const char* const* get_dll_info(void) { return info_lines; }
+const char* const* get_dll_info(void) {
+  return info_lines;
+}
 
 /* Peak k: centre P(3k-1), height P(3k) above the background, width P(3k+1),
  * the half width at half height. */

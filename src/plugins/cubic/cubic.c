@@ -5,6 +5,7 @@
 
 #include "plugins/plugin_template.h"
 
+/* clang-format off */
 static const char* const info_lines[] = {
     "This function calculates a cubic.",
     "It requires 5 parameters as follows:",
@@ -15,8 +16,11 @@ static const char* const info_lines[] = {
     "P5 is the magnitude of the cubic term",
     NULL,
 };
+/* clang-format on */
 
-const char* const* get_dll_info(void) { return info_lines; }
+const char* const* get_dll_info(void) {
+  return info_lines;
+}
 
 /* fit = P2 + d(P3 + d(P4 + P5 d)) with d = x - P1, in Horner's order. */
 void fitfunc(void) {

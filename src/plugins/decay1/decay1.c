@@ -7,6 +7,7 @@
 
 #include "plugins/plugin_template.h"
 
+/* clang-format off */
 static const char* const info_lines[] = {
     "This function calculates an exponential decay.",
     "It requires 3 parameters as follows:",
@@ -15,8 +16,11 @@ static const char* const info_lines[] = {
     "P3 is the decay constant.",
     NULL,
 };
+/* clang-format on */
 
-const char* const* get_dll_info(void) { return info_lines; }
+const char* const* get_dll_info(void) {
+  return info_lines;
+}
 
 /* fit = P2 exp(-(x - P1) / P3); before P1 the curve rises above P2, and a
  * decay constant of 0 gives what IEEE arithmetic gives. */

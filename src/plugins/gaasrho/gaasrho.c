@@ -7,6 +7,7 @@
 
 #include "plugins/plugin_template.h"
 
+/* clang-format off */
 static const char* const info_lines[] = {
     "This function calculates the resistivity in GaAs",
     "to compare with measured rho values obtained fron Hall effect",
@@ -24,8 +25,11 @@ static const char* const info_lines[] = {
     "P5 is the Zn acceptor concentration multiplier",
     NULL,
 };
+/* clang-format on */
 
-const char* const* get_dll_info(void) { return info_lines; }
+const char* const* get_dll_info(void) {
+  return info_lines;
+}
 
 #define BOLTZMANN 8.617335e-05 /* eV/K */
 #define NEWTON_START 1e19
@@ -38,7 +42,9 @@ const char* const* get_dll_info(void) { return info_lines; }
 #define NEWTON_MAX_STEPS 10000
 
 /* exp(-E / kT), with the exponent formed as (-E / k) / T. */
-static double boltzmann_factor(double E, double T) { return exp((-E / BOLTZMANN) / T); }
+static double boltzmann_factor(double E, double T) {
+  return exp((-E / BOLTZMANN) / T);
+}
 
 /* The largest root of n^3 + B2 n^2 + B1 n - B0 by Newton's method from 1e19.
  * It stops, without applying the step, once the relative step s / n falls

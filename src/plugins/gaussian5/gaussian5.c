@@ -10,6 +10,7 @@
 
 #include "plugins/plugin_template.h"
 
+/* clang-format off */
 static const char* const info_lines[] = {
     "This function calculates five gaussians.",
     "It requires 16 parameters as follows:",
@@ -31,8 +32,11 @@ static const char* const info_lines[] = {
     "P16 is the width of gaussian 5.",
     NULL,
 };
+/* clang-format on */
 
-const char* const* get_dll_info(void) { return info_lines; }
+const char* const* get_dll_info(void) {
+  return info_lines;
+}
 
 /* With every exception masked a zero width gives an infinity or a NaN
  * instead of a trap. */

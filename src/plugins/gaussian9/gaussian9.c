@@ -8,6 +8,7 @@
 
 #include "plugins/plugin_template.h"
 
+/* clang-format off */
 static const char* const info_lines[] = {
     "This function calculates nine gaussians.",
     "It requires 28 parameters as follows:",
@@ -41,8 +42,11 @@ static const char* const info_lines[] = {
     "P28 is the width of gaussian 9.",
     NULL,
 };
+/* clang-format on */
 
-const char* const* get_dll_info(void) { return info_lines; }
+const char* const* get_dll_info(void) {
+  return info_lines;
+}
 
 /* Peak k: centre P(3k-1), height P(3k) above the background, width P(3k+1),
  * the distance at which the peak has fallen to 1/e of its height. */

@@ -7,6 +7,7 @@
 
 #include "plugins/plugin_template.h"
 
+/* clang-format off */
 static const char* const info_lines[] = {
     "This function calculates magnetization ",
     "of the liquid pool in magnetization transfer.",
@@ -18,8 +19,11 @@ static const char* const info_lines[] = {
     "P6 is solid dipolar relaxation time",
     NULL,
 };
+/* clang-format on */
 
-const char* const* get_dll_info(void) { return info_lines; }
+const char* const* get_dll_info(void) {
+  return info_lines;
+}
 
 #define TWO_PI 6.28318
 #define TWO_PI_KHZ 6283.179999999999 /* TWO_PI * 1000 as a double: x is in kHz */

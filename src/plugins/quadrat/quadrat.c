@@ -5,6 +5,7 @@
 
 #include "plugins/plugin_template.h"
 
+/* clang-format off */
 static const char* const info_lines[] = {
     "This function calculates a quadratic.",
     "It requires 4 parameters as follows:",
@@ -14,8 +15,11 @@ static const char* const info_lines[] = {
     "P4 is the magnitude of the quadratic term",
     NULL,
 };
+/* clang-format on */
 
-const char* const* get_dll_info(void) { return info_lines; }
+const char* const* get_dll_info(void) {
+  return info_lines;
+}
 
 /* fit = P2 + d(P3 + P4 d) with d = x - P1. */
 void fitfunc(void) {

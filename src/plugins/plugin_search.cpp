@@ -1,0 +1,45 @@
+#include "plugins/plugin_search.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+
+namespace qvex {
+namespace {
+
+bool is_file(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+std::string program_directory() {
+  std::array<char, 4096> buf{};
+  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return {};
+  std::string path(buf.data(), static_cast<size_t>(n));
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::vector<std::string> plugin_folders(const std::string& program_dir) {
+  if (program_dir.empty()) return {};
+  const std::string base = program_dir == "/" ? "" : program_dir;
+  return {base + "/../plugins", base + "/../lib/qvex/plugins"};
+}
+
+std::string find_plugin(const std::string& name, const std::string& program_dir) {
+  if (name.find('/') != std::string::npos) return name;
+  const std::string here = "./" + name;
+  if (name.empty() || is_file(here)) return here;
+  for (const std::string& folder : plugin_folders(program_dir)) {
+    const std::string candidate = folder + "/" + name;
+    if (is_file(candidate)) return candidate;
+  }
+  return here;
+}
+
+}  // namespace qvex
