@@ -17,7 +17,9 @@ std::string error_text(ErrorCode code) {
   return buf;
 }
 
-void raise_error(ErrorCode code) { throw InterpError(code, error_text(code)); }
+void raise_error(ErrorCode code) {
+  throw InterpError(code, error_text(code));
+}
 
 void print_line(MessageList& to, std::string_view line, uint8_t origin) {
   if (to.lines == nullptr) return;

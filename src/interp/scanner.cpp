@@ -40,17 +40,28 @@ struct OperatorSpelling {
 // Longest first: the three-character assignments, then the two-character
 // assignments and operators, then the single < > =.
 constexpr OperatorSpelling kOperators[] = {
-    {"<<=", kCompoundAssign, kAsgShiftLeft}, {">>=", kCompoundAssign, kAsgShiftRight},
-    {"+=", kCompoundAssign, kAsgAdd},        {"-=", kCompoundAssign, kAsgSub},
-    {"*=", kCompoundAssign, kAsgMul},        {"/=", kCompoundAssign, kAsgDiv},
-    {"%=", kCompoundAssign, kAsgMod},        {"&=", kCompoundAssign, kAsgAnd},
-    {"|=", kCompoundAssign, kAsgOr},         {"^=", kCompoundAssign, kAsgXor},
-    {"<=", kTwoCharOperator, kOpLessEqual},  {">=", kTwoCharOperator, kOpGreaterEqual},
-    {"==", kTwoCharOperator, kOpEqual},      {"!=", kTwoCharOperator, kOpNotEqual},
-    {"&&", kTwoCharOperator, kOpAnd},        {"||", kTwoCharOperator, kOpOr},
-    {"++", kTwoCharOperator, kOpIncrement},  {"--", kTwoCharOperator, kOpDecrement},
-    {"<<", kTwoCharOperator, kOpShiftLeft},  {">>", kTwoCharOperator, kOpShiftRight},
-    {"<", kOperator, kOpLess},               {">", kOperator, kOpGreater},
+    {"<<=", kCompoundAssign, kAsgShiftLeft},
+    {">>=", kCompoundAssign, kAsgShiftRight},
+    {"+=", kCompoundAssign, kAsgAdd},
+    {"-=", kCompoundAssign, kAsgSub},
+    {"*=", kCompoundAssign, kAsgMul},
+    {"/=", kCompoundAssign, kAsgDiv},
+    {"%=", kCompoundAssign, kAsgMod},
+    {"&=", kCompoundAssign, kAsgAnd},
+    {"|=", kCompoundAssign, kAsgOr},
+    {"^=", kCompoundAssign, kAsgXor},
+    {"<=", kTwoCharOperator, kOpLessEqual},
+    {">=", kTwoCharOperator, kOpGreaterEqual},
+    {"==", kTwoCharOperator, kOpEqual},
+    {"!=", kTwoCharOperator, kOpNotEqual},
+    {"&&", kTwoCharOperator, kOpAnd},
+    {"||", kTwoCharOperator, kOpOr},
+    {"++", kTwoCharOperator, kOpIncrement},
+    {"--", kTwoCharOperator, kOpDecrement},
+    {"<<", kTwoCharOperator, kOpShiftLeft},
+    {">>", kTwoCharOperator, kOpShiftRight},
+    {"<", kOperator, kOpLess},
+    {">", kOperator, kOpGreater},
     {"=", kAssign, 0},
 };
 
@@ -87,21 +98,30 @@ void scan_string(Cursor& c, Token& tok) {
 }
 
 // A backslash sets the escape flag and is skipped; a second backslash or a
-// quote after it clears the flag and is taken literally. The value is the first
-// character collected, less '0' when the flag is still set ('\0' is 0).
+// quote right after it clears the flag and is taken literally. The value is the
+// first character collected, less '0' when the flag is still set ('\0' is 0).
 void scan_char_constant(Cursor& c, Token& tok) {
   c.advance();  // opening quote
   bool escape = false;
+  bool after_backslash = false;
   std::string collected;
   while (!c.at_end()) {
     char ch = c.peek();
-    if (ch == '\\' && !escape) {
-      escape = true;
+    if ((ch == '\\' || ch == '\'') && after_backslash) {
+      escape = false;
+      after_backslash = false;
+      collected.push_back(ch);
       c.advance();
       continue;
     }
-    if (ch == '\'' && !escape) break;
-    if (ch == '\\' || ch == '\'') escape = false;
+    if (ch == '\'') break;
+    if (ch == '\\') {
+      escape = true;
+      after_backslash = true;
+      c.advance();
+      continue;
+    }
+    after_backslash = false;
     collected.push_back(ch);
     c.advance();
   }

@@ -17,9 +17,17 @@ namespace qvex::interp {
 int next_source_token(TokenState& st);
 
 // Character classes of the language (ASCII only; bytes above 127 have no class).
-constexpr bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool is_ident_start(char c) { return is_letter(c) || c == '_' || c == '$'; }
-constexpr bool is_ident_char(char c) { return is_ident_start(c) || is_digit(c); }
+constexpr bool is_letter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+constexpr bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+constexpr bool is_ident_start(char c) {
+  return is_letter(c) || c == '_' || c == '$';
+}
+constexpr bool is_ident_char(char c) {
+  return is_ident_start(c) || is_digit(c);
+}
 
 }  // namespace qvex::interp

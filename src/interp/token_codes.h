@@ -12,27 +12,27 @@ namespace qvex::interp {
 // Kinds of the current token. The scanner (next_source_token) and the reader
 // (next_token) share one numbering; each uses the subset noted.
 enum TokenKind : uint8_t {
-  kNoKind = 0,           // reader: any other character (the call still returns kDelimiter)
-  kDelimiter = 1,        // one character; also end of source (value kEndOfSource, empty text)
-  kIdentifier = 2,       // scanner only
-  kInteger = 3,          // decimal digits
-  kFloating = 4,         // floating constant as written
-  kKeyword = 5,          // reader: statement keyword, value = name code
-  kType = 6,             // reader: type keyword, value = name code
-  kTwoCharOperator = 7,  // scanner: <= >= == != && || ++ -- << >>, value = operator code
-  kString = 8,           // text between the quotes, escapes unchanged
-  kBrace = 9,            // { or }
-  kUnresolved = 11,      // reader: identifier not yet resolved (V)
-  kGlobal = 12,          // reader: global variable (G)
-  kLocal = 13,           // reader: local variable or parameter (A)
-  kCharConstant = 14,    // value in decimal
-  kUserFunction = 15,    // reader: F
-  kBuiltinFunction = 16, // reader: L
-  kCompoundAssign = 17,  // scanner: += ... >>=; reader: every assignment (E), value = code
-  kAssign = 18,          // scanner: a single =
-  kOperator = 19,        // scanner: single < or >; reader: every operator (O)
-  kCommentStart = 20,    // /*
-  kCommentEnd = 21,      // */
+  kNoKind = 0,            // reader: any other character (the call still returns kDelimiter)
+  kDelimiter = 1,         // one character; also end of source (value kEndOfSource, empty text)
+  kIdentifier = 2,        // scanner only
+  kInteger = 3,           // decimal digits
+  kFloating = 4,          // floating constant as written
+  kKeyword = 5,           // reader: statement keyword, value = name code
+  kType = 6,              // reader: type keyword, value = name code
+  kTwoCharOperator = 7,   // scanner: <= >= == != && || ++ -- << >>, value = operator code
+  kString = 8,            // text between the quotes, escapes unchanged
+  kBrace = 9,             // { or }
+  kUnresolved = 11,       // reader: identifier not yet resolved (V)
+  kGlobal = 12,           // reader: global variable (G)
+  kLocal = 13,            // reader: local variable or parameter (A)
+  kCharConstant = 14,     // value in decimal
+  kUserFunction = 15,     // reader: F
+  kBuiltinFunction = 16,  // reader: L
+  kCompoundAssign = 17,   // scanner: += ... >>=; reader: every assignment (E), value = code
+  kAssign = 18,           // scanner: a single =
+  kOperator = 19,         // scanner: single < or >; reader: every operator (O)
+  kCommentStart = 20,     // /*
+  kCommentEnd = 21,       // */
 };
 
 // Token value of the end of source (kind kDelimiter, empty text).

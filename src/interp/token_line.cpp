@@ -71,9 +71,21 @@ void encode_token(TokenState& st, std::string& out, bool& in_comment, BuiltinLoo
       put_name(out, identifier_letter(st, code, builtins), code);
       return;
     }
-    case kInteger: out += 'I'; out += tok.text; out += ' '; return;
-    case kFloating: out += 'D'; out += tok.text; out += ' '; return;
-    case kCharConstant: out += 'C'; out += tok.text; out += ' '; return;
+    case kInteger:
+      out += 'I';
+      out += tok.text;
+      out += ' ';
+      return;
+    case kFloating:
+      out += 'D';
+      out += tok.text;
+      out += ' ';
+      return;
+    case kCharConstant:
+      out += 'C';
+      out += tok.text;
+      out += ' ';
+      return;
     case kTwoCharOperator:
     case kOperator:
       out += 'O';
@@ -86,18 +98,33 @@ void encode_token(TokenState& st, std::string& out, bool& in_comment, BuiltinLoo
       out += tok.text;
       out += "\" ";
       return;
-    case kBrace: out += 'B'; out += tok.text; out += ' '; return;
-    case kCompoundAssign: out += 'E'; out += static_cast<char>(tok.value); out += ' '; return;
-    case kAssign: out += "E= "; return;
+    case kBrace:
+      out += 'B';
+      out += tok.text;
+      out += ' ';
+      return;
+    case kCompoundAssign:
+      out += 'E';
+      out += static_cast<char>(tok.value);
+      out += ' ';
+      return;
+    case kAssign:
+      out += "E= ";
+      return;
     case kCommentStart:
       out += "M1 ";
       in_comment = true;
       return;
-    case kCommentEnd: return;  // a stray */ outside a comment writes nothing
+    case kCommentEnd:
+      return;  // a stray */ outside a comment writes nothing
     default:
       if (!tok.text.empty()) out += tok.text[0];
       return;
   }
+}
+
+bool is_line_comment(const Token& tok) {
+  return tok.kind == kDelimiter && tok.text == "#";
 }
 
 bool is_end_of_source(const Token& tok) {
@@ -125,7 +152,8 @@ std::string_view number_text(TokenState& st) {
 int32_t integer_value(std::string_view digits) {
   std::string s(digits);
   unsigned long long v = std::strtoull(s.c_str(), nullptr, 10);
-  if (!s.empty() && s[0] == '-') v = static_cast<unsigned long long>(std::strtoll(s.c_str(), nullptr, 10));
+  if (!s.empty() && s[0] == '-')
+    v = static_cast<unsigned long long>(std::strtoll(s.c_str(), nullptr, 10));
   return static_cast<int32_t>(static_cast<uint32_t>(v & 0xFFFFFFFFull));
 }
 
@@ -145,8 +173,8 @@ int read_name_token(TokenState& st, char letter, uint8_t kind) {
 
 int read_string_token(TokenState& st) {
   const std::string& t = st.pos.item->text;
-  size_t i = st.pos.offset + 1;            // past S
-  if (i < t.size() && t[i] == '"') ++i;    // opening quote
+  size_t i = st.pos.offset + 1;          // past S
+  if (i < t.size() && t[i] == '"') ++i;  // opening quote
   while (i < t.size() && t[i] != '"') {
     if (t[i] == '\\' && i + 1 < t.size()) st.token.text.push_back(t[i++]);
     st.token.text.push_back(t[i++]);
@@ -172,6 +200,9 @@ bool encode_line(TokenState& st, std::string& out, bool in_comment, BuiltinLooku
   out.clear();
   st.in_comment = in_comment;
   next_source_token(st);
+  // A '#' that starts a line is a comment to its end: the scanner shows it
+  // once (for the preprocessor's directives) and skips the line on the next call.
+  while (is_line_comment(st.token)) next_source_token(st);
   ListItem* current = st.saved.item;
   if (line != nullptr) *line = is_end_of_source(st.token) ? nullptr : current;
   while (!is_end_of_source(st.token) && st.saved.item == current) {
@@ -220,13 +251,20 @@ int next_token(TokenState& st) {
   const std::string& t = st.pos.item->text;
   char ch = t[st.pos.offset];
   switch (ch) {
-    case kLetterKeyword: return read_name_token(st, ch, kKeyword);
-    case kLetterType: return read_name_token(st, ch, kType);
-    case kLetterUnresolved: return read_name_token(st, ch, kUnresolved);
-    case kLetterGlobal: return read_name_token(st, ch, kGlobal);
-    case kLetterLocal: return read_name_token(st, ch, kLocal);
-    case kLetterFunction: return read_name_token(st, ch, kUserFunction);
-    case kLetterBuiltin: return read_name_token(st, ch, kBuiltinFunction);
+    case kLetterKeyword:
+      return read_name_token(st, ch, kKeyword);
+    case kLetterType:
+      return read_name_token(st, ch, kType);
+    case kLetterUnresolved:
+      return read_name_token(st, ch, kUnresolved);
+    case kLetterGlobal:
+      return read_name_token(st, ch, kGlobal);
+    case kLetterLocal:
+      return read_name_token(st, ch, kLocal);
+    case kLetterFunction:
+      return read_name_token(st, ch, kUserFunction);
+    case kLetterBuiltin:
+      return read_name_token(st, ch, kBuiltinFunction);
     case kLetterInteger:
     case kLetterChar: {
       ++st.pos.offset;
@@ -239,7 +277,8 @@ int next_token(TokenState& st) {
       tok.fvalue = std::strtod(tok.text.c_str(), nullptr);
       return finish(tok, kFloating, 0);
     }
-    case kLetterString: return read_string_token(st);
+    case kLetterString:
+      return read_string_token(st);
     case kLetterBrace: {
       char b = code_byte(st);
       tok.text.assign(1, b);
@@ -340,8 +379,16 @@ std::string dump_token_line(std::string_view encoded,
     char ch = encoded[i];
     std::string mark = (i % 4 == 3) ? "" : "!";
     switch (ch) {
-      case ' ': ++i; break;
-      case 'K': case 'T': case 'V': case 'G': case 'A': case 'F': case 'L': {
+      case ' ':
+        ++i;
+        break;
+      case 'K':
+      case 'T':
+      case 'V':
+      case 'G':
+      case 'A':
+      case 'F':
+      case 'L': {
         if (i + 5 > encoded.size()) {
           emit("!truncated");
           i = encoded.size();
@@ -351,7 +398,9 @@ std::string dump_token_line(std::string_view encoded,
         i += 5;
         break;
       }
-      case 'I': case 'C': case 'D': {
+      case 'I':
+      case 'C':
+      case 'D': {
         size_t end = until_blank(i + 1);
         emit(std::string(1, ch) + ":" + std::string(encoded.substr(i + 1, end - i - 1)));
         i = end;
@@ -367,11 +416,17 @@ std::string dump_token_line(std::string_view encoded,
         i = j < encoded.size() ? j + 1 : j;
         break;
       }
-      case 'B': case 'E': case 'O': case 'M': {
+      case 'B':
+      case 'E':
+      case 'O':
+      case 'M': {
         unsigned char b = i + 1 < encoded.size() ? static_cast<unsigned char>(encoded[i + 1]) : 0;
-        if (ch == 'B') emit(std::string("B:") + static_cast<char>(b));
-        else if (ch == 'M') emit(b == '1' ? "M:/*" : b == '0' ? "M:*/" : "M:?");
-        else emit(std::string(1, ch) + ":" + code_spelling(ch, b));
+        if (ch == 'B')
+          emit(std::string("B:") + static_cast<char>(b));
+        else if (ch == 'M')
+          emit(b == '1' ? "M:/*" : b == '0' ? "M:*/" : "M:?");
+        else
+          emit(std::string(1, ch) + ":" + code_spelling(ch, b));
         i += 2;
         break;
       }
