@@ -1,0 +1,146 @@
+#include "persist/file_io.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <random>
+
+namespace qvex {
+namespace {
+
+constexpr int kTempAttempts = 32;
+
+bool is_directory(FILE* f) {
+  struct stat st;
+  return fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+UniqueFile open_plain(const std::string& name) {
+  UniqueFile f(std::fopen(name.c_str(), "r"));
+  if (f && is_directory(f.get())) f.reset();
+  return f;
+}
+
+std::string directory_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a write to `path` must replace: the target of a symbolic link, so that
+// the link stays a link.
+std::string resolved_target(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char buf[PATH_MAX];
+  if (realpath(path.c_str(), buf) == nullptr) return path;
+  return buf;
+}
+
+// Creates a new file beside `target` that no other process has open.
+int create_temporary(const std::string& target, std::string& temp_path) {
+  std::string dir = directory_of(target);
+  std::string base = base_of(target);
+  std::random_device random;
+  for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
+    temp_path = dir + "/." + base + suffix;
+    int fd = open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+void sync_directory(const std::string& dir) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+bool write_in_place(const std::string& path, const std::function<bool(FILE*)>& write) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) return false;
+  bool ok = write(f) && std::fflush(f) == 0;
+  return std::fclose(f) == 0 && ok;
+}
+
+// Writes, flushes and syncs the temporary file; closes it in every case.
+bool fill_temporary(int fd, const std::function<bool(FILE*)>& write) {
+  FILE* f = fdopen(fd, "w");
+  if (f == nullptr) {
+    close(fd);
+    return false;
+  }
+  bool ok = write(f) && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+std::string executable_directory() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  std::string path(buf, static_cast<size_t>(n));
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+UniqueFile open_for_reading(const std::string& name, const std::string& program_dir) {
+  UniqueFile f = open_plain(name);
+  if (f || name.empty() || name.front() == '/' || program_dir.empty()) return f;
+  std::string in_program_dir = program_dir;
+  if (in_program_dir.back() != '/') in_program_dir.push_back('/');
+  return open_plain(in_program_dir + name);
+}
+
+std::optional<TextList> read_keyed_file(const std::string& name, const std::string& program_dir,
+                                        std::string& message) {
+  UniqueFile f = open_for_reading(name, program_dir);
+  if (!f) return TextList();
+  int first = std::fgetc(f.get());
+  if (first == EOF) return TextList();
+  std::ungetc(first, f.get());
+  return read_text_file(message, f.get(), 0, 0);
+}
+
+bool replace_file(const std::string& path, const std::function<bool(FILE*)>& write) {
+  if (path.empty()) return false;
+  const std::string target = resolved_target(path);
+  struct stat old;
+  const bool exists = stat(target.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) return write_in_place(target, write);
+  // Writing must fail where opening the file for writing would.
+  if (exists && access(target.c_str(), W_OK) != 0) return false;
+
+  std::string temp;
+  int fd = create_temporary(target, temp);
+  if (fd < 0) return false;
+  if (exists) {
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Only a privileged process may give the file away; ours keeps our owner.
+    }
+    fchmod(fd, old.st_mode & 07777);
+  }
+  if (!fill_temporary(fd, write) || std::rename(temp.c_str(), target.c_str()) != 0) {
+    unlink(temp.c_str());
+    return false;
+  }
+  sync_directory(directory_of(target));
+  return true;
+}
+
+}  // namespace qvex

@@ -1,0 +1,182 @@
+#include "persist/reports.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "persist/file_io.h"
+#include "workspace/workspace.h"
+
+namespace qvex {
+namespace {
+
+__attribute__((format(printf, 2, 3))) void appendf(std::string& out, const char* format, ...) {
+  char buf[512];
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  if (n < 0) return;
+  if (static_cast<size_t>(n) < sizeof buf) {
+    out.append(buf, static_cast<size_t>(n));
+    return;
+  }
+  std::string big(static_cast<size_t>(n) + 1, '\0');
+  va_start(args, format);
+  std::vsnprintf(big.data(), big.size(), format, args);
+  va_end(args);
+  out.append(big.data(), static_cast<size_t>(n));
+}
+
+// The data set when its matrix holds every column it claims, else null.
+const DataSet* usable_data(const Workspace& ws) {
+  const DataSet* d = ws.data.get();
+  if (d == nullptr || d->npoints < 0 || d->ncols < 5) return nullptr;
+  if (d->values.size() < static_cast<size_t>(d->ncols) * static_cast<size_t>(d->npoints))
+    return nullptr;
+  return d;
+}
+
+// 0 for an included point, 1 for an excluded one.
+int mask_flag(double mask) {
+  if (!std::isfinite(mask) || std::fabs(mask) > 1e9) return 1;
+  return static_cast<int>(mask);
+}
+
+int parameter_count(const Workspace& ws) {
+  return ws.params.nparams < 0 ? 0 : std::min<int>(ws.params.nparams, MAX_PARAMS);
+}
+
+Status write_report(const Workspace& ws, const std::string& text) {
+  bool ok = replace_file(ws.output_file_name, [&](FILE* f) {
+    return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  });
+  if (ok) return Status::success();
+  return Status::failure("unable to write to " + ws.output_file_name, kReportFailed);
+}
+
+Status no_data() {
+  return Status::failure("no data loaded", kReportFailed);
+}
+
+void append_data_table(std::string& out, const DataSet& d) {
+  const double* x = d.column(0);
+  const double* y = d.column(1);
+  const double* fit = d.column(d.fit_col());
+  const double* mask = d.column(d.mask_col());
+  out += "double data[NDAT][COLS] = { \n";
+  for (int32_t i = 0; i + 1 < d.npoints; ++i)
+    appendf(out, "%-11g, %-11g, %-11g, %d, \n", x[i], y[i], fit[i], mask_flag(mask[i]));
+  if (d.npoints > 0) {
+    const int32_t i = d.npoints - 1;
+    appendf(out, "%-11g, %-11g, %-11g, %d}; \n\n", x[i], y[i], fit[i], mask_flag(mask[i]));
+  } else {
+    out += "}; \n\n";
+  }
+}
+
+constexpr const char* kScriptHead = "// Qvex output file for Ardex \n\n";
+constexpr const char* kScriptDefines =
+    " \n"
+    "#include <ardex.h> \n\n"
+    "#define X 0 \n"
+    "#define Y 1 \n"
+    "#define FIT 2 \n"
+    "#define FLAG 3 \n"
+    "#define COLS 4 \n";
+constexpr const char* kScriptMainStart =
+    "main() \n"
+    "   { \n"
+    "   int i; \n";
+constexpr const char* kScriptDrawing =
+    "   // Draw data \n"
+    "   plotdata(data,X,Y); \n"
+    "   // Draw fitted points \n"
+    "   set(PLOTTYPE,SYMBOLS); \n"
+    "   set(LINECOLOUR,BLUE); \n"
+    "   cmatch(ON); \n"
+    "   for (i = 0;i < NDAT;i++)  \n"
+    "      { \n"
+    "      if (data[i][FLAG] == 0) \n"
+    "          symbol(data[i][X],data[i][FIT],OSQUARE); \n"
+    "      } \n"
+    "   stroke(); \n"
+    "   // Draw excluded points \n"
+    "   set(LINECOLOUR,GREEN); \n"
+    "   for (i = 0;i < NDAT;i++)  \n"
+    "      { \n"
+    "      if (data[i][FLAG] == 1) \n"
+    "          symbol(data[i][X],data[i][FIT],OSQUARE); \n"
+    "      } \n"
+    "   stroke(); \n"
+    "   } \n";
+
+}  // namespace
+
+std::string results_text(const Workspace& ws) {
+  std::string out;
+  const DataSet* d = usable_data(ws);
+  if (d == nullptr) return out;
+  const double* x = d->column(0);
+  const double* y = d->column(1);
+  const double* fit = d->column(d->fit_col());
+  for (int32_t i = 0; i < d->npoints; ++i)
+    appendf(out, "%-11g  %-11g  %-11g \n", x[i], y[i], fit[i]);
+  return out;
+}
+
+std::string parameters_text(const Workspace& ws) {
+  std::string out;
+  const ParamTable& p = ws.params;
+  for (int i = 1; i <= parameter_count(ws); ++i) {
+    const double* live = p.value_ref[i] ? p.value_ref[i] : &p.value[i];
+    appendf(out, "%-11g \n", *live);
+  }
+  return out;
+}
+
+std::string plot_script_text(const Workspace& ws) {
+  std::string out;
+  const DataSet* d = usable_data(ws);
+  if (d == nullptr) return out;
+  const ParamTable& p = ws.params;
+  const int n = parameter_count(ws);
+  ObjectiveFn objective = ws.current_objective();
+  const double residual = objective ? objective(ws) : 0.0;
+
+  out += kScriptHead;
+  appendf(out, "// Input data file name = %s \n", ws.data_file_name.c_str());
+  appendf(out, "// Summed Residual = %-11g  \n", residual);
+  appendf(out, "// fit tolerance = %-11g  \n\n", ws.options.fit_tolerance);
+  out += kScriptDefines;
+  appendf(out, "#define NDAT %d \n", d->npoints);
+  appendf(out, "#define NPARAM %d \n", n);
+  out += " \n";
+  for (int i = 1; i <= n; ++i)
+    appendf(out, "double P%d = %-11g;  %s \n", i, p.value[i],
+            p.label[i] ? p.label[i]->c_str() : "");
+  out += " \n";
+  append_data_table(out, *d);
+  out += kScriptMainStart;
+  if (ws.options.x_axis_log) out += "   set(AXESTYPE,LOGX); \n";
+  if (ws.options.y_axis_log) out += "   set(AXESTYPE,LOGY); \n";
+  if (ws.options.data_connect_points) out += "   set(PLOTTYPE,SYMBOLS); \n";
+  out += kScriptDrawing;
+  return out;
+}
+
+Status write_results(const Workspace& ws) {
+  if (usable_data(ws) == nullptr) return no_data();
+  return write_report(ws, results_text(ws));
+}
+
+Status write_parameters(const Workspace& ws) {
+  return write_report(ws, parameters_text(ws));
+}
+
+Status write_plot_script(const Workspace& ws) {
+  if (usable_data(ws) == nullptr) return no_data();
+  return write_report(ws, plot_script_text(ws));
+}
+
+}  // namespace qvex

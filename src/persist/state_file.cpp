@@ -1,0 +1,380 @@
+#include "persist/state_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+#include "persist/file_io.h"
+#include "persist/window_settings.h"
+#include "workspace/workspace.h"
+
+namespace qvex {
+namespace {
+
+// How a workspace key's value is read ("%s", "%lf", "%d", "%hd") and written
+// ("%s", "%le", "%d", "%d").
+enum class Kind { kText, kDouble, kInt, kShort };
+
+// What the reader puts right after reading a value.
+enum class Correction { kNone, kPositiveTolerance, kAtLeastOne };
+
+struct StateKey {
+  const char* key;
+  Kind kind;
+  const char* default_text;
+  Correction correction = Correction::kNone;
+  std::string Workspace::*text = nullptr;
+  double FitOptions::*real = nullptr;
+  int32_t FitOptions::*integer = nullptr;
+  int16_t FitOptions::*small = nullptr;
+};
+
+constexpr double kDefaultTolerance = 1e-6;
+
+// The workspace keys, in the order in which they are written.
+const std::array<StateKey, 16> kStateKeys = {{
+    {.key = "data file name ",
+     .kind = Kind::kText,
+     .default_text = "data.dat",
+     .text = &Workspace::data_file_name},
+    {.key = "output file name ",
+     .kind = Kind::kText,
+     .default_text = "out.adx",
+     .text = &Workspace::output_file_name},
+    {.key = "fit tolerance ",
+     .kind = Kind::kDouble,
+     .default_text = "1e-6",
+     .correction = Correction::kPositiveTolerance,
+     .real = &FitOptions::fit_tolerance},
+    {.key = "standard deviation ",
+     .kind = Kind::kDouble,
+     .default_text = "1",
+     .real = &FitOptions::standard_deviation},
+    {.key = "param update ",
+     .kind = Kind::kInt,
+     .default_text = "10",
+     .correction = Correction::kAtLeastOne,
+     .integer = &FitOptions::param_update},
+    {.key = "graph update ",
+     .kind = Kind::kInt,
+     .default_text = "100",
+     .correction = Correction::kAtLeastOne,
+     .integer = &FitOptions::graph_update},
+    {.key = "max no iterations ",
+     .kind = Kind::kInt,
+     .default_text = "2147483647",
+     .correction = Correction::kAtLeastOne,
+     .integer = &FitOptions::max_no_iterations},
+    {.key = "fit connect points ",
+     .kind = Kind::kShort,
+     .default_text = "1",
+     .small = &FitOptions::fit_connect_points},
+    {.key = "data connect points ",
+     .kind = Kind::kShort,
+     .default_text = "1",
+     .small = &FitOptions::data_connect_points},
+    {.key = "fit include colour ",
+     .kind = Kind::kShort,
+     .default_text = "2",
+     .small = &FitOptions::fit_include_colour},
+    {.key = "fit exclude colour ",
+     .kind = Kind::kShort,
+     .default_text = "4",
+     .small = &FitOptions::fit_exclude_colour},
+    {.key = "data colour ",
+     .kind = Kind::kShort,
+     .default_text = "0",
+     .small = &FitOptions::data_colour},
+    {.key = "residual type ",
+     .kind = Kind::kShort,
+     .default_text = "1",
+     .small = &FitOptions::residual_type},
+    {.key = "standard deviation column ",
+     .kind = Kind::kInt,
+     .default_text = "3",
+     .integer = &FitOptions::std_dev_column},
+    {.key = "x-axis log ",
+     .kind = Kind::kShort,
+     .default_text = "0",
+     .small = &FitOptions::x_axis_log},
+    {.key = "y-axis log ",
+     .kind = Kind::kShort,
+     .default_text = "0",
+     .small = &FitOptions::y_axis_log},
+}};
+
+constexpr const char* kInterpretedKey = "interp function file name ";
+constexpr const char* kPluginKey = "custom dll file name ";
+constexpr const char* kInterpretedDefault = "fitfunc.c";
+constexpr const char* kPluginDefault = "fitfunc.dll";
+
+constexpr const char* kExcludeStem = "exclude zone ";
+constexpr const char* kIncludeStem = "include zone ";
+constexpr const char* kParameterStem = "parameter ";
+constexpr const char* kIncrementStem = "increment ";
+constexpr const char* kLowerStem = "lower limit ";
+constexpr const char* kUpperStem = "upper limit ";
+
+std::string numbered(const char* stem, long n) {
+  char number[24];
+  std::snprintf(number, sizeof number, "%ld ", n);
+  return std::string(stem) + number;
+}
+
+std::string format_double(const char* format, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, v);
+  return buf;
+}
+
+std::string format_int(int v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%d", v);
+  return buf;
+}
+
+// ---- reading ----
+
+void read_option(Workspace& ws, const KeyedLines& lines, const StateKey& k) {
+  FitOptions& o = ws.options;
+  switch (k.kind) {
+    case Kind::kText:
+      lookup_text(lines, k.key, ws.*k.text, k.default_text);
+      break;
+    case Kind::kDouble:
+      lookup_double(lines, k.key, o.*k.real, k.default_text);
+      break;
+    case Kind::kInt:
+      lookup_int(lines, k.key, o.*k.integer, k.default_text);
+      break;
+    case Kind::kShort:
+      lookup_short(lines, k.key, o.*k.small, k.default_text);
+      break;
+  }
+  switch (k.correction) {
+    case Correction::kNone:
+      break;
+    case Correction::kPositiveTolerance:
+      if (!(o.*k.real > 0)) o.*k.real = kDefaultTolerance;  // NaN too
+      break;
+    case Correction::kAtLeastOne:
+      if (o.*k.integer <= 0) o.*k.integer = 1;
+      break;
+  }
+}
+
+void read_fit_function(Workspace& ws, const KeyedLines& lines) {
+  if (lookup_text(lines, kInterpretedKey, ws.function_file_name, kInterpretedDefault)) {
+    ws.fitfn_kind = FITFN_INTERPRETED;
+    return;
+  }
+  lookup_text(lines, kPluginKey, ws.function_file_name, kPluginDefault);
+  ws.fitfn_kind = FITFN_PLUGIN;
+}
+
+// Regions are numbered from 0 without gaps; one number holds one region of either kind.
+Status read_regions(Workspace& ws, const KeyedLines& lines) {
+  for (long z = 0; z <= INT32_MAX; ++z) {
+    std::string text;
+    bool include = false;
+    if (!lookup_text(lines, numbered(kExcludeStem, z), text, "")) {
+      if (!lookup_text(lines, numbered(kIncludeStem, z), text, "")) break;
+      include = true;
+    }
+    Status s = ws.region_ring.ring_add_item(text);
+    if (!s.ok()) return s;
+    ws.region_ring.current()->mark = include ? 1 : 0;
+  }
+  return Status::success();
+}
+
+// Parameters 1, 2, ... up to the first missing number. The comment of a parameter
+// line, " //" and all, becomes its label.
+Status read_parameters(Workspace& ws, const KeyedLines& lines) {
+  ParamTable& p = ws.params;
+  int count = 0;
+  for (int i = 1; i <= MAX_PARAMS; ++i) {
+    std::optional<KeyValue> line = lines.lookup(numbered(kParameterStem, i));
+    if (!line) break;
+    convert_double(line->value, p.value[i]);
+    if (!line->comment.empty()) p.label[i] = line->comment;
+    std::string text = format_double("%-15g ", p.value[i]);
+    if (p.label[i]) text.append(" ").append(*p.label[i]);
+    Status s;
+    ListItem* item = ws.param_list.append(text, &s);
+    if (item == nullptr) return s;
+    item->number = static_cast<uint32_t>(i);
+    item->mark = 0;
+
+    if (!lookup_double(lines, numbered(kIncrementStem, i), p.increment[i], "")) {
+      p.increment[i] = p.value[i] / 3.0;
+      if (p.increment[i] == 0.0) p.increment[i] = 1.0;
+    }
+    lookup_double(lines, numbered(kLowerStem, i), p.lower_limit[i], "-1e+307");
+    lookup_double(lines, numbered(kUpperStem, i), p.upper_limit[i], "1e+307");
+    p.value_ref[i] = &p.value[i];
+    count = i;
+  }
+  p.nparams = count;
+  return Status::success();
+}
+
+// ---- writing ----
+
+std::string option_text(const Workspace& ws, const StateKey& k) {
+  const FitOptions& o = ws.options;
+  switch (k.kind) {
+    case Kind::kText:
+      return ws.*k.text;
+    case Kind::kDouble:
+      return format_double("%le", o.*k.real);
+    case Kind::kInt:
+      return format_int(o.*k.integer);
+    case Kind::kShort:
+      return format_int(o.*k.small);
+  }
+  return {};
+}
+
+// Exactly one of the two function keys remains; a change of kind keeps the line's place.
+void set_fit_function(const Workspace& ws, KeyedLines& lines) {
+  const bool plugin = ws.fitfn_kind == FITFN_PLUGIN;
+  const char* keep = plugin ? kPluginKey : kInterpretedKey;
+  const char* drop = plugin ? kInterpretedKey : kPluginKey;
+  ListItem* old = lines.find(drop);
+  if (lines.find(keep) == nullptr && old != nullptr)
+    lines.replace(old, keep, ws.function_file_name);
+  else
+    lines.set(keep, ws.function_file_name);
+  lines.remove_all(drop);
+}
+
+// Region z goes where a line of number z stood (of either kind), else after region
+// z - 1, so that the regions keep their place in the file from one write to the next.
+// Lines of a number that no region has any more are removed, up to the first number
+// that the file does not hold.
+void set_regions(const Workspace& ws, KeyedLines& lines) {
+  long z = 0;
+  ListItem* previous = nullptr;
+  if (RingItem* newest = ws.region_ring.current()) {
+    for (RingItem* r = newest->next;; r = r->next, ++z) {
+      const std::string key = numbered(r->mark ? kIncludeStem : kExcludeStem, z);
+      const std::string other = numbered(r->mark ? kExcludeStem : kIncludeStem, z);
+      ListItem* line = lines.find(key);
+      ListItem* other_line = lines.find(other);
+      if (line == nullptr && other_line != nullptr) {
+        lines.replace(other_line, key, r->text);
+        line = other_line;
+      } else {
+        line = lines.set(key, r->text, previous);
+      }
+      lines.remove_duplicates(key);
+      lines.remove_all(other);
+      previous = line;
+      if (r == newest) break;
+    }
+    ++z;
+  }
+  for (; z <= INT32_MAX; ++z) {
+    int removed = lines.remove_all(numbered(kExcludeStem, z));
+    removed += lines.remove_all(numbered(kIncludeStem, z));
+    if (removed == 0) break;
+  }
+}
+
+std::string parameter_text(const ParamTable& p, int i) {
+  std::string text = format_double("%-11g", p.value[i]);
+  if (p.label[i]) text.append(" ").append(*p.label[i]);
+  return text;
+}
+
+// The four keys of each parameter, a missing key placed after the one before it.
+void set_parameters(const Workspace& ws, KeyedLines& lines) {
+  const ParamTable& p = ws.params;
+  const int n = std::clamp(p.nparams, 0, MAX_PARAMS);
+  ListItem* previous = nullptr;
+  for (int i = 1; i <= n; ++i) {
+    previous = lines.set(numbered(kParameterStem, i), parameter_text(p, i), previous);
+    previous =
+        lines.set(numbered(kIncrementStem, i), format_double("%-11g", p.increment[i]), previous);
+    previous =
+        lines.set(numbered(kLowerStem, i), format_double("%-11g", p.lower_limit[i]), previous);
+    previous =
+        lines.set(numbered(kUpperStem, i), format_double("%-11g", p.upper_limit[i]), previous);
+  }
+  // Every line of a parameter that is gone, so that none comes back on reading.
+  for (int i = n + 1; i <= MAX_PARAMS; ++i)
+    for (const char* stem : {kParameterStem, kIncrementStem, kLowerStem, kUpperStem})
+      lines.remove_all(numbered(stem, i));
+}
+
+bool write_lines(const std::string& file, KeyedLines& lines) {
+  return replace_file(file, [&](FILE* f) { return write_text_file(lines.lines(), f).ok(); });
+}
+
+}  // namespace
+
+KeySet state_keys() {
+  KeySet keys;
+  for (const StateKey& k : kStateKeys) keys.plain.emplace_back(k.key);
+  keys.plain.emplace_back(kInterpretedKey);
+  keys.plain.emplace_back(kPluginKey);
+  for (const char* stem :
+       {kExcludeStem, kIncludeStem, kParameterStem, kIncrementStem, kLowerStem, kUpperStem})
+    keys.numbered.emplace_back(stem);
+  return keys;
+}
+
+Status apply_state_keys(Workspace& ws, const KeyedLines& lines) {
+  for (const StateKey& k : kStateKeys) read_option(ws, lines, k);
+  read_fit_function(ws, lines);
+  Status s = read_regions(ws, lines);
+  if (!s.ok()) return s;
+  return read_parameters(ws, lines);
+}
+
+void set_state_keys(const Workspace& ws, KeyedLines& lines) {
+  for (const StateKey& k : kStateKeys) lines.set(k.key, option_text(ws, k));
+  set_fit_function(ws, lines);
+  set_regions(ws, lines);
+  set_parameters(ws, lines);
+}
+
+Status read_state(Workspace& ws, const std::string& settings_file, const std::string& state_file,
+                  const std::string& program_dir) {
+  for (auto& label : ws.params.label) label.reset();
+  Status s = read_window_settings(ws.placement, settings_file, program_dir);
+  if (!s.ok()) return s;
+  std::string message;
+  std::optional<TextList> text = read_keyed_file(state_file, program_dir, message);
+  if (!text) return Status::failure(message);
+  KeyedLines lines(state_keys());
+  lines.assign(std::move(*text));
+  return apply_state_keys(ws, lines);
+}
+
+Status write_state(Workspace& ws, const std::string& settings_file, const std::string& state_file,
+                   const std::string& program_dir) {
+  Status s = write_window_settings(ws.placement, settings_file, program_dir);
+  if (!s.ok()) return Status::failure(s.message, kSettingsWriteFailed);
+  const Status state_failed =
+      Status::failure("unable to write to " + state_file, kStateWriteFailed);
+
+  std::string message;
+  std::optional<TextList> text = read_keyed_file(state_file, program_dir, message);
+  if (!text) return state_failed;
+  KeyedLines lines(state_keys());
+  lines.assign(std::move(*text));
+  set_state_keys(ws, lines);
+
+  const bool state_written = write_lines(state_file, lines);
+  Status result;
+  if (state_file != kDefaultStateFile && !write_lines(kDefaultStateFile, lines))
+    result = Status::failure(std::string("unable to write to ") + kDefaultStateFile,
+                             kDefaultCopyWriteFailed);
+  if (!state_written) result = state_failed;
+  return result;
+}
+
+}  // namespace qvex

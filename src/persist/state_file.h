@@ -1,0 +1,49 @@
+// State file: the workspace's options, file names, regions and parameters as keyed lines.
+#pragma once
+
+#include <string>
+
+#include "persist/keyed_lines.h"
+#include "text/status.h"
+
+namespace qvex {
+
+class Workspace;
+
+inline constexpr const char* kDefaultStateFile = "qvex.ini";
+
+// Status codes of write_state.
+inline constexpr int kSettingsWriteFailed = 255;     // the window settings file; nothing written
+inline constexpr int kStateWriteFailed = 254;        // the state file itself
+inline constexpr int kDefaultCopyWriteFailed = 253;  // the second copy in "qvex.ini"
+
+// Every key a state file uses, for KeyedLines.
+KeySet state_keys();
+
+// Clears the labels, reads the window settings file, then the state file, into the
+// workspace: options with their defaults and corrections, the fit function, the
+// regions (numbered from 0 without gaps) and the parameters (from 1 up to the first
+// missing number). Each file is looked for as given, then in `program_dir`; a
+// missing file leaves every key at its default. Regions and parameter lines are
+// added to what the workspace holds: restore after release_contents.
+// Fails (255) only when memory for a file's lines runs out.
+Status read_state(Workspace& ws, const std::string& settings_file, const std::string& state_file,
+                  const std::string& program_dir);
+
+// Writes the window settings file when the placement changed, then updates the
+// keyed lines of the state file (keeping every other line) and writes it; a state
+// file not named exactly "qvex.ini" is written to "qvex.ini" as well. The existing
+// lines are read as read_state finds the files. Every file is replaced as a whole
+// (see replace_file), so a failed write leaves the old file.
+// Failures: 255 "unable to write to " + settings_file (nothing else written),
+// 254 "unable to write to " + state_file, 253 "unable to write to qvex.ini".
+Status write_state(Workspace& ws, const std::string& settings_file, const std::string& state_file,
+                   const std::string& program_dir);
+
+// The workspace's keys set into `lines` as write_state sets them (for tests and tools).
+void set_state_keys(const Workspace& ws, KeyedLines& lines);
+// The workspace's keys read from `lines` as read_state reads the state file.
+// Fails only when memory for a region or a parameter line runs out.
+Status apply_state_keys(Workspace& ws, const KeyedLines& lines);
+
+}  // namespace qvex
