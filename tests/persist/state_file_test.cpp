@@ -1,0 +1,622 @@
+#include "persist/state_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "persist/window_settings.h"
+#include "persist_fixture.h"
+#include "workspace/regions.h"
+#include "workspace/workspace.h"
+
+namespace qvex {
+namespace {
+
+using testing::exists;
+using testing::fixture;
+using testing::put;
+using testing::slurp;
+
+class StateFile : public testing::InScratchDir {
+ protected:
+  Status read(Workspace& ws, const std::string& name = "state.ini") {
+    return read_state(ws, kWindowSettingsFile, name, program_dir_);
+  }
+  Status write(Workspace& ws, const std::string& name = "state.ini") {
+    return write_state(ws, kWindowSettingsFile, name, program_dir_);
+  }
+  // Reads `content` as the state file "state.ini" into a fresh workspace.
+  void read_text(Workspace& ws, const std::string& content) {
+    put("state.ini", content);
+    ASSERT_TRUE(read(ws).ok());
+  }
+  std::string program_dir_;
+};
+
+std::vector<std::pair<std::string, int>> regions_of(const Workspace& ws) {
+  std::vector<std::pair<std::string, int>> out;
+  RingItem* newest = ws.region_ring.current();
+  if (newest == nullptr) return out;
+  for (RingItem* r = newest->next;; r = r->next) {
+    out.emplace_back(r->text, r->mark);
+    if (r == newest) break;
+  }
+  return out;
+}
+
+std::vector<std::string> param_lines(const Workspace& ws) {
+  std::vector<std::string> out;
+  for (ListItem* l = ws.param_list.head(); l; l = l->next) out.push_back(l->text);
+  return out;
+}
+
+void add_param(Workspace& ws, double v, double inc, double lo, double hi,
+               std::optional<std::string> label) {
+  ASSERT_TRUE(append_param(ws, v, inc, lo, hi, std::move(label), "line"));
+}
+
+// The workspace whose state is tests/data/persist/state_fresh.ini.
+void fill_sample(Workspace& ws) {
+  ws.data_file_name = "peaks.dat";
+  ws.output_file_name = "fit.adx";
+  FitOptions& o = ws.options;
+  o.fit_tolerance = 1e-4;
+  o.standard_deviation = 0.5;
+  o.param_update = 5;
+  o.graph_update = 50;
+  o.max_no_iterations = 1000;
+  o.fit_connect_points = 0;
+  o.data_connect_points = 1;
+  o.fit_include_colour = 2;
+  o.fit_exclude_colour = 4;
+  o.data_colour = 1;
+  o.residual_type = OBJ_CHI_FIXED_SD;
+  o.std_dev_column = 4;
+  o.x_axis_log = 1;
+  o.y_axis_log = 0;
+  ws.fitfn_kind = FITFN_INTERPRETED;
+  ws.function_file_name = "model.c";
+  ws.region_ring.ring_add_item("0 0 1 1");
+  ws.region_ring.current()->mark = 0;
+  ws.region_ring.ring_add_item("2 -1 3.5 4");
+  ws.region_ring.current()->mark = 1;
+  add_param(ws, 5, 0.5, -1e307, 1e307, "//width");
+  add_param(ws, -0.25, 1, -10, 10, std::nullopt);
+}
+
+TEST_F(StateFile, MissingOrEmptyFileGivesTheDefaults) {
+  for (const char* content :
+       {static_cast<const char*>(nullptr), "", "\n\n", "# only a comment\n"}) {
+    SCOPED_TRACE(content ? content : "(missing)");
+    std::filesystem::remove("state.ini");
+    if (content) put("state.ini", content);
+    Workspace ws;
+    ws.options.residual_type = OBJ_CHI_SD_COLUMN;
+    ws.options.fit_tolerance = 3;
+    ws.fitfn_kind = FITFN_INTERPRETED;
+    ASSERT_TRUE(read(ws).ok());
+    EXPECT_EQ(ws.options.residual_type, OBJ_SUM_ABS_DIFF);
+    EXPECT_EQ(ws.options.fit_tolerance, 1e-6);
+    EXPECT_EQ(ws.options.standard_deviation, 1.0);
+    EXPECT_EQ(ws.options.param_update, 10);
+    EXPECT_EQ(ws.options.graph_update, 100);
+    EXPECT_EQ(ws.options.max_no_iterations, 2147483647);
+    EXPECT_EQ(ws.options.fit_connect_points, 1);
+    EXPECT_EQ(ws.options.data_connect_points, 1);
+    EXPECT_EQ(ws.options.fit_include_colour, 2);
+    EXPECT_EQ(ws.options.fit_exclude_colour, 4);
+    EXPECT_EQ(ws.options.data_colour, 0);
+    EXPECT_EQ(ws.options.std_dev_column, 3);
+    EXPECT_EQ(ws.options.x_axis_log, 0);
+    EXPECT_EQ(ws.options.y_axis_log, 0);
+    EXPECT_EQ(ws.data_file_name, "data.dat");
+    EXPECT_EQ(ws.output_file_name, "out.adx");
+    EXPECT_EQ(ws.fitfn_kind, FITFN_PLUGIN);
+    EXPECT_EQ(ws.function_file_name, "fitfunc.dll");
+    EXPECT_EQ(ws.params.nparams, 0);
+    EXPECT_TRUE(ws.param_list.empty());
+    EXPECT_TRUE(ws.region_ring.empty());
+  }
+}
+
+struct CorrectionCase {
+  const char* line;
+  int32_t param_update, graph_update, max_iterations;
+  double tolerance;
+};
+
+TEST_F(StateFile, CorrectionsAfterReading) {
+  const CorrectionCase cases[] = {
+      {"param update  0\n", 1, 100, 2147483647, 1e-6},
+      {"param update  -4\ngraph update  0\nmax no iterations  -1\n", 1, 1, 1, 1e-6},
+      {"fit tolerance  -1\n", 10, 100, 2147483647, 1e-6},
+      {"fit tolerance  0\n", 10, 100, 2147483647, 1e-6},
+      {"fit tolerance  nan\n", 10, 100, 2147483647, 1e-6},
+      {"fit tolerance  1e-3 // tighter\n", 10, 100, 2147483647, 1e-3},
+      {"max no iterations  99999999999\n", 10, 100, 2147483647, 1e-6},
+      {"graph update  7\n", 10, 7, 2147483647, 1e-6},
+  };
+  for (const CorrectionCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    Workspace ws;
+    read_text(ws, c.line);
+    EXPECT_EQ(ws.options.param_update, c.param_update);
+    EXPECT_EQ(ws.options.graph_update, c.graph_update);
+    EXPECT_EQ(ws.options.max_no_iterations, c.max_iterations);
+    EXPECT_EQ(ws.options.fit_tolerance, c.tolerance);
+  }
+}
+
+TEST_F(StateFile, ValuesThatDoNotConvertKeepTheField) {
+  Workspace ws;
+  ws.options.param_update = 77;
+  ws.options.residual_type = OBJ_CHI_SQRT_Y;
+  ws.options.standard_deviation = 2.5;
+  read_text(ws,
+            "param update  many\nresidual type  chi\nstandard deviation  \x01\x02\n"
+            "graph update  -\n");
+  EXPECT_EQ(ws.options.param_update, 77);
+  EXPECT_EQ(ws.options.residual_type, OBJ_CHI_SQRT_Y);
+  EXPECT_EQ(ws.options.standard_deviation, 2.5);
+  EXPECT_EQ(ws.options.graph_update, 100);  // the workspace's own value, corrected if <= 0
+}
+
+TEST_F(StateFile, ShortFieldsTakeTheLow16Bits) {
+  Workspace ws;
+  read_text(ws, "data colour  65538\nresidual type  -65535\n");
+  EXPECT_EQ(ws.options.data_colour, 2);
+  EXPECT_EQ(ws.options.residual_type, 1);
+}
+
+TEST_F(StateFile, FitFunctionKeySelectsTheKind) {
+  struct Case {
+    const char* file;
+    int16_t kind;
+    const char* name;
+  } cases[] = {
+      {"", FITFN_PLUGIN, "fitfunc.dll"},
+      {"custom dll file name  gauss.so\n", FITFN_PLUGIN, "gauss.so"},
+      {"interp function file name  model.c\n", FITFN_INTERPRETED, "model.c"},
+      {"custom dll file name  a.so\ninterp function file name  b.c\n", FITFN_INTERPRETED, "b.c"},
+      {"interp function file name  my model.c  // mine\n", FITFN_INTERPRETED, "my model.c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Workspace ws;
+    read_text(ws, c.file);
+    EXPECT_EQ(ws.fitfn_kind, c.kind);
+    EXPECT_EQ(ws.function_file_name, c.name);
+  }
+}
+
+TEST_F(StateFile, RegionsAreNumberedFromZeroWithoutGaps) {
+  Workspace ws;
+  read_text(ws,
+            "exclude zone 3  9 9 9 9\n"
+            "include zone 1  2 2 3 3\n"
+            "exclude zone 0  0 0 1 1\n"
+            "include zone 0  5 5 6 6\n");
+  EXPECT_EQ(regions_of(ws),
+            (std::vector<std::pair<std::string, int>>{{"0 0 1 1", 0}, {"2 2 3 3", 1}}));
+}
+
+TEST_F(StateFile, RegionTextsThatDoNotParseAreKeptAndIgnoredByTheMasks) {
+  Workspace ws;
+  read_text(ws, "include zone 0  0 0 10 10\nexclude zone 1  not a box\n");
+  ASSERT_EQ(regions_of(ws).size(), 2u);
+  EXPECT_EQ(regions_of(ws)[1].first, "not a box");
+  ws.data = std::make_unique<DataSet>();
+  ws.data->npoints = 2;
+  ws.data->ncols = 5;
+  ws.data->values = {1, 20, 1, 20, 0, 0, 0, 0, 7, 7};
+  compute_masks(ws);
+  EXPECT_EQ(ws.data->column(4)[0], 0.0);  // inside the include region
+  EXPECT_EQ(ws.data->column(4)[1], 1.0);  // outside it; the junk region changed nothing
+  ASSERT_TRUE(write(ws).ok());
+  EXPECT_NE(slurp("state.ini").find("\nexclude zone 1  not a box\n"), std::string::npos);
+}
+
+TEST_F(StateFile, ParametersFromOneUpToTheFirstMissingNumber) {
+  Workspace ws;
+  read_text(ws,
+            "upper limit 2  8\n"
+            "parameter 2  5 //width\n"
+            "increment 1  0.25\n"
+            "parameter 1  0\n"
+            "lower limit 1  -2\n"
+            "parameter 4  1\n");
+  ASSERT_EQ(ws.params.nparams, 2);
+  const ParamTable& p = ws.params;
+  EXPECT_EQ(p.value[1], 0);
+  EXPECT_EQ(p.increment[1], 0.25);
+  EXPECT_EQ(p.lower_limit[1], -2);
+  EXPECT_EQ(p.upper_limit[1], 1e307);
+  EXPECT_FALSE(p.label[1]);
+  EXPECT_EQ(p.value[2], 5);
+  EXPECT_EQ(p.increment[2], 5 / 3.0);  // value / 3 when missing
+  EXPECT_EQ(p.lower_limit[2], -1e307);
+  EXPECT_EQ(p.upper_limit[2], 8);
+  EXPECT_EQ(p.label[2], " //width");
+  EXPECT_EQ(param_lines(ws),
+            (std::vector<std::string>{"0" + std::string(15, ' '),
+                                      "5" + std::string(14 + 2, ' ') + " //width"}));
+  EXPECT_EQ(ws.param_list.head()->number, 1u);
+  EXPECT_EQ(ws.param_list.last()->number, 2u);
+  EXPECT_EQ(p.value_ref[2], &p.value[2]);
+}
+
+TEST_F(StateFile, ZeroValueGetsIncrementOne) {
+  Workspace ws;
+  read_text(ws, "parameter 1  0\n");
+  EXPECT_EQ(ws.params.increment[1], 1.0);
+}
+
+TEST_F(StateFile, WithoutParameterOneNoParameterIsRead) {
+  Workspace ws;
+  read_text(ws, "parameter 2  5 //width\nparameter 01  3\n");
+  EXPECT_EQ(ws.params.nparams, 0);
+  EXPECT_TRUE(ws.param_list.empty());
+}
+
+TEST_F(StateFile, ReadingClearsTheLabels) {
+  Workspace ws;
+  ws.params.label[7] = "//old";
+  read_text(ws, "parameter 1  2\n");
+  EXPECT_FALSE(ws.params.label[7]);
+  EXPECT_FALSE(ws.params.label[1]);
+}
+
+TEST_F(StateFile, DuplicatedKeysTheFirstWins) {
+  Workspace ws;
+  read_text(ws,
+            "data file name  first.dat\ndata file name  second.dat\n"
+            "parameter 1  1\nparameter 1  2\nexclude zone 0  1 1 2 2\nexclude zone 0  3 3 4 4\n");
+  EXPECT_EQ(ws.data_file_name, "first.dat");
+  EXPECT_EQ(ws.params.value[1], 1);
+  EXPECT_EQ(regions_of(ws).at(0).first, "1 1 2 2");
+}
+
+TEST_F(StateFile, StandardDeviationIsNotReadFromTheColumnLine) {
+  Workspace ws;
+  read_text(ws, "standard deviation column  5\n");
+  EXPECT_EQ(ws.options.standard_deviation, 1.0);
+  EXPECT_EQ(ws.options.std_dev_column, 5);
+}
+
+TEST_F(StateFile, FreshWriteMatchesTheExpectedFile) {
+  Workspace ws;
+  fill_sample(ws);
+  ASSERT_TRUE(write(ws).ok());
+  EXPECT_EQ(slurp("state.ini"), fixture("state_fresh.ini"));
+}
+
+TEST_F(StateFile, WriteReadWriteIsByteIdentical) {
+  for (const char* start : {"", "hand_edited.ini"}) {
+    SCOPED_TRACE(*start ? start : "fresh file");
+    std::filesystem::remove("state.ini");
+    if (*start) put("state.ini", fixture(start));
+    Workspace ws;
+    fill_sample(ws);
+    ws.params.label[1] = " //width";  // a label as the reader gives it
+    ASSERT_TRUE(write(ws).ok());
+    const std::string first = slurp("state.ini");
+    Workspace again;
+    ASSERT_TRUE(read(again).ok());
+    ASSERT_TRUE(write(again).ok());
+    EXPECT_EQ(slurp("state.ini"), first);
+  }
+}
+
+// A label typed as "//" and text is written after one blank; the comment read back
+// starts at that blank, so the label gains it once and is stable from then on.
+TEST_F(StateFile, TypedLabelGainsOneBlankOnce) {
+  Workspace ws;
+  fill_sample(ws);
+  ASSERT_TRUE(write(ws).ok());
+  const std::string first = slurp("state.ini");
+  Workspace second_ws;
+  ASSERT_TRUE(read(second_ws).ok());
+  ASSERT_TRUE(write(second_ws).ok());
+  const std::string second = slurp("state.ini");
+  std::string expected = first;
+  const std::string typed = "parameter 1  5" + std::string(11, ' ') + "//width\n";
+  ASSERT_NE(expected.find(typed), std::string::npos);
+  expected.replace(expected.find(typed), typed.size(),
+                   "parameter 1  5" + std::string(12, ' ') + "//width\n");
+  EXPECT_EQ(second, expected);
+  Workspace third_ws;
+  ASSERT_TRUE(read(third_ws).ok());
+  ASSERT_TRUE(write(third_ws).ok());
+  EXPECT_EQ(slurp("state.ini"), second);
+}
+
+TEST_F(StateFile, ReadBackHoldsEverythingWritten) {
+  Workspace ws;
+  fill_sample(ws);
+  ASSERT_TRUE(write(ws).ok());
+  Workspace back;
+  ASSERT_TRUE(read(back).ok());
+  EXPECT_EQ(back.data_file_name, "peaks.dat");
+  EXPECT_EQ(back.output_file_name, "fit.adx");
+  EXPECT_EQ(back.options.fit_tolerance, 1e-4);
+  EXPECT_EQ(back.options.standard_deviation, 0.5);
+  EXPECT_EQ(back.options.param_update, 5);
+  EXPECT_EQ(back.options.graph_update, 50);
+  EXPECT_EQ(back.options.max_no_iterations, 1000);
+  EXPECT_EQ(back.options.fit_connect_points, 0);
+  EXPECT_EQ(back.options.data_colour, 1);
+  EXPECT_EQ(back.options.residual_type, OBJ_CHI_FIXED_SD);
+  EXPECT_EQ(back.options.std_dev_column, 4);
+  EXPECT_EQ(back.options.x_axis_log, 1);
+  EXPECT_EQ(back.fitfn_kind, FITFN_INTERPRETED);
+  EXPECT_EQ(back.function_file_name, "model.c");
+  EXPECT_EQ(regions_of(back), regions_of(ws));
+  ASSERT_EQ(back.params.nparams, 2);
+  EXPECT_EQ(back.params.value[1], 5);
+  EXPECT_EQ(back.params.increment[1], 0.5);
+  EXPECT_EQ(back.params.label[1], " //width");  // one blank in front from now on
+  EXPECT_EQ(back.params.value[2], -0.25);
+  EXPECT_EQ(back.params.lower_limit[2], -10);
+  EXPECT_EQ(back.params.upper_limit[2], 10);
+  EXPECT_FALSE(back.params.label[2]);
+}
+
+TEST_F(StateFile, SavingFewerParametersKeepsForeignLinesAndComments) {
+  put("state.ini", fixture("hand_edited.ini"));
+  Workspace ws;
+  ASSERT_TRUE(read(ws).ok());
+  ASSERT_EQ(ws.params.nparams, 5);
+  EXPECT_EQ(ws.data_file_name, "old.dat");
+  EXPECT_EQ(ws.params.label[1], " //amp");
+  ws.params.nparams = 3;
+  ASSERT_TRUE(write(ws).ok());
+  EXPECT_EQ(slurp("state.ini"), fixture("hand_edited_saved_3.ini"));
+}
+
+TEST_F(StateFile, StaleRegionAndParameterLinesGoDuplicatesIncluded) {
+  Workspace ws;
+  read_text(ws,
+            "include zone 0  1 1 2 2\nexclude zone 0  3 3 4 4\nexclude zone 1  5 5 6 6\n"
+            "parameter 1  1\nparameter 2  2\nparameter 2  2\nincrement 2  9\nkeep me\n");
+  ASSERT_EQ(regions_of(ws).size(), 2u);
+  remove_all_regions(ws);
+  release_contents(ws);
+  ASSERT_TRUE(write(ws).ok());
+  const std::string saved = slurp("state.ini");
+  EXPECT_EQ(saved.find("zone"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("parameter"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("increment"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("keep me\n"), std::string::npos);
+  Workspace back;
+  ASSERT_TRUE(read(back).ok());
+  EXPECT_TRUE(back.region_ring.empty());
+  EXPECT_EQ(back.params.nparams, 0);
+}
+
+TEST_F(StateFile, RegionChangingKindKeepsItsPlace) {
+  Workspace ws;
+  read_text(ws, "a\nexclude zone 0  1 1 2 2\nb\n");
+  ws.region_ring.current()->mark = 1;
+  ASSERT_TRUE(write(ws).ok());
+  EXPECT_EQ(slurp("state.ini").substr(0, 28), "a\ninclude zone 0  1 1 2 2\nb\n");
+}
+
+TEST_F(StateFile, FitFunctionKeyIsExactlyOne) {
+  Workspace ws;
+  read_text(ws, "custom dll file name  a.so\nx\ncustom dll file name  b.so\n");
+  ws.fitfn_kind = FITFN_INTERPRETED;
+  ws.function_file_name = "m.c";
+  ASSERT_TRUE(write(ws).ok());
+  const std::string saved = slurp("state.ini");
+  EXPECT_EQ(saved.find("custom dll"), std::string::npos);
+  EXPECT_EQ(saved.substr(0, 30), "interp function file name  m.c");
+  Workspace back;
+  ASSERT_TRUE(read(back).ok());
+  EXPECT_EQ(back.fitfn_kind, FITFN_INTERPRETED);
+}
+
+TEST_F(StateFile, AnotherNameIsCopiedToQvexIni) {
+  Workspace ws;
+  fill_sample(ws);
+  ASSERT_TRUE(write(ws, "other.ini").ok());
+  EXPECT_EQ(slurp("other.ini"), fixture("state_fresh.ini"));
+  EXPECT_EQ(slurp("qvex.ini"), fixture("state_fresh.ini"));
+}
+
+TEST_F(StateFile, QvexIniIsWrittenOnce) {
+  Workspace ws;
+  fill_sample(ws);
+  ASSERT_TRUE(write(ws, "qvex.ini").ok());
+  EXPECT_EQ(slurp("qvex.ini"), fixture("state_fresh.ini"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST_F(StateFile, WriteFailureMessages) {
+  put("afile", "x");
+  Workspace ws;
+  fill_sample(ws);
+
+  Status s = write(ws, "afile/state.ini");
+  EXPECT_EQ(s.code, 254);
+  EXPECT_EQ(s.message, "unable to write to afile/state.ini");
+  EXPECT_TRUE(exists("qvex.ini"));  // the copy is still made
+
+  std::filesystem::remove("qvex.ini");
+  std::filesystem::create_directory("qvex.ini");
+  s = write(ws, "other.ini");
+  EXPECT_EQ(s.code, 253);
+  EXPECT_EQ(s.message, "unable to write to qvex.ini");
+  EXPECT_TRUE(exists("other.ini"));
+
+  s = write(ws, "afile/state.ini");  // both fail: the state file is reported
+  EXPECT_EQ(s.code, 254);
+  EXPECT_EQ(s.message, "unable to write to afile/state.ini");
+}
+
+TEST_F(StateFile, SettingsFailureStopsTheWholeWrite) {
+  put("afile", "x");
+  Workspace ws;
+  fill_sample(ws);
+  ws.placement.placement_unchanged = false;
+  Status s = write_state(ws, "afile/qvex.cfg", "state.ini", "");
+  EXPECT_EQ(s.code, 255);
+  EXPECT_EQ(s.message, "unable to write to afile/qvex.cfg");
+  EXPECT_FALSE(exists("state.ini"));
+  EXPECT_FALSE(exists("qvex.ini"));
+}
+
+TEST_F(StateFile, ReadOnlyDirectoryLeavesTheOldFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  std::filesystem::create_directory("ro");
+  put("ro/state.ini", "# old\n");
+  chmod("ro", 0555);
+  Workspace ws;
+  fill_sample(ws);
+  Status s = write(ws, "ro/state.ini");
+  chmod("ro", 0755);
+  EXPECT_EQ(s.code, 254);
+  EXPECT_EQ(s.message, "unable to write to ro/state.ini");
+  EXPECT_EQ(slurp("ro/state.ini"), "# old\n");
+}
+
+TEST_F(StateFile, ReadOnlyFileIsNotReplaced) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  put("state.ini", "# protected\n");
+  chmod("state.ini", 0444);
+  Workspace ws;
+  EXPECT_EQ(write(ws).code, 254);
+  EXPECT_EQ(slurp("state.ini"), "# protected\n");
+}
+
+TEST_F(StateFile, ReplacingKeepsPermissionsAndLinks) {
+  put("real.ini", "# mine\n");
+  chmod("real.ini", 0640);
+  std::filesystem::create_symlink("real.ini", "state.ini");
+  Workspace ws;
+  fill_sample(ws);
+  ASSERT_TRUE(write(ws).ok());
+  EXPECT_TRUE(std::filesystem::is_symlink("state.ini"));
+  EXPECT_EQ(slurp("real.ini"), "# mine\n" + fixture("state_fresh.ini"));
+  struct stat st;
+  ASSERT_EQ(stat("real.ini", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A write that runs out of room (here: the file size limit) leaves the old file
+// whole and no temporary file behind.
+TEST_F(StateFile, FullDiskLeavesTheOldFileWhole) {
+  std::string old = "# old state\n";
+  for (int i = 0; i < 200; ++i) old += "foreign line " + std::to_string(i) + "\n";
+  put("state.ini", old);
+  Workspace ws;
+  fill_sample(ws);
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  Status s = write(ws);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(s.code, 254);
+  EXPECT_EQ(slurp("state.ini"), old);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"state.ini"}));  // the copy failed too
+}
+
+TEST_F(StateFile, LooksInTheProgramDirectoryWhenNotHere) {
+  std::filesystem::create_directory("bin");
+  put("bin/state.ini", "# shipped\ndata file name  shipped.dat\n");
+  program_dir_ = (dir() / "bin").string();
+  Workspace ws;
+  ASSERT_TRUE(read(ws).ok());
+  EXPECT_EQ(ws.data_file_name, "shipped.dat");
+  put("state.ini", "data file name  here.dat\n");
+  Workspace here;
+  ASSERT_TRUE(read(here).ok());
+  EXPECT_EQ(here.data_file_name, "here.dat");
+  // A first write goes to the current directory and keeps the shipped lines.
+  std::filesystem::remove("state.ini");
+  ASSERT_TRUE(write(ws).ok());
+  EXPECT_EQ(slurp("state.ini").rfind("# shipped\ndata file name  shipped.dat\n", 0), 0u);
+  EXPECT_EQ(slurp("bin/state.ini"), "# shipped\ndata file name  shipped.dat\n");
+}
+
+TEST_F(StateFile, BinaryJunkDoesNotHurt) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 20; ++round) {
+    std::string junk;
+    for (int i = 0; i < 4096; ++i) junk.push_back(static_cast<char>(random()));
+    if (round % 2) junk = "parameter 1  " + junk + "\nexclude zone 0 " + junk;
+    put("state.ini", junk);
+    Workspace ws;
+    EXPECT_TRUE(read(ws).ok());
+    EXPECT_LE(ws.params.nparams, 1);
+    EXPECT_LE(ws.data_file_name.size(), kMaxValueText);
+    EXPECT_TRUE(write(ws).ok());
+  }
+}
+
+TEST_F(StateFile, MegabyteLinesAreBoundedAndKept) {
+  const std::string huge(2 * 1024 * 1024, 'x');
+  put("state.ini", "data file name  " + huge + "\nparameter 1  2 //" + huge + "\n" + huge + "\n");
+  Workspace ws;
+  ASSERT_TRUE(read(ws).ok());
+  EXPECT_EQ(ws.data_file_name, std::string(kMaxValueText, 'x'));
+  ASSERT_EQ(ws.params.nparams, 1);
+  EXPECT_EQ(ws.params.label[1]->size(), kMaxValueText);
+  ASSERT_TRUE(write(ws).ok());
+  EXPECT_NE(slurp("state.ini").find("\n" + huge + "\n"), std::string::npos);
+}
+
+TEST_F(StateFile, HundredThousandParameterLinesInAnyOrder) {
+  std::vector<int> order(100000);
+  for (int i = 0; i < 100000; ++i) order[i] = i + 1;
+  std::shuffle(order.begin(), order.end(), std::mt19937(9));
+  std::string file;
+  for (int i : order) file += "parameter " + std::to_string(i) + "  " + std::to_string(i) + "\n";
+  put("state.ini", file);
+  Workspace ws;
+  ASSERT_TRUE(read(ws).ok());
+  ASSERT_EQ(ws.params.nparams, 100);
+  EXPECT_EQ(ws.params.value[1], 1);
+  EXPECT_EQ(ws.params.value[100], 100);
+  ASSERT_TRUE(write(ws).ok());
+  const std::string saved = slurp("state.ini");
+  // Numbers above 100 are never parameters: their lines stay as they are.
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 100000 + 3 * 100 + 17);
+  EXPECT_NE(saved.find("\nparameter 101  101\n"), std::string::npos);
+  EXPECT_NE(saved.find("\nparameter 7  7          \nincrement 7  2.33333    \n"),
+            std::string::npos);
+}
+
+TEST_F(StateFile, HundredThousandRegions) {
+  std::string file;
+  for (int z = 0; z < 100000; ++z)
+    file += (z % 2 ? "include zone " : "exclude zone ") + std::to_string(z) + "  0 0 1 1\n";
+  put("state.ini", file);
+  Workspace ws;
+  ASSERT_TRUE(read(ws).ok());
+  EXPECT_EQ(ws.region_ring.count(), 100000);
+  remove_last_region(ws);
+  ASSERT_TRUE(write(ws).ok());
+  const std::string saved = slurp("state.ini");
+  EXPECT_EQ(saved.find("zone 99999 "), std::string::npos);
+  EXPECT_NE(saved.find("include zone 99997  0 0 1 1\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qvex
