@@ -12,9 +12,14 @@
 #include "text/ring.h"
 #include "text/text_list.h"
 
+namespace qvex {
+class Workspace;
+}
+
 namespace qvex::interp {
 
 struct TokenState;
+struct MessageList;
 
 // The innermost active call: its function and the `local_list` size at the
 // moment its invocation began (the boundary of its locals).
@@ -68,6 +73,11 @@ struct Runtime {
   ReturnSlot return_slot;
   LastLvalue last_lvalue;
   LoopRange loop_range;
+
+  // Error-list insertion point (print_error) and the workspace that `verify`
+  // binds the program to (none: no data loaded); both set by the driver.
+  MessageList* errors = nullptr;
+  Workspace* workspace = nullptr;
 
   // Output list ("output list" named list) and the line written last.
   RingItem* output_list = nullptr;
