@@ -1,0 +1,551 @@
+// Element loops of the vector fast path: typed chunk buffers and the operations on them.
+#include "interp/vector_kernels.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace qvex::interp::vec {
+namespace {
+
+int8_t low_byte(int32_t v) {
+  return static_cast<int8_t>(static_cast<uint8_t>(v & 0xFF));
+}
+
+int32_t wrap_add(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t wrap_sub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+int32_t wrap_mul(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
+// Integer operation; false for a zero divisor (result 0).
+bool int_op(char op, int32_t a, int32_t b, int32_t& r) {
+  switch (op) {
+    case '+':
+      r = wrap_add(a, b);
+      return true;
+    case '-':
+      r = wrap_sub(a, b);
+      return true;
+    case '*':
+      r = wrap_mul(a, b);
+      return true;
+    case '/':
+      if (b == 0) {
+        r = 0;
+        return false;
+      }
+      r = (a == std::numeric_limits<int32_t>::min() && b == -1) ? a : a / b;
+      return true;
+    default:  // '%'
+      if (b == 0) {
+        r = 0;
+        return false;
+      }
+      r = b == -1 ? 0 : a % b;
+      return true;
+  }
+}
+
+// Floating operation in double; false for a zero divisor. "%" never reaches
+// here (it is refused for floating types while planning).
+bool real_op(char op, double a, double b, double& r) {
+  switch (op) {
+    case '+':
+      r = a + b;
+      return true;
+    case '-':
+      r = a - b;
+      return true;
+    case '*':
+      r = a * b;
+      return true;
+    default:
+      if (b == 0.0) {
+        r = 0.0;
+        return false;
+      }
+      r = a / b;
+      return true;
+  }
+}
+
+template <typename T>
+T get(Scalar s);
+template <>
+int8_t get<int8_t>(Scalar s) {
+  return s.c;
+}
+template <>
+int32_t get<int32_t>(Scalar s) {
+  return s.i;
+}
+template <>
+float get<float>(Scalar s) {
+  return s.f;
+}
+template <>
+double get<double>(Scalar s) {
+  return s.d;
+}
+
+// Element conversion by the scalar rules.
+template <typename To, typename From>
+To conv(From v) {
+  if constexpr (std::is_same_v<To, From>) {
+    return v;
+  } else if constexpr (std::is_same_v<To, int8_t>) {
+    if constexpr (std::is_floating_point_v<From>) {
+      return low_byte(trunc_to_int(static_cast<double>(v)));
+    } else {
+      return low_byte(static_cast<int32_t>(v));
+    }
+  } else if constexpr (std::is_same_v<To, int32_t>) {
+    if constexpr (std::is_floating_point_v<From>) {
+      return trunc_to_int(static_cast<double>(v));
+    } else {
+      return static_cast<int32_t>(v);
+    }
+  } else {
+    return static_cast<To>(v);
+  }
+}
+
+// Dispatches `f.template operator()<T>()` on the C++ type of `t`.
+template <typename F>
+decltype(auto) with_type(ElemType t, F&& f) {
+  switch (t) {
+    case ElemType::kChar:
+      return f.template operator()<int8_t>();
+    case ElemType::kInt:
+      return f.template operator()<int32_t>();
+    case ElemType::kFloat:
+      return f.template operator()<float>();
+    default:
+      return f.template operator()<double>();
+  }
+}
+
+// One element of a typed operation.
+template <typename T>
+bool elem_op(char op, T a, T b, T& r) {
+  if constexpr (std::is_same_v<T, double>) {
+    return real_op(op, a, b, r);
+  } else if constexpr (std::is_same_v<T, float>) {
+    double v = 0.0;
+    const bool ok = real_op(op, a, b, v);
+    r = static_cast<float>(v);
+    return ok;
+  } else {
+    int32_t v = 0;
+    const bool ok = int_op(op, a, b, v);
+    r = std::is_same_v<T, int8_t> ? static_cast<T>(low_byte(v)) : static_cast<T>(v);
+    return ok;
+  }
+}
+
+// The inner loops, with the operator fixed so they vectorise.
+template <typename T, char Op>
+bool binary_loop(T* out, const T* a, bool av, const T* b, bool bv, size_t n) {
+  bool ok = true;
+  if constexpr (std::is_same_v<T, double> && (Op == '+' || Op == '-' || Op == '*')) {
+    const double sa = a[0], sb = b[0];
+    if (av && bv) {
+      for (size_t k = 0; k < n; ++k) {
+        out[k] = Op == '+' ? a[k] + b[k] : Op == '-' ? a[k] - b[k] : a[k] * b[k];
+      }
+    } else if (av) {
+      for (size_t k = 0; k < n; ++k) {
+        out[k] = Op == '+' ? a[k] + sb : Op == '-' ? a[k] - sb : a[k] * sb;
+      }
+    } else {
+      for (size_t k = 0; k < n; ++k) {
+        out[k] = Op == '+' ? sa + b[k] : Op == '-' ? sa - b[k] : sa * b[k];
+      }
+    }
+    return ok;
+  } else if constexpr (std::is_same_v<T, double> && Op == '/') {
+    const double sa = a[0], sb = b[0];
+    bool zero = false;
+    for (size_t k = 0; k < n; ++k) {
+      const double d = bv ? b[k] : sb;
+      zero |= d == 0.0;
+      out[k] = (av ? a[k] : sa) / d;
+    }
+    if (zero) {
+      for (size_t k = 0; k < n; ++k) {
+        if ((bv ? b[k] : sb) == 0.0) out[k] = 0.0;
+      }
+    }
+    return !zero;
+  } else {
+    for (size_t k = 0; k < n; ++k) {
+      ok &= elem_op<T>(Op, av ? a[k] : a[0], bv ? b[k] : b[0], out[k]);
+    }
+    return ok;
+  }
+}
+
+template <typename T>
+bool binary_typed(T* out, char op, const T* a, bool av, const T* b, bool bv, size_t n) {
+  switch (op) {
+    case '+':
+      return binary_loop<T, '+'>(out, a, av, b, bv, n);
+    case '-':
+      return binary_loop<T, '-'>(out, a, av, b, bv, n);
+    case '*':
+      return binary_loop<T, '*'>(out, a, av, b, bv, n);
+    case '/':
+      return binary_loop<T, '/'>(out, a, av, b, bv, n);
+    default:
+      return binary_loop<T, '%'>(out, a, av, b, bv, n);
+  }
+}
+
+int32_t wrap_abs(int32_t v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  return static_cast<int32_t>(v < 0 ? 0u - u : u);
+}
+
+bool in_domain(const ElementFunction& fn, double d) {
+  switch (fn.domain) {
+    case ElementFunction::Domain::kUnit:
+      return !(d < -1.0 || d > 1.0);
+    case ElementFunction::Domain::kNonNegative:
+      return !(d < 0.0);
+    default:
+      return true;
+  }
+}
+
+double f_acos(double d) {
+  return std::acos(d);
+}
+double f_asin(double d) {
+  return std::asin(d);
+}
+double f_atan(double d) {
+  return std::atan(d);
+}
+double f_ceil(double d) {
+  return std::ceil(d);
+}
+double f_cos(double d) {
+  return std::cos(d);
+}
+double f_exp(double d) {
+  return std::exp(d);
+}
+double f_fabs(double d) {
+  return std::fabs(d);
+}
+double f_floor(double d) {
+  return std::floor(d);
+}
+double f_log(double d) {
+  return std::log(d);
+}
+double f_log10(double d) {
+  return std::log10(d);
+}
+double f_sin(double d) {
+  return std::sin(d);
+}
+double f_sqrt(double d) {
+  return std::sqrt(d);
+}
+double f_tan(double d) {
+  return std::tan(d);
+}
+double f_atan2(double a, double b) {
+  return std::atan2(a, b);
+}
+double f_fmod(double a, double b) {
+  return std::fmod(a, b);
+}
+double f_pow(double a, double b) {
+  return std::pow(a, b);
+}
+
+using D = ElementFunction::Domain;
+constexpr std::array<ElementFunction, 17> kFunctions = {{
+    {"abs", 1, true, D::kAll, nullptr, nullptr},
+    {"acos", 1, false, D::kUnit, f_acos, nullptr},
+    {"asin", 1, false, D::kUnit, f_asin, nullptr},
+    {"atan", 1, false, D::kAll, f_atan, nullptr},
+    {"atan2", 2, false, D::kAll, nullptr, f_atan2},
+    {"ceil", 1, false, D::kAll, f_ceil, nullptr},
+    {"cos", 1, false, D::kAll, f_cos, nullptr},
+    {"exp", 1, false, D::kAll, f_exp, nullptr},
+    {"fabs", 1, false, D::kAll, f_fabs, nullptr},
+    {"floor", 1, false, D::kAll, f_floor, nullptr},
+    {"fmod", 2, false, D::kAll, nullptr, f_fmod},
+    {"log", 1, false, D::kAll, f_log, nullptr},
+    {"log10", 1, false, D::kAll, f_log10, nullptr},
+    {"pow", 2, false, D::kAll, nullptr, f_pow},
+    {"sin", 1, false, D::kAll, f_sin, nullptr},
+    {"sqrt", 1, false, D::kNonNegative, f_sqrt, nullptr},
+    {"tan", 1, false, D::kAll, f_tan, nullptr},
+}};
+
+}  // namespace
+
+int elem_size(ElemType t) {
+  switch (t) {
+    case ElemType::kChar:
+      return 1;
+    case ElemType::kDouble:
+      return 8;
+    default:
+      return 4;
+  }
+}
+
+void Buffer::reset(ElemType t, size_t n) {
+  type_ = t;
+  with_type(t, [&]<typename T>() {
+    std::vector<T>* v = nullptr;
+    if constexpr (std::is_same_v<T, int8_t>) v = &c_;
+    if constexpr (std::is_same_v<T, int32_t>) v = &i_;
+    if constexpr (std::is_same_v<T, float>) v = &f_;
+    if constexpr (std::is_same_v<T, double>) v = &d_;
+    if (v->size() < n) v->resize(n);
+  });
+}
+
+template <>
+int8_t* Buffer::data<int8_t>() {
+  return c_.data();
+}
+template <>
+int32_t* Buffer::data<int32_t>() {
+  return i_.data();
+}
+template <>
+float* Buffer::data<float>() {
+  return f_.data();
+}
+template <>
+double* Buffer::data<double>() {
+  return d_.data();
+}
+template <>
+const int8_t* Buffer::data<int8_t>() const {
+  return c_.data();
+}
+template <>
+const int32_t* Buffer::data<int32_t>() const {
+  return i_.data();
+}
+template <>
+const float* Buffer::data<float>() const {
+  return f_.data();
+}
+template <>
+const double* Buffer::data<double>() const {
+  return d_.data();
+}
+
+int32_t trunc_to_int(double v) {
+  if (!(v > -2147483649.0 && v < 2147483648.0)) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+Scalar convert_scalar(Scalar v, ElemType from, ElemType to) {
+  Scalar r;
+  with_type(from, [&]<typename F>() {
+    const F x = get<F>(v);
+    switch (to) {
+      case ElemType::kChar:
+        r.c = conv<int8_t>(x);
+        break;
+      case ElemType::kInt:
+        r.i = conv<int32_t>(x);
+        break;
+      case ElemType::kFloat:
+        r.f = conv<float>(x);
+        break;
+      case ElemType::kDouble:
+        r.d = conv<double>(x);
+        break;
+    }
+  });
+  return r;
+}
+
+bool scalar_binary(char op, ElemType t, Scalar a, Scalar b, Scalar& r) {
+  return with_type(t, [&]<typename T>() {
+    T out{};
+    const bool ok = elem_op<T>(op, get<T>(a), get<T>(b), out);
+    if constexpr (std::is_same_v<T, int8_t>) r.c = out;
+    if constexpr (std::is_same_v<T, int32_t>) r.i = out;
+    if constexpr (std::is_same_v<T, float>) r.f = out;
+    if constexpr (std::is_same_v<T, double>) r.d = out;
+    return ok;
+  });
+}
+
+void scalar_negate(ElemType t, Scalar a, Scalar& r) {
+  switch (t) {
+    case ElemType::kChar:
+      r.c = low_byte(-static_cast<int32_t>(a.c));
+      break;
+    case ElemType::kInt:
+      r.i = wrap_sub(0, a.i);
+      break;
+    case ElemType::kFloat:
+      r.f = -a.f;
+      break;
+    case ElemType::kDouble:
+      r.d = -a.d;
+      break;
+  }
+}
+
+const ElementFunction* element_function(std::string_view name) {
+  for (const ElementFunction& f : kFunctions) {
+    if (f.name == name) return &f;
+  }
+  return nullptr;
+}
+
+bool scalar_call(const ElementFunction& fn, Scalar a, Scalar b, Scalar& r) {
+  if (fn.int_argument) {
+    r.i = wrap_abs(a.i);
+    return true;
+  }
+  if (fn.arity == 2) {
+    r.d = fn.f2(a.d, b.d);
+    return true;
+  }
+  if (!in_domain(fn, a.d)) return false;
+  r.d = fn.f1(a.d);
+  return true;
+}
+
+void fill(Buffer& out, ElemType t, Scalar v, size_t n) {
+  with_type(t, [&]<typename T>() {
+    T* p = out.data<T>();
+    const T x = get<T>(v);
+    for (size_t k = 0; k < n; ++k) p[k] = x;
+  });
+}
+
+void fill_index(Buffer& out, int64_t k0, int64_t step, size_t n) {
+  int32_t* p = out.data<int32_t>();
+  for (size_t k = 0; k < n; ++k) p[k] = static_cast<int32_t>(k0 + static_cast<int64_t>(k) * step);
+}
+
+void gather(Buffer& out, ElemType t, const uint8_t* data, int64_t first, int64_t step, size_t n) {
+  with_type(t, [&]<typename T>() {
+    T* p = out.data<T>();
+    const uint8_t* src = data + first * static_cast<int64_t>(sizeof(T));
+    if (step == 1) {
+      std::memcpy(p, src, n * sizeof(T));
+      return;
+    }
+    const int64_t stride = step * static_cast<int64_t>(sizeof(T));
+    for (size_t k = 0; k < n; ++k)
+      std::memcpy(p + k, src + static_cast<int64_t>(k) * stride, sizeof(T));
+  });
+}
+
+void negate(Buffer& out, ElemType t, const Buffer& in, size_t n) {
+  with_type(t, [&]<typename T>() {
+    T* o = out.data<T>();
+    const T* a = in.data<T>();
+    for (size_t k = 0; k < n; ++k) {
+      if constexpr (std::is_same_v<T, int8_t>) {
+        o[k] = low_byte(-static_cast<int32_t>(a[k]));
+      } else if constexpr (std::is_same_v<T, int32_t>) {
+        o[k] = wrap_sub(0, a[k]);
+      } else {
+        o[k] = -a[k];
+      }
+    }
+  });
+}
+
+void convert(Buffer& out, ElemType to, const Buffer& in, ElemType from, size_t n) {
+  with_type(from, [&]<typename F>() {
+    const F* a = in.data<F>();
+    with_type(to, [&]<typename T>() {
+      T* o = out.data<T>();
+      for (size_t k = 0; k < n; ++k) o[k] = conv<T>(a[k]);
+    });
+  });
+}
+
+bool binary(Buffer& out, ElemType t, char op, const Buffer& a, bool a_vector, const Buffer& b,
+            bool b_vector, size_t n) {
+  return with_type(t, [&]<typename T>() {
+    return binary_typed<T>(out.data<T>(), op, a.data<T>(), a_vector, b.data<T>(), b_vector, n);
+  });
+}
+
+bool call(Buffer& out, const ElementFunction& fn, const Buffer& a, const Buffer* b, size_t n) {
+  if (fn.int_argument) {
+    int32_t* o = out.data<int32_t>();
+    const int32_t* x = a.data<int32_t>();
+    for (size_t k = 0; k < n; ++k) o[k] = wrap_abs(x[k]);
+    return true;
+  }
+  double* o = out.data<double>();
+  const double* x = a.data<double>();
+  if (fn.arity == 2) {
+    const double* y = b->data<double>();
+    for (size_t k = 0; k < n; ++k) o[k] = fn.f2(x[k], y[k]);
+    return true;
+  }
+  bool ok = true;
+  if (fn.domain != ElementFunction::Domain::kAll) {
+    for (size_t k = 0; k < n; ++k) ok &= in_domain(fn, x[k]);
+  }
+  if (fn.f1 == f_exp) {
+    for (size_t k = 0; k < n; ++k) o[k] = std::exp(x[k]);
+  } else {
+    for (size_t k = 0; k < n; ++k) o[k] = fn.f1(x[k]);
+  }
+  return ok;
+}
+
+void copy_into(Buffer& dst, size_t at, const Buffer& src, ElemType t, size_t n) {
+  with_type(t,
+            [&]<typename T>() { std::memcpy(dst.data<T>() + at, src.data<T>(), n * sizeof(T)); });
+}
+
+void scatter(uint8_t* data, int64_t first, int64_t step, const Buffer& src, ElemType t, size_t n) {
+  with_type(t, [&]<typename T>() {
+    const T* p = src.data<T>();
+    uint8_t* dst = data + first * static_cast<int64_t>(sizeof(T));
+    if (step == 1) {
+      std::memcpy(dst, p, n * sizeof(T));
+      return;
+    }
+    const int64_t stride = step * static_cast<int64_t>(sizeof(T));
+    for (size_t k = 0; k < n; ++k)
+      std::memcpy(dst + static_cast<int64_t>(k) * stride, p + k, sizeof(T));
+  });
+}
+
+void copy_elements(uint8_t* dst, int64_t dshift, ElemType dt, const uint8_t* src, int64_t sshift,
+                   ElemType st, int64_t lo, int64_t step, int64_t n, bool downward) {
+  with_type(st, [&]<typename S>() {
+    with_type(dt, [&]<typename T>() {
+      for (int64_t m = 0; m < n; ++m) {
+        const int64_t k = lo + (downward ? n - 1 - m : m) * step;
+        S v;
+        std::memcpy(&v, src + (sshift + k) * static_cast<int64_t>(sizeof(S)), sizeof(S));
+        const T w = conv<T>(v);
+        std::memcpy(dst + (dshift + k) * static_cast<int64_t>(sizeof(T)), &w, sizeof(T));
+      }
+    });
+  });
+}
+
+}  // namespace qvex::interp::vec
