@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "interp/errors.h"
 #include "interp/storage.h"
+#include "interp/token_state.h"
 #include "interp/values.h"
-#include "text/ring.h"
-#include "text/text_list.h"
 
 namespace qvex {
 class Workspace;
@@ -18,8 +18,7 @@ class Workspace;
 
 namespace qvex::interp {
 
-struct TokenState;
-struct MessageList;
+struct Runtime;
 
 // The innermost active call: its function and the `local_list` size at the
 // moment its invocation began (the boundary of its locals).
@@ -40,6 +39,7 @@ struct ReturnSlot {
 struct LastLvalue {
   RecordRef record;  // none before any read
   int64_t index = 0;
+  uint64_t serial = 0;  // counts the reads, so a caller can tell whether its operand read one
 };
 
 // Range of a vectorised counting loop: start, end (exclusive), step (> 0).
@@ -49,6 +49,22 @@ struct LoopRange {
   int32_t step = 1;
   uint32_t var_name_code = 0;
 };
+
+// A counting for loop offered to the vector fast path, right after its
+// initialisation has run. The position is at the first token of the condition.
+struct ForLoop {
+  TokenPos cond;               // where the condition starts
+  uint32_t var_name_code = 0;  // the variable named by the first token of the init, if any
+  uint8_t var_kind = 0;        // its token kind (kGlobal or kLocal), 0 when there is none
+  int32_t start = 0;           // value of the first init expression, as an int
+};
+
+// Runs the loop as vector operations. Returns true when the loop is done: the
+// position is then after the loop's body and the loop variable holds its final
+// value. Returns false when the plain loop must run: nothing the attempt did
+// may remain visible, and the statement code puts the position back at
+// `loop.cond` itself.
+using VectorLoopHook = bool (*)(Runtime& rt, const ForLoop& loop);
 
 struct Runtime {
   Runtime() = default;
@@ -79,9 +95,10 @@ struct Runtime {
   MessageList* errors = nullptr;
   Workspace* workspace = nullptr;
 
-  // Output list ("output list" named list) and the line written last.
-  RingItem* output_list = nullptr;
-  ListItem* output_cursor = nullptr;
+  // Insertion point of the output list, for the printing built-ins.
+  MessageList output;
+  // The vector fast path for counting for loops (none: always the plain loop).
+  VectorLoopHook vector_loop = nullptr;
 
   // Guards. A run never overflows the host stack: nested calls are counted
   // against `max_call_depth`, and every recursive step of the evaluator checks
@@ -116,5 +133,20 @@ void count_step(Runtime& rt);
 // Ends the run with "stack over flow" when the evaluator has used more host
 // stack than `stack_budget` since `stack_base`.
 void check_stack(Runtime& rt);
+
+// Which table a variable token names.
+enum class Scope { kLocal, kGlobal };
+
+// Whether a variable of that name is visible.
+bool symbol_defined(const Runtime& rt, Scope scope, uint32_t name_code);
+// The record of a variable; "not a variable or function" when there is none.
+RecordRef find_variable(const Runtime& rt, Scope scope, uint32_t name_code);
+// Loads element 0 of the variable into `cell`, makes it the last lvalue and
+// returns its type.
+TypeCode read_variable(Runtime& rt, Scope scope, uint32_t name_code, ValueCell& cell);
+// Stores `cell` into the variable: with `index` >= 0 into element `index` of
+// the record it refers to; otherwise, after following `levels` references.
+void assign_variable(Runtime& rt, Scope scope, uint32_t name_code, const ValueCell& cell,
+                     TypeCode cell_type, int levels, int64_t index);
 
 }  // namespace qvex::interp

@@ -19,6 +19,7 @@ struct FunctionRecord {
   // The token line holding the name and its '('. Valid only while the token
   // list it was found in is the current one (see `token_list_serial`).
   ListItem* head_line = nullptr;
+  size_t head_offset = 0;  // offset just after the name token, where "(" follows
   uint64_t token_list_serial = 0;
 };
 

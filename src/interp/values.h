@@ -157,7 +157,8 @@ void read_element(const VarRecord& rec, int64_t i, ValueCell& cell);
 // record raises "not a variable or function"; i >= count (for i >= 0) or
 // outside the block "index out of range"; no storage "null pointer"; storing
 // into a reference element makes it refer to the cell's record (an int 0 makes
-// a null reference, any other int "illegal type cast").
+// a null reference, any other int "pointer expected", a float or double
+// "illegal type cast").
 void write_element(VarRecord* rec, int64_t i, ValueCell cell, TypeCode cell_type);
 
 // The bytes of `rec` from its position to the end of its block (empty without

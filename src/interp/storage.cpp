@@ -1,0 +1,199 @@
+// Interpreter storage: symbol trees, record lists and the run-time guards.
+#include "interp/storage.h"
+
+#include "interp/errors.h"
+#include "interp/runtime.h"
+
+namespace qvex::interp {
+
+// ---------------------------------------------------------------------------
+// Trees
+
+void GlobalTree::insert(uint32_t name_code, RecordRef record) {
+  auto [it, inserted] = map_.try_emplace(name_code, nullptr);
+  if (!inserted) raise_error(ErrorCode::kRedefined);
+  it->second = std::move(record);
+}
+
+VarRecord* GlobalTree::find(uint32_t name_code) const {
+  auto it = map_.find(name_code);
+  return it == map_.end() ? nullptr : it->second.get();
+}
+
+RecordRef GlobalTree::find_ref(uint32_t name_code) const {
+  auto it = map_.find(name_code);
+  return it == map_.end() ? nullptr : it->second;
+}
+
+void GlobalTree::replace(uint32_t name_code, RecordRef record) {
+  RecordRef& slot = map_[name_code];
+  if (slot) slot->kill();
+  slot = std::move(record);
+}
+
+void GlobalTree::release() {
+  for (auto& [code, rec] : map_) {
+    if (rec) rec->kill();
+  }
+  map_.clear();
+}
+
+FunctionRecord& FunctionTree::find_or_create(uint32_t name_code) {
+  FunctionRecord& f = map_[name_code];
+  f.name_code = name_code;
+  return f;
+}
+
+const FunctionRecord* FunctionTree::find(uint32_t name_code) const {
+  auto it = map_.find(name_code);
+  return it == map_.end() ? nullptr : &it->second;
+}
+
+// ---------------------------------------------------------------------------
+// Record lists
+
+VarRecord* RecordList::append(RecordRef record) {
+  try {
+    items_.push_back(std::move(record));
+  } catch (const std::bad_alloc&) {
+    raise_error(ErrorCode::kOutOfMemory);
+  }
+  return items_.back().get();
+}
+
+void RecordList::cut(size_t keep) {
+  if (keep >= items_.size()) return;
+  // Kill everything first, then drop: destroying a node can then never run
+  // down a chain of references (each killed record holds none).
+  for (size_t i = keep; i < items_.size(); ++i) {
+    if (items_[i]) items_[i]->kill();
+  }
+  items_.resize(keep);
+}
+
+VarRecord* RecordList::find_from_tail(uint32_t name_code, size_t stop) const {
+  for (size_t i = items_.size(); i > stop; --i) {
+    VarRecord* r = items_[i - 1].get();
+    if (r != nullptr && r->name_code == name_code) return r;
+  }
+  return nullptr;
+}
+
+RecordRef RecordList::find_ref_from_tail(uint32_t name_code, size_t stop) const {
+  for (size_t i = items_.size(); i > stop; --i) {
+    const RecordRef& r = items_[i - 1];
+    if (r && r->name_code == name_code) return r;
+  }
+  return nullptr;
+}
+
+std::ptrdiff_t RecordList::find_block_owner(const Block* block) const {
+  if (block == nullptr) return -1;
+  for (size_t i = items_.size(); i > 0; --i) {
+    const RecordRef& r = items_[i - 1];
+    if (r && !r->temporary && r->data.get() == block) return static_cast<std::ptrdiff_t>(i - 1);
+  }
+  return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Runtime
+
+VarRecord* Runtime::find_local(uint32_t name_code) const {
+  if (frame.function == nullptr || local_list.empty()) return nullptr;
+  return local_list.find_from_tail(name_code, frame.start);
+}
+
+RecordRef Runtime::find_local_ref(uint32_t name_code) const {
+  if (frame.function == nullptr || local_list.empty()) return nullptr;
+  return local_list.find_ref_from_tail(name_code, frame.start);
+}
+
+void Runtime::reset_locals() {
+  local_list.release();
+  local_list.append(make_empty_record(kSentinelNameCode, T_INT));
+  frame = Frame{};
+  call_depth = 0;
+  return_slot.clear();
+  last_lvalue = LastLvalue{};
+  temp_list.drop_nodes();
+}
+
+void Runtime::reset_run_lists() {
+  local_list.release();
+  alloc_list.release();
+  temp_list.drop_nodes();
+  return_slot.clear();
+  last_lvalue = LastLvalue{};
+  frame = Frame{};
+  call_depth = 0;
+  steps = 0;
+}
+
+void Runtime::reset_program() {
+  global_tree.release();
+  function_tree.release();
+  string_list.release();
+  string_counter = 1;
+}
+
+void count_step(Runtime& rt) {
+  if (rt.abort_flag != nullptr && rt.abort_flag->load(std::memory_order_relaxed)) {
+    raise_error(ErrorCode::kExitWithError);
+  }
+  if (rt.step_budget != 0 && ++rt.steps > rt.step_budget) raise_error(ErrorCode::kExitWithError);
+}
+
+void check_stack(Runtime& rt) {
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (rt.stack_base == 0) {
+    rt.stack_base = here;
+    return;
+  }
+  if (rt.stack_base > here && rt.stack_base - here > rt.stack_budget) {
+    raise_error(ErrorCode::kStackOverflow);
+  }
+}
+
+bool symbol_defined(const Runtime& rt, Scope scope, uint32_t name_code) {
+  return scope == Scope::kLocal ? rt.find_local(name_code) != nullptr
+                                : rt.find_global(name_code) != nullptr;
+}
+
+RecordRef find_variable(const Runtime& rt, Scope scope, uint32_t name_code) {
+  RecordRef rec =
+      scope == Scope::kLocal ? rt.find_local_ref(name_code) : rt.global_tree.find_ref(name_code);
+  if (!rec) raise_error(ErrorCode::kNotVariable);
+  return rec;
+}
+
+TypeCode read_variable(Runtime& rt, Scope scope, uint32_t name_code, ValueCell& cell) {
+  RecordRef rec = find_variable(rt, scope, name_code);
+  read_element(*rec, 0, cell);
+  const TypeCode type = rec->type;
+  rt.last_lvalue.record = std::move(rec);
+  rt.last_lvalue.index = 0;
+  ++rt.last_lvalue.serial;
+  return type;
+}
+
+void assign_variable(Runtime& rt, Scope scope, uint32_t name_code, const ValueCell& cell,
+                     TypeCode cell_type, int levels, int64_t index) {
+  RecordRef rec = find_variable(rt, scope, name_code);
+  if (index >= 0) {
+    if (rec->type != T_REF) raise_error(ErrorCode::kSyntaxError);
+    RecordRef target = rec->target_ref();
+    if (!target) raise_error(ErrorCode::kNullPointer);
+    write_element(target.get(), index, cell, cell_type);
+    return;
+  }
+  for (int k = 0; k < levels; ++k) {
+    if (rec->type != T_REF) raise_error(ErrorCode::kSyntaxError);
+    RecordRef next = rec->target_ref();
+    if (!next) raise_error(ErrorCode::kNullPointer);
+    rec = std::move(next);
+  }
+  write_element(rec.get(), -1, cell, cell_type);
+}
+
+}  // namespace qvex::interp
