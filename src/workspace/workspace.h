@@ -145,6 +145,12 @@ class FitLock {
     mutex_.lock();
     held_.store(true);
   }
+  // For commands that must not run beside a fit: never waits.
+  bool try_lock() {
+    if (!mutex_.try_lock()) return false;
+    held_.store(true);
+    return true;
+  }
   void unlock() {
     held_.store(false);
     mutex_.unlock();

@@ -1,0 +1,239 @@
+#include "fit/fit_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "fit/simplex.h"
+
+namespace qvex {
+namespace {
+
+bool is_set(const std::atomic<bool>* flag) {
+  return flag != nullptr && flag->load();
+}
+
+// An interval below 1 (which the state reader never stores) counts as every iteration.
+bool due(int32_t iterations, int32_t interval) {
+  return interval <= 1 || iterations % interval == 0;
+}
+
+void rescale_and_redraw(Workspace& ws) {
+  if (ws.fit_valid && ws.auto_scale_y) ws.frontend().rescale_y();
+  ws.frontend().redraw(true);
+}
+
+// The run control's side of each iteration: the plot every graph_update
+// iterations, the status every param_update iterations; nothing once the window
+// is closing (it waits for the worker and answers no more calls).
+class RunProgress : public IterationObserver {
+ public:
+  RunProgress(Workspace& ws, const FitOptions& options, const std::atomic<bool>* closing)
+      : ws_(ws),
+        graph_update_(options.graph_update),
+        param_update_(options.param_update),
+        closing_(closing) {}
+
+  void after_iteration(const IterationSummary& s) override {
+    if (is_set(closing_)) return;
+    if (due(s.iterations, graph_update_)) {
+      if (ws_.auto_scale_y) ws_.frontend().rescale_y();
+      ws_.frontend().redraw(true);
+    }
+    if (due(s.iterations, param_update_)) {
+      copy_vertex_to_status(ws_, s.lo);
+      status_refresh(ws_, s.iterations, s.best, s.worst);
+    }
+  }
+
+ private:
+  Workspace& ws_;
+  int32_t graph_update_;
+  int32_t param_update_;
+  const std::atomic<bool>* closing_;
+};
+
+FitOutcome outcome_of(SimplexEnd end) {
+  switch (end) {
+    case SimplexEnd::kConverged:
+      return FitOutcome::kConverged;
+    case SimplexEnd::kIterationLimit:
+      return FitOutcome::kIterationLimit;
+    default:
+      return FitOutcome::kAborted;
+  }
+}
+
+void save_values(Workspace& ws) {
+  const int np = std::clamp(ws.params.nparams, 0, MAX_PARAMS);
+  for (int i = 1; i <= np; ++i) ws.params.saved_value[i] = ws.params.value[i];
+}
+
+// The checks before anything is touched; the message, or null when the fit can run.
+const char* refusal(const Workspace& ws, FitOutcome& outcome) {
+  if (!ws.data) {
+    outcome = FitOutcome::kNoData;
+    return kMsgNoDataLoaded;
+  }
+  if (ws.params.marked_count <= 0) {
+    outcome = FitOutcome::kNoMarks;
+    return kMsgNoParametersMarked;
+  }
+  if (ws.params.marked_count > SimplexTable::kMaxMarked) {
+    outcome = FitOutcome::kNoMarks;
+    return kMsgTooManyMarks;
+  }
+  outcome = FitOutcome::kNoFunction;
+  if (ws.current_provider() == nullptr) return kMsgNoFitFunction;
+  if (ws.current_objective() == nullptr) return kMsgBadResidualType;
+  return nullptr;
+}
+
+}  // namespace
+
+FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing) {
+  std::lock_guard<FitLock> hold(ws.fit_lock);
+  Frontend& frontend = ws.frontend();
+  FitOutcome outcome;
+  if (const char* message = refusal(ws, outcome)) {
+    if (!is_set(closing)) frontend.show_message(message);
+    return outcome;
+  }
+  FitProvider& provider = *ws.current_provider();
+  const ObjectiveFn objective = ws.current_objective();
+  const FitOptions options = ws.options;
+
+  save_values(ws);
+  fill_status_values(ws);
+  evaluate(ws);  // computes the masks first
+  if (ws.abort_flag.load()) return FitOutcome::kFirstEvaluationFailed;
+  // evaluate cleared the flag: a close that came before must still end the run
+  if (is_set(closing)) ws.abort_flag.store(true);
+
+  RunProgress progress(ws, options, closing);
+  const SimplexResult result = minimise(ws, provider, objective, options.max_no_iterations,
+                                        options.fit_tolerance, &progress);
+  ws.undo_available = true;
+  ws.error_value = copy_back(ws, result.best);
+  rewrite_param_lines(ws, ws.params.value);
+  unmark_all(ws);
+  if (!is_set(closing)) {
+    frontend.redraw(true);
+    frontend.show_message(kMsgFitDone);
+  }
+  return outcome_of(result.end);
+}
+
+void status_refresh(Workspace& ws, int32_t iterations, double best, double worst) {
+  ws.error_value = best;
+  Frontend& frontend = ws.frontend();
+  if (!frontend.status_window_open()) return;
+  if (ws.params.nparams > 0) rewrite_param_lines(ws, ws.status_values);
+  frontend.show_status(iterations, best, worst, ws.param_list);
+}
+
+void fill_status_values(Workspace& ws) {
+  const int np = std::clamp(ws.params.nparams, 0, MAX_PARAMS);
+  for (int i = 1; i <= np; ++i) ws.status_values[i] = ws.params.value[i];
+}
+
+std::string status_param_text(const TextList& param_lines) {
+  std::string text;
+  for (const ListItem* line = param_lines.head(); line != nullptr; line = line->next) {
+    text += line->text;
+    text += '\n';
+  }
+  return text;
+}
+
+std::string format_status_error(double value) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", value);
+  return buf;
+}
+
+std::string format_status_iterations(int32_t iterations) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%d", static_cast<int>(iterations));
+  return buf;
+}
+
+bool show_current(Workspace& ws) {
+  std::unique_lock<FitLock> hold(ws.fit_lock, std::try_to_lock);
+  if (!hold.owns_lock()) return false;
+  unmark_all(ws);
+  evaluate(ws);
+  rescale_and_redraw(ws);
+  return true;
+}
+
+bool undo_fit(Workspace& ws) {
+  std::unique_lock<FitLock> hold(ws.fit_lock, std::try_to_lock);
+  if (!hold.owns_lock() || !ws.undo_available) return false;
+  unmark_all(ws);
+  const int np = std::clamp(ws.params.nparams, 0, MAX_PARAMS);
+  for (int i = 1; i <= np; ++i) std::swap(ws.params.value[i], ws.params.saved_value[i]);
+  rewrite_param_lines(ws, ws.params.value);
+  evaluate(ws);
+  rescale_and_redraw(ws);
+  return true;
+}
+
+// ---- The worker ----
+
+void FitRunner::start_fit() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (closing_.load()) return;
+  ++pending_;
+  if (worker_alive_) return;
+  // a worker that found nothing more to do has left its loop; collect it
+  if (worker_.joinable()) worker_.join();
+  worker_alive_ = true;
+  worker_ = std::thread(&FitRunner::worker_loop, this);
+}
+
+void FitRunner::worker_loop() {
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      if (pending_ == 0 || closing_.load()) {
+        pending_ = 0;
+        worker_alive_ = false;
+        return;
+      }
+      --pending_;
+    }
+    const FitOutcome outcome = run_fit(ws_, &closing_);
+    std::lock_guard<std::mutex> guard(mutex_);
+    outcome_ = outcome;
+    have_outcome_ = true;
+  }
+}
+
+void FitRunner::wait_idle() {
+  std::thread worker;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    worker = std::move(worker_);
+  }
+  if (worker.joinable()) worker.join();
+}
+
+void FitRunner::close() {
+  closing_.store(true);
+  ws_.abort_flag.store(true);
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    pending_ = 0;
+  }
+  wait_idle();
+}
+
+bool FitRunner::last_outcome(FitOutcome& outcome) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (!have_outcome_) return false;
+  outcome = outcome_;
+  return true;
+}
+
+}  // namespace qvex

@@ -1,0 +1,100 @@
+// Fit run control: the fit worker, abort, Show Current, Undo Fit and the status refresh.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "workspace/workspace.h"
+
+namespace qvex {
+
+inline constexpr const char* kMsgFitDone = "fit done";
+inline constexpr const char* kMsgNoDataLoaded = "no data loaded";
+inline constexpr const char* kMsgNoParametersMarked = "no parameters marked";
+inline constexpr const char* kMsgNoFitFunction = "no fit function selected";
+inline constexpr const char* kMsgBadResidualType = "unknown residual type";
+
+// How a fit ended. Every outcome that starts the minimiser writes its best vertex
+// back into the parameter values, sets undo_available and shows kMsgFitDone.
+enum class FitOutcome {
+  kNoData,                 // kMsgNoDataLoaded; values, saved values and flags untouched
+  kNoMarks,                // kMsgNoParametersMarked; untouched as above
+  kNoFunction,             // kMsgNoFitFunction or kMsgBadResidualType; untouched as above
+  kFirstEvaluationFailed,  // the fit function failed before the minimiser ran and
+                           // showed its own message; saved values were taken,
+                           // nothing is written back, undo_available unchanged
+  kConverged,              // the spread fell below fit_tolerance
+  kIterationLimit,         // max_no_iterations iterations were done
+  kAborted,                // "Abort Fit", a failing fit function or closing ended the run
+};
+
+// The fit procedure, on the calling thread: holds fit_lock from before the first
+// evaluation until "fit done" has been acknowledged. While `closing` is set the
+// run is aborted and nothing more is shown (the window is waiting to close).
+FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing = nullptr);
+
+// Called every param_update iterations: error_value becomes `best`; when the
+// status window is open, the parameter lines are rewritten from the status values
+// and the window is refilled.
+void status_refresh(Workspace& ws, int32_t iterations, double best, double worst);
+
+// Opening the status window: every status value starts from the parameter's value.
+void fill_status_values(Workspace& ws);
+
+// The status window's parameter field: every param_list line followed by "\n".
+std::string status_param_text(const TextList& param_lines);
+// The status window's value fields: errors with "%g", the iteration count with "%d".
+std::string format_status_error(double value);
+std::string format_status_iterations(int32_t iterations);
+
+// "Show Current": unmark, evaluate, rescale (auto_scale_y) and redraw. Returns
+// false, doing nothing, while a fit holds fit_lock.
+bool show_current(Workspace& ws);
+
+// "Undo Fit": swaps value and saved_value (so a second undo brings the fit back),
+// rewrites the parameter lines, evaluates and redraws. Only when undo_available;
+// returns false, doing nothing, otherwise or while a fit holds fit_lock.
+bool undo_fit(Workspace& ws);
+
+// Runs fits on a worker thread for the window ("Fit", "Abort Fit", closing).
+// Call it from one thread; the workspace must outlive it.
+class FitRunner {
+ public:
+  explicit FitRunner(Workspace& ws) : ws_(ws) {}
+  FitRunner(const FitRunner&) = delete;
+  FitRunner& operator=(const FitRunner&) = delete;
+  // Closes: aborts a running fit and waits for the worker.
+  ~FitRunner() { close(); }
+
+  // "Fit": queues a fit and returns at once. A fit asked for while another runs
+  // waits for it and then runs on its own. Ignored after close().
+  void start_fit();
+  // "Abort Fit": sets the abort flag, which the minimiser polls once per iteration.
+  void abort_fit() { ws_.abort_flag.store(true); }
+  // Whether a fit holds fit_lock (what the window asks to enable its commands).
+  bool fit_running() const { return ws_.fit_lock.held(); }
+  // Waits until every queued fit has ended and the worker is gone.
+  void wait_idle();
+  // Aborts the running fit, drops queued ones and waits for the worker; the
+  // fit ends without showing anything more. Afterwards start_fit does nothing.
+  void close();
+  // The outcome of the last fit that ended, if any.
+  bool last_outcome(FitOutcome& outcome);
+
+ private:
+  void worker_loop();
+
+  Workspace& ws_;
+  std::atomic<bool> closing_{false};
+  std::mutex mutex_;  // guards the members below
+  int pending_ = 0;
+  bool worker_alive_ = false;
+  bool have_outcome_ = false;
+  FitOutcome outcome_ = FitOutcome::kNoData;
+  std::thread worker_;
+};
+
+}  // namespace qvex

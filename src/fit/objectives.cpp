@@ -1,0 +1,135 @@
+#include "fit/objectives.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace qvex {
+namespace {
+
+// A data set whose matrix does not hold its declared columns is treated as no data.
+bool readable(const DataSet* d) {
+  if (d == nullptr || d->npoints < 0 || d->ncols < 5) return false;
+  return d->values.size() >= static_cast<size_t>(d->ncols) * static_cast<size_t>(d->npoints);
+}
+
+// The shared skeleton: the mean of term(i, fit, y) over the points whose mask is
+// exactly 0.0 and for which used(i, fit, y) holds, summed in point order. The
+// term is computed without guards: a zero divisor or the logarithm of a negative
+// number gives an infinity or a not-a-number value that spreads into the result.
+template <class Used, class Term>
+double mean_of_terms(const DataSet& d, Used used, Term term) {
+  const double* y = d.column(1);
+  const double* fit = d.column(d.fit_col());
+  const double* mask = d.column(d.mask_col());
+  double sum = 0.0;
+  int64_t count = 0;
+  for (int32_t i = 0; i < d.npoints; ++i) {
+    if (mask[i] != 0.0) continue;
+    if (!used(i, fit[i], y[i])) continue;
+    sum += term(i, fit[i], y[i]);
+    ++count;
+  }
+  if (sum == 0.0) return kObjectiveFloor;
+  if (count == 0) return kObjectiveFloor;
+  return sum / static_cast<double>(count);
+}
+
+bool log_mode(const Workspace& ws) {
+  return ws.options.y_axis_log != 0;
+}
+
+// Log residuals need both operands non-zero.
+bool log_operands(double fit, double y) {
+  return fit != 0.0 && y != 0.0;
+}
+
+double square(double v) {
+  return v * v;
+}
+
+}  // namespace
+
+double log_residual(double fit, double y) {
+  if (fit >= y) return std::log(fit / y);
+  return -std::log(y / fit);
+}
+
+int std_dev_column_index(const DataSet& data, int32_t std_dev_column) {
+  return static_cast<int>(std::clamp<int32_t>(std_dev_column, 0, data.ncols - 1));
+}
+
+double sum_square_diff(const Workspace& ws) {
+  const DataSet* d = ws.data.get();
+  if (!readable(d)) return 0.0;
+  if (log_mode(ws))
+    return mean_of_terms(
+        *d, [](int32_t, double f, double y) { return log_operands(f, y); },
+        [](int32_t, double f, double y) { return square(log_residual(f, y)); });
+  return mean_of_terms(
+      *d, [](int32_t, double, double) { return true; },
+      [](int32_t, double f, double y) { return square(f - y); });
+}
+
+double sum_abs_diff(const Workspace& ws) {
+  const DataSet* d = ws.data.get();
+  if (!readable(d)) return 0.0;
+  if (log_mode(ws))
+    return mean_of_terms(
+        *d, [](int32_t, double f, double y) { return log_operands(f, y); },
+        [](int32_t, double f, double y) { return std::fabs(log_residual(f, y)); });
+  return mean_of_terms(
+      *d, [](int32_t, double, double) { return true; },
+      [](int32_t, double f, double y) { return std::fabs(f - y); });
+}
+
+double chi_sqrt_y(const Workspace& ws) {
+  const DataSet* d = ws.data.get();
+  if (!readable(d)) return 0.0;
+  if (log_mode(ws))
+    return mean_of_terms(
+        *d, [](int32_t, double f, double y) { return log_operands(f, y); },
+        [](int32_t, double f, double y) {
+          return square(log_residual(f, y)) / std::fabs(std::log(y));
+        });
+  return mean_of_terms(
+      *d, [](int32_t, double, double y) { return y != 0.0; },
+      [](int32_t, double f, double y) { return square(f - y) / std::fabs(y); });
+}
+
+double chi_fixed_sd(const Workspace& ws) {
+  const DataSet* d = ws.data.get();
+  if (!readable(d)) return 0.0;
+  const double s = ws.options.standard_deviation;
+  if (log_mode(ws)) {
+    const double log_sd = std::fabs(std::log(s));
+    return mean_of_terms(
+        *d, [](int32_t, double f, double y) { return log_operands(f, y); },
+        [log_sd](int32_t, double f, double y) { return square(log_residual(f, y) / log_sd); });
+  }
+  const double sd = std::fabs(s);
+  return mean_of_terms(
+      *d, [](int32_t, double, double y) { return y != 0.0; },
+      [sd](int32_t, double f, double y) { return square((f - y) / sd); });
+}
+
+double chi_sd_column(const Workspace& ws) {
+  const DataSet* d = ws.data.get();
+  if (!readable(d)) return 0.0;
+  const double* sd = d->column(std_dev_column_index(*d, ws.options.std_dev_column));
+  if (log_mode(ws))
+    return mean_of_terms(
+        *d, [sd](int32_t i, double f, double y) { return log_operands(f, y) && sd[i] > 0.0; },
+        [sd](int32_t i, double f, double y) {
+          return square(log_residual(f, y) / std::fabs(std::log(sd[i])));
+        });
+  return mean_of_terms(
+      *d, [](int32_t, double, double y) { return y != 0.0; },
+      [sd](int32_t i, double f, double y) { return square((f - y) / std::fabs(sd[i])); });
+}
+
+void install_objectives(Workspace& ws) {
+  for (const ObjectiveEntry& e : kObjectives) ws.objectives[e.kind] = e.fn;
+}
+
+}  // namespace qvex

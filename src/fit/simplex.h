@@ -1,0 +1,139 @@
+// Simplex minimiser: downhill simplex over the marked parameters, inside their limits.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+
+#include "text/status.h"
+#include "workspace/workspace.h"
+
+namespace qvex {
+
+// ---- Marks: which parameters are varied, and their rows in the simplex table ----
+//
+// Row r (1..marked_count) belongs to the r-th marked parameter; the mark of its
+// param_list line is r, and its value_ref points at column 0 (the trial point)
+// of row r, so whatever the minimiser puts there is what the fit function reads.
+
+// Marks parameter p (1..nparams), or unmarks it when it is marked already. The
+// new row starts at value[p] with step increment[p]. The table has 99 rows, so a
+// 100th mark is refused with kMsgTooManyMarks.
+Status mark_parameter(Workspace& ws, int p);
+// Unmarks p and closes the gap: later rows move up one, with their value_ref.
+void unmark_parameter(Workspace& ws, int p);
+// The row of parameter p, found through value_ref; 0 when p is not marked.
+int marked_row(const Workspace& ws, int p);
+// Copies column `column` of every row into value[] of its parameter and returns
+// that column's objective value (DBL_MAX for a column outside the table).
+double copy_back(Workspace& ws, int column);
+// Puts column `column` of every row into the status value of its parameter.
+void copy_vertex_to_status(Workspace& ws, int column);
+
+inline constexpr const char* kMsgTooManyMarks = "at most 99 parameters can be marked";
+inline constexpr const char* kMsgNoSuchParameter = "no such parameter";
+
+// ---- The minimiser ----
+
+// What one iteration leaves behind, for the caller's progress hooks.
+struct IterationSummary {
+  int32_t iterations = 0;  // iterations done so far, from 1
+  int lo = 1;              // column of the best vertex
+  int hi = 1;              // column of the worst vertex
+  double best = DBL_MAX;   // value of the best vertex
+  double worst = DBL_MAX;  // value of the worst vertex
+};
+
+// Called after every iteration, before the stopping test. It may set the
+// workspace's abort flag to end the run at the end of this iteration.
+class IterationObserver {
+ public:
+  virtual ~IterationObserver() = default;
+  virtual void after_iteration(const IterationSummary& summary) = 0;
+};
+
+enum class SimplexEnd {
+  kConverged,       // (worst - best) / worst < tolerance
+  kIterationLimit,  // the iteration count reached the limit
+  kAborted,         // the abort flag was set during an iteration
+  kAbortedAtStart,  // the abort flag was set while the vertices were first evaluated
+  kNothingMarked,   // no row to vary (or more than the table holds): nothing ran
+};
+
+struct SimplexResult {
+  int best = 1;  // column of the best vertex; copy_back(ws, best) writes it into value[]
+  double best_value = DBL_MAX;
+  int32_t iterations = 0;
+  SimplexEnd end = SimplexEnd::kNothingMarked;
+};
+
+// One run of the downhill simplex on the workspace's simplex table, in steps that
+// the driver below (and a test) calls in turn: start, then iterate until stopped,
+// then finish. Reflection 2M - W, expansion 3M - 2W, contraction (W + M) / 2 and
+// shrink (V + B) / 2 (M centroid, W worst, B best, V any vertex). It allocates
+// nothing: every column lives in the table.
+//
+// Columns of each row: 0 the trial point that value_ref exposes, 1..n+1 the
+// vertices, n+2 the reflected point, n+3 the expanded or contracted point, n+4
+// the centroid. value[k] is the objective value of column k.
+class Simplex {
+ public:
+  Simplex(Workspace& ws, FitProvider& provider, ObjectiveFn objective);
+
+  // Whether there is something to vary (1..99 rows).
+  bool runnable() const { return n_ >= 1 && n_ <= SimplexTable::kMaxMarked; }
+  // Builds the vertices around the trial point (vertex j moved by step j along
+  // row j, vertex n+1 the start itself) and evaluates them in order. Returns
+  // false when the abort flag was set by an evaluation, which ends the run.
+  bool start();
+  // One iteration: reflect the worst vertex through the centroid of the others,
+  // then expand, accept, contract or shrink; recompute the extremes.
+  void iterate();
+  // The relative spread test: (worst - best) / worst < tolerance. Values are
+  // positive, so the signed quotient is what is compared.
+  bool converged(double tolerance) const;
+  // Puts the best vertex into the trial point.
+  void finish();
+
+  int n() const { return n_; }
+  int lo() const { return lo_; }
+  int hi() const { return hi_; }
+  int32_t iterations() const { return iterations_; }
+  double value(int column) const { return t_.value[column]; }
+  IterationSummary summary() const;
+
+ private:
+  enum class Evaluation { kInfeasible, kEvaluated, kProviderFailed };
+
+  int reflected() const { return n_ + 2; }
+  int trial() const { return n_ + 3; }  // the expanded or contracted point
+  int centroid() const { return n_ + 4; }
+
+  bool feasible() const;
+  Evaluation evaluate_point(int c);
+  void find_extremes();
+  void compute_centroid();
+  void reflect();
+  void expand();
+  void contract();
+  void shrink_towards_best();
+  void replace_worst(int c);
+  void choose_best_after_start_abort(int first_unevaluated);
+
+  Workspace& ws_;
+  SimplexTable& t_;
+  FitProvider& provider_;
+  ObjectiveFn objective_;
+  int n_;
+  int lo_ = 1;
+  int hi_ = 1;
+  int32_t iterations_ = 0;
+  double best_so_far_ = DBL_MAX;  // lowest value of this run; its curve is the shown fit
+};
+
+// The whole run: start, iterate (calling `observer` after each iteration) until
+// converged, at `limit` iterations or on abort, then finish. The caller has
+// computed the masks and evaluated once.
+SimplexResult minimise(Workspace& ws, FitProvider& provider, ObjectiveFn objective, int32_t limit,
+                       double tolerance, IterationObserver* observer);
+
+}  // namespace qvex
