@@ -1,52 +1,356 @@
-// Built-in function library: the table and its lookup.
+// Built-in function library: the table, its lookup, and the scalar handlers.
 #include "interp/builtins.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "interp/binding.h"
+#include "interp/builtin_args.h"
+#include "interp/errors.h"
+#include "interp/format.h"
+#include "interp/name_code.h"
+#include "interp/runtime.h"
 
 namespace qvex::interp {
 namespace {
 
-// Name code of an identifier (the 32-bit hash the encoder gives every name).
-// Kept here until the shared name-code module replaces it.
-constexpr uint32_t local_name_code(std::string_view text) {
-  const size_t n = text.size() < 20 ? text.size() : 20;
-  uint32_t sum = 0;
-  size_t k = 0;
-  for (; k + 1 < n; k += 2) {
-    const int32_t a = static_cast<int32_t>(static_cast<signed char>(text[k])) * 256;
-    uint32_t t = static_cast<uint32_t>(a + static_cast<signed char>(text[k + 1]));
-    t = t * t;
-    t = (t & 0xFFFFFFu) >> 8;
-    sum += t << (k / 2);
-  }
-  if (n % 2 == 1) {
-    sum += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(text[n - 1])) * 256);
-  }
-  for (int shift = 0; shift < 32; shift += 8) {
-    if (((sum >> shift) & 0xFFu) == 0) sum |= 1u << shift;
-  }
-  return sum;
+// ---------------------------------------------------------------------------
+// Mathematics
+
+TypeCode result_double(ValueCell& r, double v) {
+  r = ValueCell::of_double(v);
+  return T_DOUBLE;
 }
+
+TypeCode result_int(ValueCell& r, int32_t v) {
+  r = ValueCell::of_int(v);
+  return T_INT;
+}
+
+// abs of the most negative int wraps to itself, as 32-bit arithmetic does.
+int32_t wrap_abs(int32_t n) {
+  const uint32_t u = static_cast<uint32_t>(n);
+  return static_cast<int32_t>(n < 0 ? 0u - u : u);
+}
+
+bool outside_unit(double d) {
+  return d < -1.0 || d > 1.0;
+}
+
+template <double (*F)(double)>
+TypeCode unary_math(Runtime& rt, ValueCell& r) {
+  return result_double(r, F(fetch_double(rt, ArgPosition::kOnly)));
+}
+
+template <double (*F)(double, double)>
+TypeCode binary_math(Runtime& rt, ValueCell& r) {
+  const double a = fetch_double(rt, ArgPosition::kFirst);
+  const double b = fetch_double(rt, ArgPosition::kLast);
+  return result_double(r, F(a, b));
+}
+
+double m_sin(double d) {
+  return std::sin(d);
+}
+double m_cos(double d) {
+  return std::cos(d);
+}
+double m_tan(double d) {
+  return std::tan(d);
+}
+double m_atan(double d) {
+  return std::atan(d);
+}
+double m_exp(double d) {
+  return std::exp(d);
+}
+double m_log(double d) {
+  return std::log(d);
+}
+double m_log10(double d) {
+  return std::log10(d);
+}
+double m_ceil(double d) {
+  return std::ceil(d);
+}
+double m_floor(double d) {
+  return std::floor(d);
+}
+double m_fabs(double d) {
+  return std::fabs(d);
+}
+double m_atan2(double a, double b) {
+  return std::atan2(a, b);
+}
+double m_fmod(double a, double b) {
+  return std::fmod(a, b);
+}
+double m_pow(double a, double b) {
+  return std::pow(a, b);
+}
+
+TypeCode bi_abs(Runtime& rt, ValueCell& r) {
+  return result_int(r, wrap_abs(fetch_int(rt, ArgPosition::kOnly)));
+}
+
+TypeCode bi_acos(Runtime& rt, ValueCell& r) {
+  const double d = fetch_double(rt, ArgPosition::kOnly);
+  if (outside_unit(d)) raise_error(ErrorCode::kValueOutOfRange);
+  return result_double(r, std::acos(d));
+}
+
+TypeCode bi_asin(Runtime& rt, ValueCell& r) {
+  const double d = fetch_double(rt, ArgPosition::kOnly);
+  if (outside_unit(d)) raise_error(ErrorCode::kValueOutOfRange);
+  return result_double(r, std::asin(d));
+}
+
+TypeCode bi_sqrt(Runtime& rt, ValueCell& r) {
+  const double d = fetch_double(rt, ArgPosition::kOnly);
+  if (d < 0.0) raise_error(ErrorCode::kValueOutOfRange);
+  return result_double(r, std::sqrt(d));
+}
+
+// ---------------------------------------------------------------------------
+// Text conversion and strings
+
+TypeCode bi_atoi(Runtime& rt, ValueCell& r) {
+  const std::string text(fetch_string(rt, ArgPosition::kOnly).text());
+  // strtol reports overflow where atoi would be undefined: saturate instead.
+  errno = 0;
+  const long v = std::strtol(text.c_str(), nullptr, 10);
+  const int32_t n = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+  return result_int(r, n);
+}
+
+TypeCode bi_atof(Runtime& rt, ValueCell& r) {
+  const std::string text(fetch_string(rt, ArgPosition::kOnly).text());
+  return result_double(r, std::strtod(text.c_str(), nullptr));
+}
+
+TypeCode bi_strlen(Runtime& rt, ValueCell& r) {
+  const StringArg s = fetch_string(rt, ArgPosition::kOnly);
+  return result_int(r, static_cast<int32_t>(s.text().size()));
+}
+
+// Writes `text` and a zero byte into the destination, from byte `at` on,
+// cut so that nothing lands past the destination's storage.
+void store_text(const StringArg& dest, size_t at, std::string_view text) {
+  std::span<uint8_t> room = dest.writable();
+  if (room.empty()) raise_error(ErrorCode::kNullPointer);
+  if (at >= room.size()) return;  // no zero byte in the storage: nothing fits after it
+  const size_t n = std::min(text.size(), room.size() - at - 1);
+  std::memmove(room.data() + at, text.data(), n);
+  room[at + n] = 0;
+}
+
+TypeCode bi_strcpy(Runtime& rt, ValueCell& r) {
+  const StringArg dest = fetch_string(rt, ArgPosition::kFirst);
+  // Copied out first: the source may overlap the destination.
+  const std::string src(fetch_string(rt, ArgPosition::kLast).text());
+  store_text(dest, 0, src);
+  return result_int(r, 0);
+}
+
+TypeCode bi_strcat(Runtime& rt, ValueCell& r) {
+  const StringArg dest = fetch_string(rt, ArgPosition::kFirst);
+  const std::string src(fetch_string(rt, ArgPosition::kLast).text());
+  store_text(dest, dest.text().size(), src);
+  return result_int(r, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Output
+
+TypeCode bi_puts(Runtime& rt, ValueCell& r) {
+  const StringArg s = fetch_string(rt, ArgPosition::kOnly);
+  emit_output_line(rt, s.text());
+  return result_int(r, 0);
+}
+
+TypeCode bi_print(Runtime& rt, ValueCell& r) {
+  expect_open(rt);
+  std::string line;
+  if (!next_is_close(rt)) {
+    for (bool first = true;; first = false) {
+      ValueCell v;
+      const TypeCode t = eval_argument(rt, v);
+      if (!first) append_cut(line, " , ");
+      append_cut(line, format_print_item(to_format_arg(v, t)));
+      if (!take_comma(rt)) break;
+    }
+    expect_close(rt);
+  }
+  emit_output_line(rt, line);
+  return result_int(r, 0);
+}
+
+[[noreturn]] void raise_format_fault(FormatFault f) {
+  switch (f) {
+    case FormatFault::kNotAString:
+      raise_error(ErrorCode::kNotString);
+    case FormatFault::kNullString:
+      raise_error(ErrorCode::kNullPointer);
+    default:
+      raise_error(ErrorCode::kParameterError);
+  }
+}
+
+// Formats the argument list that follows a format whose text is `format`;
+// the token after the format has not been read yet. Ends after the ")".
+std::string format_arguments(Runtime& rt, std::string_view format) {
+  const std::vector<std::string_view> segments = split_segments(format);
+  if (segments.empty()) {
+    // The comma after the format is needed only when arguments follow.
+    take_comma(rt);
+    expect_close(rt);
+    return std::string(format.substr(0, kMaxFormattedText));
+  }
+  expect_comma(rt);
+  std::string out;
+  for (size_t k = 0; k < segments.size(); ++k) {
+    ValueCell v;
+    const TypeCode t = eval_argument(rt, v);
+    const SegmentResult seg = format_segment(segments[k], to_format_arg(v, t));
+    if (seg.fault != FormatFault::kNone) raise_format_fault(seg.fault);
+    append_cut(out, seg.text);
+    if (k + 1 < segments.size()) expect_comma(rt);
+  }
+  expect_close(rt);
+  return out;
+}
+
+TypeCode bi_printf(Runtime& rt, ValueCell& r) {
+  expect_open(rt);
+  ValueCell f;
+  const TypeCode t = eval_argument(rt, f);
+  if (t != T_REF) raise_error(ErrorCode::kPointerExpected);
+  const std::string format(reference_text(f));
+  emit_output_line(rt, format_arguments(rt, format));
+  return result_int(r, 0);
+}
+
+TypeCode bi_sprintf(Runtime& rt, ValueCell& r) {
+  const StringArg dest = fetch_destination(rt, ArgPosition::kFirst);
+  // The format is a string variable or a literal, never an expression.
+  const std::string format(fetch_format_variable(rt));
+  store_text(dest, 0, format_arguments(rt, format));
+  return result_int(r, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Memory, sizes and the end of a run
+
+TypeCode bi_malloc(Runtime& rt, ValueCell& r) {
+  const int32_t n = fetch_int(rt, ArgPosition::kOnly);
+  if (n < 0) raise_error(ErrorCode::kValueOutOfRange);
+  r = ValueCell::of_ref(allocate_buffer(rt, n));
+  return T_REF;
+}
+
+TypeCode bi_free(Runtime& rt, ValueCell& r) {
+  ValueCell p;
+  fetch_reference(rt, ArgPosition::kOnly, p);
+  release_buffer(rt, p.ref.get());
+  return result_int(r, 0);
+}
+
+TypeCode bi_sizeof(Runtime& rt, ValueCell& r) {
+  return result_int(r, read_sizeof_type(rt));
+}
+
+TypeCode bi_exit(Runtime& rt, ValueCell&) {
+  const int32_t n = fetch_int(rt, ArgPosition::kOnly);
+  expect_semicolon_follows(rt);
+  raise_error(n == 0 ? ErrorCode::kExit : ErrorCode::kExitWithError);
+}
+
+// ---------------------------------------------------------------------------
+// Array forms, until the vector evaluator calls them: giving up makes the loop
+// run as a plain loop, which is always correct.
+
+TypeCode give_up(Runtime&, ValueCell&) {
+  return T_NOVEC;
+}
+constexpr BuiltinHandler vec_abs = give_up, vec_acos = give_up, vec_asin = give_up,
+                         vec_atan = give_up, vec_atan2 = give_up, vec_ceil = give_up,
+                         vec_cos = give_up, vec_exp = give_up, vec_fabs = give_up,
+                         vec_floor = give_up, vec_fmod = give_up, vec_log = give_up,
+                         vec_log10 = give_up, vec_pow = give_up, vec_sin = give_up,
+                         vec_sqrt = give_up, vec_tan = give_up;
+
+// "verify": binds the workspace first, so that an argument written as Ndat
+// already holds the point count, then compares.
+TypeCode bi_verify(Runtime& rt, ValueCell& r) {
+  const bool bound = verify_bind(rt);
+  const int32_t ndat = fetch_int(rt, ArgPosition::kFirst);
+  const int32_t nparam = fetch_int(rt, ArgPosition::kMiddle);
+  const int32_t nadd = fetch_int(rt, ArgPosition::kLast);
+  return result_int(r, verify_compare(rt, bound, ndat, nparam, nadd));
+}
+
+// ---------------------------------------------------------------------------
+// The table
 
 constexpr BuiltinKind S = BuiltinKind::kScalar;
 constexpr BuiltinKind A = BuiltinKind::kArray;
 
-// The library, in table order. Handlers are filled in by the modules that
-// implement them.
 constexpr std::array<Builtin, 48> kTable = {{
-    {S, "abs", nullptr},    {S, "acos", nullptr},    {S, "asin", nullptr},   {S, "atan", nullptr},
-    {S, "atan2", nullptr},  {S, "atoi", nullptr},    {S, "atof", nullptr},   {S, "ceil", nullptr},
-    {S, "cos", nullptr},    {S, "exit", nullptr},    {S, "exp", nullptr},    {S, "fabs", nullptr},
-    {S, "floor", nullptr},  {S, "fmod", nullptr},    {S, "free", nullptr},   {S, "log", nullptr},
-    {S, "log10", nullptr},  {S, "malloc", nullptr},  {S, "pow", nullptr},    {S, "print", nullptr},
-    {S, "printf", nullptr}, {S, "puts", nullptr},    {S, "sin", nullptr},    {S, "sqrt", nullptr},
-    {S, "sizeof", nullptr}, {S, "sprintf", nullptr}, {S, "strcat", nullptr}, {S, "strcpy", nullptr},
-    {S, "strlen", nullptr}, {S, "tan", nullptr},     {A, "abs", nullptr},    {A, "acos", nullptr},
-    {A, "asin", nullptr},   {A, "atan", nullptr},    {A, "atan2", nullptr},  {A, "ceil", nullptr},
-    {A, "cos", nullptr},    {A, "exp", nullptr},     {A, "fabs", nullptr},   {A, "floor", nullptr},
-    {A, "fmod", nullptr},   {A, "log", nullptr},     {A, "log10", nullptr},  {A, "pow", nullptr},
-    {A, "sin", nullptr},    {A, "sqrt", nullptr},    {A, "tan", nullptr},    {S, "verify", nullptr},
+    {S, "abs", bi_abs},
+    {S, "acos", bi_acos},
+    {S, "asin", bi_asin},
+    {S, "atan", unary_math<m_atan>},
+    {S, "atan2", binary_math<m_atan2>},
+    {S, "atoi", bi_atoi},
+    {S, "atof", bi_atof},
+    {S, "ceil", unary_math<m_ceil>},
+    {S, "cos", unary_math<m_cos>},
+    {S, "exit", bi_exit},
+    {S, "exp", unary_math<m_exp>},
+    {S, "fabs", unary_math<m_fabs>},
+    {S, "floor", unary_math<m_floor>},
+    {S, "fmod", binary_math<m_fmod>},
+    {S, "free", bi_free},
+    {S, "log", unary_math<m_log>},
+    {S, "log10", unary_math<m_log10>},
+    {S, "malloc", bi_malloc},
+    {S, "pow", binary_math<m_pow>},
+    {S, "print", bi_print},
+    {S, "printf", bi_printf},
+    {S, "puts", bi_puts},
+    {S, "sin", unary_math<m_sin>},
+    {S, "sqrt", bi_sqrt},
+    {S, "sizeof", bi_sizeof},
+    {S, "sprintf", bi_sprintf},
+    {S, "strcat", bi_strcat},
+    {S, "strcpy", bi_strcpy},
+    {S, "strlen", bi_strlen},
+    {S, "tan", unary_math<m_tan>},
+    {A, "abs", vec_abs},
+    {A, "acos", vec_acos},
+    {A, "asin", vec_asin},
+    {A, "atan", vec_atan},
+    {A, "atan2", vec_atan2},
+    {A, "ceil", vec_ceil},
+    {A, "cos", vec_cos},
+    {A, "exp", vec_exp},
+    {A, "fabs", vec_fabs},
+    {A, "floor", vec_floor},
+    {A, "fmod", vec_fmod},
+    {A, "log", vec_log},
+    {A, "log10", vec_log10},
+    {A, "pow", vec_pow},
+    {A, "sin", vec_sin},
+    {A, "sqrt", vec_sqrt},
+    {A, "tan", vec_tan},
+    {S, "verify", bi_verify},
 }};
 
 struct Codes {
@@ -56,16 +360,16 @@ struct Codes {
 const Codes& codes() {
   static const Codes c = [] {
     Codes r;
-    for (size_t i = 0; i < kTable.size(); ++i) r.name[i] = local_name_code(kTable[i].name);
+    for (size_t i = 0; i < kTable.size(); ++i) r.name[i] = name_code(kTable[i].name);
     return r;
   }();
   return c;
 }
 
-const Builtin* find(uint32_t name_code, BuiltinKind kind) {
+const Builtin* find(uint32_t code, BuiltinKind kind) {
   const Codes& c = codes();
   for (size_t i = 0; i < kTable.size(); ++i) {
-    if (c.name[i] == name_code && kTable[i].kind == kind) return &kTable[i];
+    if (c.name[i] == code && kTable[i].kind == kind) return &kTable[i];
   }
   return nullptr;
 }
@@ -77,15 +381,15 @@ std::span<const Builtin> builtin_table() {
 }
 
 uint32_t builtin_key(const Builtin& row) {
-  return local_name_code(row.name) + static_cast<uint32_t>(row.kind);
+  return name_code(row.name) + static_cast<uint32_t>(row.kind);
 }
 
-const Builtin* find_builtin(uint32_t name_code) {
-  return find(name_code, BuiltinKind::kScalar);
+const Builtin* find_builtin(uint32_t code) {
+  return find(code, BuiltinKind::kScalar);
 }
 
-const Builtin* find_array_builtin(uint32_t name_code) {
-  return find(name_code, BuiltinKind::kArray);
+const Builtin* find_array_builtin(uint32_t code) {
+  return find(code, BuiltinKind::kArray);
 }
 
 }  // namespace qvex::interp

@@ -34,6 +34,13 @@ TEST(BuiltinTable, KeysAreDistinct) {
   }
 }
 
+TEST(BuiltinTable, EveryRowHasAHandler) {
+  for (const Builtin& row : builtin_table()) {
+    SCOPED_TRACE(std::string(row.name));
+    EXPECT_NE(row.handler, nullptr);
+  }
+}
+
 TEST(BuiltinTable, FindsEachFormUnderItsOwnNameCode) {
   for (const Builtin& row : builtin_table()) {
     SCOPED_TRACE(std::string(row.name));
