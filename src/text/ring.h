@@ -60,6 +60,7 @@ class NamedLists {
  public:
   NamedLists();
   RingItem& exec() { return *exec_; }
+  const RingItem& exec() const { return *exec_; }
   RingItem& errors() { return *exec_->next; }
   RingItem& output() { return *exec_->next->next; }
   Ring& ring() { return ring_; }

@@ -139,3 +139,37 @@ TEST(GenerateTemplate, SavedAndLoadedGivesTheSameLines) {
 
 }  // namespace
 }  // namespace qvex::interp
+
+namespace qvex::interp {
+namespace {
+
+// The example's interpreted decay model is the template of its workspace with
+// the model written into the loop.
+TEST(GenerateTemplate, DecayExampleIsTheCompletedTemplate) {
+  DataSet d = data_with_columns(2);
+  ParamTable p;
+  p.nparams = 3;
+  p.label[1] = "//start position";
+  p.label[2] = "//amplitude";
+  p.label[3] = "//decay constant";
+  TextList lines;
+  ASSERT_TRUE(generate_template(lines, &d, p).ok());
+  std::vector<std::string> expected = texts(lines);
+  expected.erase(expected.begin());
+  expected.pop_back();
+  for (auto& l : expected)
+    if (l == "      datt[i] = ; ") l = "      datt[i] = *P2 * exp(-(datx[i] - *P1) / *P3); ";
+  FILE* f = std::fopen(QVEX_SOURCE_DIR "/examples/decay/fitfunc.c", "r");
+  ASSERT_NE(f, nullptr);
+  std::string message;
+  auto file = read_text_file(message, f, 0, 30000);
+  std::fclose(f);
+  ASSERT_TRUE(file.has_value());
+  std::vector<std::string> got = texts(*file);
+  got.erase(got.begin());
+  got.pop_back();
+  EXPECT_EQ(got, expected);
+}
+
+}  // namespace
+}  // namespace qvex::interp

@@ -1,0 +1,158 @@
+// The qvex-interp tool, run as a user runs it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "interp/builtins.h"
+#include "interp/name_code.h"
+
+namespace qvex::interp {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+class QvexInterpTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("qvex_interp_tool_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  fs::path write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+    return dir / name;
+  }
+
+  ToolRun run(const std::string& args) {
+    std::string cmd = std::string("cd '") + dir.string() +
+                      "' && '" QVEX_BINARY_DIR "/bin/qvex-interp' " + args + " >out.txt 2>err.txt";
+    ToolRun r;
+    int raw = std::system(cmd.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = slurp(dir / "out.txt");
+    r.err = slurp(dir / "err.txt");
+    return r;
+  }
+
+  fs::path dir;
+};
+
+bool have_builtins(std::initializer_list<const char*> names) {
+  for (const char* n : names) {
+    const Builtin* b = find_builtin(name_code(n));
+    if (b == nullptr || b->handler == nullptr) return false;
+  }
+  return true;
+}
+
+TEST_F(QvexInterpTool, HelpAndVersion) {
+  ToolRun h = run("--help");
+  EXPECT_EQ(h.status, 0);
+  EXPECT_NE(h.out.find("usage: qvex-interp [--state FILE] [--fitfunc] SOURCE"), std::string::npos);
+  ToolRun v = run("--version");
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out.rfind("qvex-interp ", 0), 0u);
+}
+
+TEST_F(QvexInterpTool, BadUsageIsStatusTwo) {
+  EXPECT_EQ(run("").status, 2);
+  EXPECT_EQ(run("--bogus x.c").status, 2);
+  EXPECT_EQ(run("--state").status, 2);
+  write("a.c", "main() { }\n");
+  EXPECT_EQ(run("a.c a.c").status, 2);
+  ToolRun missing = run("missing.c");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "qvex-interp: cannot read missing.c\n");
+  EXPECT_EQ(run("--state missing.ini a.c").status, 2);
+}
+
+TEST_F(QvexInterpTool, NormalEndIsStatusZeroWithNothingOnStderr) {
+  write("ok.c", "int x;\nmain() { x = 1; }\nfitfunc() { x = 2; }\n");
+  ToolRun r = run("--fitfunc ok.c");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(QvexInterpTool, ErrorGoesToStderrWithItsLocationAndLine) {
+  write("bad.c", "int x;\nmain()\n{\n   x = y;\n}\n");
+  ToolRun r = run("bad.c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "not a variable or function. \n"
+            "on line 4 at offset 8\n"
+            "\n"
+            "Preprocessed source follows\n"
+            "\n"
+            "\n"
+            "   x = y;\n");
+}
+
+TEST_F(QvexInterpTool, HeadersAreFoundBesideTheSource) {
+  write("defs.h", "#define K 3\nint k;\n");
+  write("src.c", "#include \"defs.h\"\nmain() { k = K; }\n");
+  fs::create_directories(dir / "elsewhere");
+  ToolRun r = run("src.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(QvexInterpTool, ExitCodes) {
+  if (!have_builtins({"exit"})) GTEST_SKIP() << "exit missing";
+  write("e0.c", "main() { exit(0); }\n");
+  write("e1.c", "main() { exit(1); }\n");
+  EXPECT_EQ(run("e0.c").status, 0);
+  ToolRun r = run("e1.c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("exit with error code set. \n", 0), 0u);
+}
+
+TEST_F(QvexInterpTool, PrintedLinesGoToStdout) {
+  if (!have_builtins({"printf"})) GTEST_SKIP() << "printf missing";
+  write("p.c", "main() { printf(\"one\\n\"); printf(\"two %d\\n\", 2); }\n");
+  ToolRun r = run("p.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "one\ntwo 2\n");
+}
+
+TEST_F(QvexInterpTool, DecayExampleBindsAndEvaluates) {
+  if (!have_builtins({"exit", "verify", "exp"})) GTEST_SKIP() << "built-ins missing";
+  fs::path example = fs::path(QVEX_SOURCE_DIR) / "examples" / "decay";
+  ToolRun r = run("--state '" + (example / "interp.ini").string() + "' --fitfunc '" +
+                  (example / "fitfunc.c").string() + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(QvexInterpTool, VerifyMismatchIsStatusOne) {
+  if (!have_builtins({"exit", "verify"})) GTEST_SKIP() << "built-ins missing";
+  write("d.dat", "0 1\n1 2\n2 3\n");
+  write("s.ini", "data file name  d.dat\n");
+  write("v.c",
+        "int Ndat;\ndouble *datx,*daty,*datt;\nmain() { if (!verify(Ndat, 1, 0)) exit(1); }\n");
+  ToolRun r = run("--state s.ini v.c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("The number of parameters does\nnot match set configuration.\n", 0), 0u)
+      << r.err;
+}
+
+}  // namespace
+}  // namespace qvex::interp
