@@ -127,10 +127,11 @@ TEST_F(QvexInterpTool, ExitCodes) {
 
 TEST_F(QvexInterpTool, PrintedLinesGoToStdout) {
   if (!have_builtins({"printf"})) GTEST_SKIP() << "printf missing";
-  write("p.c", "main() { printf(\"one\\n\"); printf(\"two %d\\n\", 2); }\n");
+  // each call of an output built-in is one line of the output list
+  write("p.c", "main() { printf(\"one\"); printf(\"two %d\", 2); puts(\"three\"); }\n");
   ToolRun r = run("p.c");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "one\ntwo 2\n");
+  EXPECT_EQ(r.out, "one\ntwo 2\nthree\n");
 }
 
 TEST_F(QvexInterpTool, DecayExampleBindsAndEvaluates) {
