@@ -1,0 +1,167 @@
+#include "cli/batch_run.h"
+
+#include <optional>
+#include <vector>
+
+#include "fit/fit_run.h"
+#include "fit/objectives.h"
+#include "fit/simplex.h"
+#include "persist/reports.h"
+#include "persist/state_file.h"
+#include "plugins/plugin_provider.h"
+#include "workspace/data_file.h"
+#include "workspace/workspace.h"
+
+namespace qvex {
+namespace {
+
+constexpr const char* kSettingsFile = "qvex.cfg";
+
+// Publishes the workspace's abort flag for the interrupt handler while in scope.
+class AbortPublisher {
+ public:
+  AbortPublisher(std::atomic<std::atomic<bool>*>* target, std::atomic<bool>* flag)
+      : target_(target) {
+    if (target_) target_->store(flag);
+  }
+  ~AbortPublisher() {
+    if (target_) target_->store(nullptr);
+  }
+
+ private:
+  std::atomic<std::atomic<bool>*>* target_;
+};
+
+bool state_file_exists(const std::string& name, const std::string& program_dir) {
+  auto readable = [](const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (f) std::fclose(f);
+    return f != nullptr;
+  };
+  return readable(name) || (!program_dir.empty() && readable(program_dir + "/" + name));
+}
+
+void apply_overrides(Workspace& ws, const BatchOptions& o) {
+  if (o.max_iterations) ws.options.max_no_iterations = *o.max_iterations;
+  if (o.tolerance) ws.options.fit_tolerance = *o.tolerance;
+  if (o.objective) ws.options.residual_type = static_cast<int16_t>(*o.objective);
+}
+
+Status load_fit_function(Workspace& ws, PluginProvider& plugin) {
+  if (ws.fitfn_kind == FITFN_PLUGIN) return plugin.load(ws, ws.function_file_name);
+  return Status::failure("interpreted fit functions are not available in this build: " +
+                         ws.function_file_name);
+}
+
+void print_result(FILE* out, const Workspace& ws, int32_t iterations) {
+  std::fprintf(out, "iterations %d\n", iterations);
+  std::fprintf(out, "error %.17g\n", ws.error_value);
+  for (int p = 1; p <= ws.params.nparams; ++p) {
+    std::fprintf(out, "P%d %.17g", p, ws.params.value[p]);
+    if (ws.params.label[p]) std::fprintf(out, "\t%s", ws.params.label[p]->c_str());
+    std::fputc('\n', out);
+  }
+  std::fflush(out);
+}
+
+// Writes one report to `file` through output_file_name, which is restored after.
+bool write_report(Workspace& ws, Frontend& fe, const std::string& file,
+                  Status (*writer)(const Workspace&)) {
+  if (file.empty()) return true;
+  std::string saved = ws.output_file_name;
+  ws.output_file_name = file;
+  Status s = writer(ws);
+  ws.output_file_name = saved;
+  if (!s.ok()) fe.show_message(s.message);
+  return s.ok();
+}
+
+}  // namespace
+
+int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
+              StderrFrontend& fe, std::atomic<std::atomic<bool>*>* abort_target) {
+  Workspace ws(&fe);
+  install_objectives(ws);
+  PluginProvider plugin(program_dir);
+  ws.fit_providers[FITFN_PLUGIN] = &plugin;
+  ws.state_file_name = o.state_file;
+
+  if (!state_file_exists(o.state_file, program_dir)) {
+    fe.show_message("Cannot open file " + o.state_file);
+    return kExitFailure;
+  }
+  Status s = read_state(ws, kSettingsFile, o.state_file, program_dir);
+  if (!s.ok()) {
+    fe.show_message(s.message);
+    return kExitFailure;
+  }
+  const FitOptions state_options = ws.options;
+  apply_overrides(ws, o);
+
+  std::string error;
+  auto vary = parse_vary_list(o.vary, ws.params.nparams, error);
+  if (!vary) {
+    std::fprintf(stderr, "qvex-fit: %s\n", error.c_str());
+    return kExitUsage;
+  }
+
+  s = load_data_file(ws, ws.data_file_name);
+  if (!s.ok()) {
+    fe.show_message(s.message);
+    return kExitFailure;
+  }
+  s = load_fit_function(ws, plugin);
+  if (!s.ok()) {
+    fe.show_message(s.message);
+    return kExitFailure;
+  }
+
+  AbortPublisher publish(abort_target, &ws.abort_flag);
+  int32_t iterations = 0;
+  if (o.evaluate_only) {
+    show_current(ws);
+    if (ws.abort_flag.load() || !ws.fit_valid) return kExitFailure;
+  } else {
+    unmark_all(ws);
+    for (int p : *vary) {
+      s = mark_parameter(ws, p);
+      if (!s.ok()) {
+        fe.show_message(s.message);
+        return kExitFailure;
+      }
+    }
+    FitSummary summary;
+    FitOutcome outcome = run_fit(ws, nullptr, &summary);
+    fe.finish_progress();
+    switch (outcome) {
+      case FitOutcome::kNoData:
+      case FitOutcome::kNoMarks:
+      case FitOutcome::kNoFunction:
+      case FitOutcome::kFirstEvaluationFailed:
+        return kExitFailure;
+      case FitOutcome::kConverged:
+      case FitOutcome::kIterationLimit:
+      case FitOutcome::kAborted:
+        break;
+    }
+    iterations = summary.iterations;
+  }
+  print_result(out, ws, iterations);
+
+  bool ok = write_report(ws, fe, o.results_file, write_results);
+  ok = write_report(ws, fe, o.params_file, write_parameters) && ok;
+  ok = write_report(ws, fe, o.ardex_file, write_plot_script) && ok;
+
+  if (o.save || !o.save_as.empty()) {
+    ws.options = state_options;
+    const std::string target = o.save_as.empty() ? o.state_file : o.save_as;
+    s = write_state(ws, kSettingsFile, target, program_dir);
+    if (!s.ok()) {
+      fe.show_message(s.message);
+      ok = false;
+    }
+  }
+  return ok ? kExitOk : kExitFailure;
+}
+
+}  // namespace qvex

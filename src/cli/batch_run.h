@@ -1,0 +1,27 @@
+// The batch run: a workspace read from its state file, fitted or evaluated, reported.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+#include "cli/batch_options.h"
+#include "cli/stderr_frontend.h"
+
+namespace qvex {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// Runs qvex-fit's job as the window's Fit and Show Current commands do it: read
+// the state (with "qvex.cfg"), load the data file and the fit function, mark the
+// --vary parameters, fit or evaluate, print the result on `out`, write the
+// requested reports and the state. Messages go to `frontend`. `program_dir` is
+// where the settings, state and plug-in files are looked for after the current
+// directory. The workspace's abort flag is published through `abort_target`
+// while the run lasts, so an interrupt can abort the fit.
+int run_batch(const BatchOptions& options, const std::string& program_dir, FILE* out,
+              StderrFrontend& frontend, std::atomic<std::atomic<bool>*>* abort_target);
+
+}  // namespace qvex

@@ -1,0 +1,35 @@
+#include "cli/interrupt.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace qvex {
+namespace {
+
+// A signal handler can reach only static storage; these two are the tool's
+// whole interrupt state. Both are lock-free atomics, safe to touch in a handler.
+std::atomic<std::atomic<bool>*> g_target{nullptr};
+std::atomic<int> g_interrupts{0};
+
+void on_interrupt(int) {
+  std::atomic<bool>* target = g_target.load();
+  if (target == nullptr || g_interrupts.fetch_add(1) >= 1) _exit(130);
+  target->store(true);
+  static const char note[] = "\ninterrupted: aborting the fit (Ctrl-C again to quit)\n";
+  ssize_t ignored = write(STDERR_FILENO, note, sizeof note - 1);
+  (void)ignored;
+}
+
+}  // namespace
+
+std::atomic<std::atomic<bool>*>& interrupt_target() { return g_target; }
+
+void install_interrupt_handler() {
+  struct sigaction sa = {};
+  sa.sa_handler = on_interrupt;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+}  // namespace qvex

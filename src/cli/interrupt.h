@@ -1,0 +1,15 @@
+// Ctrl-C for the command-line tools: the first aborts the fit, the second ends the program.
+#pragma once
+
+#include <atomic>
+
+namespace qvex {
+
+// The abort flag that an interrupt sets; null while there is nothing to abort
+// (an interrupt then ends the program at once).
+std::atomic<std::atomic<bool>*>& interrupt_target();
+
+// Installs the SIGINT handler.
+void install_interrupt_handler();
+
+}  // namespace qvex

@@ -1,0 +1,197 @@
+// End-to-end runs of the built qvex-fit on small workspaces.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream ss(text);
+  std::string l;
+  while (std::getline(ss, l)) out.push_back(l);
+  return out;
+}
+
+class QvexFitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("qvex_fit_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void write(const std::string& name, const std::string& content) {
+    std::ofstream(dir_ / name, std::ios::binary) << content;
+  }
+
+  Run run(const std::string& args) {
+    std::string cmd = "cd '" + dir_.string() + "' && '" QVEX_BINARY_DIR "/bin/qvex-fit' " + args +
+                      " >out.txt 2>err.txt";
+    Run r;
+    int raw = std::system(cmd.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = slurp(dir_ / "out.txt");
+    r.err = slurp(dir_ / "err.txt");
+    return r;
+  }
+
+  // The decay example's data with a state fitted by decay1.
+  void decay_workspace(const std::string& extra = "") {
+    fs::copy_file(QVEX_SOURCE_DIR "/examples/decay/decay.dat", dir_ / "decay.dat");
+    write("qvex.ini",
+          "data file name  decay.dat\n"
+          "custom dll file name  decay1.so\n"
+          "residual type  0\n"
+          "fit tolerance  1e-12\n" +
+              extra +
+              "parameter 1  0 //start\n"
+              "increment 1  0.1\n"
+              "parameter 2  8 //amplitude\n"
+              "increment 2  1\n"
+              "parameter 3  1.5\n"
+              "increment 3  0.5\n");
+  }
+
+  fs::path dir_;
+};
+
+double value_of(const std::string& line) { return std::strtod(line.c_str() + line.find(' '), nullptr); }
+
+TEST_F(QvexFitTest, FitsTheDecayAndPrintsTheResult) {
+  decay_workspace();
+  Run r = run("--quiet --vary 2,3");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto out = lines(r.out);
+  ASSERT_EQ(out.size(), 5u) << r.out;
+  EXPECT_EQ(out[0].rfind("iterations ", 0), 0u);
+  EXPECT_GT(value_of(out[0]), 10);
+  EXPECT_EQ(out[1].rfind("error ", 0), 0u);
+  EXPECT_LT(value_of(out[1]), 1e-3);
+  EXPECT_EQ(out[2], "P1 0\t //start");
+  EXPECT_NEAR(value_of(out[3]), 10.0, 0.05);
+  EXPECT_NE(out[3].find("\t //amplitude"), std::string::npos);
+  EXPECT_NEAR(value_of(out[4]), 2.5, 0.02);
+  EXPECT_EQ(out[4].find('\t'), std::string::npos);  // no label
+  EXPECT_EQ(r.err, "fit done\n");
+}
+
+TEST_F(QvexFitTest, EvaluateReportsIterationsZeroAndTheCurrentError) {
+  decay_workspace();
+  Run r = run("--evaluate --objective sad");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto out = lines(r.out);
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_EQ(out[0], "iterations 0");
+  EXPECT_GT(value_of(out[1]), 0.1);
+  EXPECT_EQ(out[3], "P2 8\t //amplitude");
+}
+
+TEST_F(QvexFitTest, ProgressLinesGoToStderr) {
+  decay_workspace("param update  5\n");
+  Run r = run("--vary 2,3 --max-iterations 20");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto err = lines(r.err);
+  ASSERT_EQ(err.size(), 5u) << r.err;
+  EXPECT_EQ(err[0].rfind("iteration 5  best ", 0), 0u);
+  EXPECT_NE(err[0].find(" worst "), std::string::npos);
+  EXPECT_EQ(err[4], "fit done");
+  EXPECT_EQ(lines(r.out)[0], "iterations 20");
+}
+
+TEST_F(QvexFitTest, WritesReportsAndSavesTheState) {
+  decay_workspace();
+  Run r = run("--quiet --vary 2,3 --results r.txt --params p.txt --ardex a.adx --save-as saved.ini");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines(slurp(dir_ / "r.txt")).size(), 101u);
+  auto params = lines(slurp(dir_ / "p.txt"));
+  ASSERT_EQ(params.size(), 3u);
+  EXPECT_NEAR(std::strtod(params[1].c_str(), nullptr), 10.0, 0.05);
+  EXPECT_EQ(slurp(dir_ / "a.adx").rfind("// Qvex output file for Ardex \n\n", 0), 0u);
+  std::string saved = slurp(dir_ / "saved.ini");
+  EXPECT_NE(saved.find("custom dll file name  decay1.so"), std::string::npos);
+  EXPECT_NE(saved.find("output file name  out.adx"), std::string::npos);
+  // the saved workspace evaluates to the fitted error
+  Run again = run("--evaluate saved.ini");
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(lines(again.out)[3].substr(0, 6), lines(r.out)[3].substr(0, 6));
+}
+
+TEST_F(QvexFitTest, FailuresReportTheirMessageAndExitOne) {
+  struct Case {
+    const char* name;
+    std::string state;
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {"missing data", "data file name  nosuch.dat\ncustom dll file name  decay1.so\nparameter 1  1\n",
+       "--quiet", "Cannot open file nosuch.dat"},
+      {"missing plug-in", "data file name  d.dat\ncustom dll file name  nosuch.so\nparameter 1  1\n",
+       "--quiet", "cannot load dll nosuch.so"},
+      {"wrong parameter count", "data file name  d.dat\ncustom dll file name  decay1.so\nparameter 1  1\n",
+       "--quiet", "Wrong number of parameters"},
+      {"nothing to vary", "data file name  d.dat\ncustom dll file name  decay1.so\n", "--quiet",
+       "no parameters marked"},
+      {"missing state file", "", "--quiet nosuch.ini", "Cannot open file nosuch.ini"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("d.dat", "1 2\n2 3\n3 4\n");
+    write("qvex.ini", c.state);
+    Run r = run(c.args);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(QvexFitTest, JunkStateFileFailsCleanly) {
+  std::string junk;
+  for (int i = 0; i < 20000; ++i) junk.push_back(static_cast<char>((i * 131 + 7) % 256));
+  write("qvex.ini", junk);
+  Run r = run("--quiet");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Cannot open file data.dat"), std::string::npos) << r.err;
+}
+
+TEST_F(QvexFitTest, BadUsageExitsTwo) {
+  decay_workspace();
+  for (const char* args : {"--vary 4", "--vary 0", "--vary 1-", "--objective best", "--tolerance 0",
+                           "--frobnicate", "a.ini b.ini"}) {
+    SCOPED_TRACE(args);
+    Run r = run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("qvex-fit"), std::string::npos);
+    EXPECT_EQ(r.out, "");
+  }
+  Run help = run("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage: qvex-fit [OPTIONS] [STATE]"), std::string::npos);
+  EXPECT_EQ(run("--version").status, 0);
+}
+
+}  // namespace
