@@ -8,7 +8,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?= -DQVEX_WERROR=ON
-EXAMPLE    ?= examples/decay
+EXAMPLE    ?= examples/peaks
 
 .PHONY: all deps build run check test asan-check fuzz fuzz-build bench clean
 
@@ -32,6 +32,7 @@ build: deps $(BUILD)/build.ninja
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
+	@echo "Fitting $(EXAMPLE) (qvex-fit --quiet in that folder):"
 	@cd $(EXAMPLE) && $(abspath $(BUILD))/bin/qvex-fit --quiet
 
 test: build

@@ -130,8 +130,7 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
         return kExitFailure;
       }
     }
-    FitSummary summary;
-    FitOutcome outcome = run_fit(ws, nullptr, &summary);
+    FitOutcome outcome = run_fit(ws, nullptr, &iterations);
     fe.finish_progress();
     switch (outcome) {
       case FitOutcome::kNoData:
@@ -144,7 +143,6 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
       case FitOutcome::kAborted:
         break;
     }
-    iterations = summary.iterations;
   }
   print_result(out, ws, iterations);
 

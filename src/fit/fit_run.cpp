@@ -91,8 +91,9 @@ const char* refusal(const Workspace& ws, FitOutcome& outcome) {
 
 }  // namespace
 
-FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing) {
+FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing, int32_t* iterations_done) {
   std::lock_guard<FitLock> hold(ws.fit_lock);
+  if (iterations_done) *iterations_done = 0;
   Frontend& frontend = ws.frontend();
   FitOutcome outcome;
   if (const char* message = refusal(ws, outcome)) {
@@ -113,6 +114,7 @@ FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing) {
   RunProgress progress(ws, options, closing);
   const SimplexResult result = minimise(ws, provider, objective, options.max_no_iterations,
                                         options.fit_tolerance, &progress);
+  if (iterations_done) *iterations_done = result.iterations;
   ws.undo_available = true;
   ws.error_value = copy_back(ws, result.best);
   rewrite_param_lines(ws, ws.params.value);

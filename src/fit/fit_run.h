@@ -34,7 +34,10 @@ enum class FitOutcome {
 // The fit procedure, on the calling thread: holds fit_lock from before the first
 // evaluation until "fit done" has been acknowledged. While `closing` is set the
 // run is aborted and nothing more is shown (the window is waiting to close).
-FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing = nullptr);
+// `iterations_done`, when given, receives the minimiser's iteration count (0 when
+// it did not run).
+FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing = nullptr,
+                   int32_t* iterations_done = nullptr);
 
 // Called every param_update iterations: error_value becomes `best`; when the
 // status window is open, the parameter lines are rewritten from the status values

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct Outcome {
   int status = -1;
   std::string out, err;
 };
@@ -49,10 +49,10 @@ class QvexFitTest : public ::testing::Test {
     std::ofstream(dir_ / name, std::ios::binary) << content;
   }
 
-  Run run(const std::string& args) {
+  Outcome run(const std::string& args) {
     std::string cmd = "cd '" + dir_.string() + "' && '" QVEX_BINARY_DIR "/bin/qvex-fit' " + args +
                       " >out.txt 2>err.txt";
-    Run r;
+    Outcome r;
     int raw = std::system(cmd.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = slurp(dir_ / "out.txt");
@@ -84,7 +84,7 @@ double value_of(const std::string& line) { return std::strtod(line.c_str() + lin
 
 TEST_F(QvexFitTest, FitsTheDecayAndPrintsTheResult) {
   decay_workspace();
-  Run r = run("--quiet --vary 2,3");
+  Outcome r = run("--quiet --vary 2,3");
   ASSERT_EQ(r.status, 0) << r.err;
   auto out = lines(r.out);
   ASSERT_EQ(out.size(), 5u) << r.out;
@@ -102,7 +102,7 @@ TEST_F(QvexFitTest, FitsTheDecayAndPrintsTheResult) {
 
 TEST_F(QvexFitTest, EvaluateReportsIterationsZeroAndTheCurrentError) {
   decay_workspace();
-  Run r = run("--evaluate --objective sad");
+  Outcome r = run("--evaluate --objective sad");
   ASSERT_EQ(r.status, 0) << r.err;
   auto out = lines(r.out);
   ASSERT_GE(out.size(), 2u);
@@ -113,7 +113,7 @@ TEST_F(QvexFitTest, EvaluateReportsIterationsZeroAndTheCurrentError) {
 
 TEST_F(QvexFitTest, ProgressLinesGoToStderr) {
   decay_workspace("param update  5\n");
-  Run r = run("--vary 2,3 --max-iterations 20");
+  Outcome r = run("--vary 2,3 --max-iterations 20");
   ASSERT_EQ(r.status, 0) << r.err;
   auto err = lines(r.err);
   ASSERT_EQ(err.size(), 5u) << r.err;
@@ -125,7 +125,7 @@ TEST_F(QvexFitTest, ProgressLinesGoToStderr) {
 
 TEST_F(QvexFitTest, WritesReportsAndSavesTheState) {
   decay_workspace();
-  Run r = run("--quiet --vary 2,3 --results r.txt --params p.txt --ardex a.adx --save-as saved.ini");
+  Outcome r = run("--quiet --vary 2,3 --results r.txt --params p.txt --ardex a.adx --save-as saved.ini");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(lines(slurp(dir_ / "r.txt")).size(), 101u);
   auto params = lines(slurp(dir_ / "p.txt"));
@@ -136,7 +136,7 @@ TEST_F(QvexFitTest, WritesReportsAndSavesTheState) {
   EXPECT_NE(saved.find("custom dll file name  decay1.so"), std::string::npos);
   EXPECT_NE(saved.find("output file name  out.adx"), std::string::npos);
   // the saved workspace evaluates to the fitted error
-  Run again = run("--evaluate saved.ini");
+  Outcome again = run("--evaluate saved.ini");
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(lines(again.out)[3].substr(0, 6), lines(r.out)[3].substr(0, 6));
 }
@@ -162,7 +162,7 @@ TEST_F(QvexFitTest, FailuresReportTheirMessageAndExitOne) {
     SCOPED_TRACE(c.name);
     write("d.dat", "1 2\n2 3\n3 4\n");
     write("qvex.ini", c.state);
-    Run r = run(c.args);
+    Outcome r = run(c.args);
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
@@ -173,7 +173,7 @@ TEST_F(QvexFitTest, JunkStateFileFailsCleanly) {
   std::string junk;
   for (int i = 0; i < 20000; ++i) junk.push_back(static_cast<char>((i * 131 + 7) % 256));
   write("qvex.ini", junk);
-  Run r = run("--quiet");
+  Outcome r = run("--quiet");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Cannot open file data.dat"), std::string::npos) << r.err;
 }
@@ -183,12 +183,12 @@ TEST_F(QvexFitTest, BadUsageExitsTwo) {
   for (const char* args : {"--vary 4", "--vary 0", "--vary 1-", "--objective best", "--tolerance 0",
                            "--frobnicate", "a.ini b.ini"}) {
     SCOPED_TRACE(args);
-    Run r = run(args);
+    Outcome r = run(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("qvex-fit"), std::string::npos);
     EXPECT_EQ(r.out, "");
   }
-  Run help = run("--help");
+  Outcome help = run("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: qvex-fit [OPTIONS] [STATE]"), std::string::npos);
   EXPECT_EQ(run("--version").status, 0);
