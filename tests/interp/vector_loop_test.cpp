@@ -1,0 +1,321 @@
+// The vector fast path against the plain loop: every element, the loop variable and the errors.
+#include "interp/vector_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "run_harness.h"
+
+namespace qvex::interp {
+namespace {
+
+using testing::Program;
+using testing::RunOutcome;
+
+// How many loops the fast path took and gave up, for the loop under test.
+struct HookCounts {
+  int done = 0;
+  int given_up = 0;
+};
+HookCounts g_counts;  // test-only bookkeeping of the hook below
+
+bool counting_hook(Runtime& rt, const ForLoop& loop) {
+  const bool done = vector_loop(rt, loop);
+  ++(done ? g_counts.done : g_counts.given_up);
+  return done;
+}
+
+// Globals every case may use. The set-up fills them with while loops, so only
+// the loop under test reaches the hook.
+constexpr const char* kPrelude = R"(
+double x[20], y[20], z[20], w[20], m[4][5];
+int a[20], b[20], d[20], i, j, n, k;
+char c[20];
+float f[20];
+double s, p1v, p2v;
+double *P1, *P2, *q;
+int *ip;
+setup()
+{
+  k = 0;
+  while (k < 20) {
+    x[k] = (k - 7) * 0.37;
+    y[k] = k * 1.5 + 0.25;
+    z[k] = 100 - k;
+    w[k] = -k * 0.5;
+    a[k] = k * 3 - 11;
+    b[k] = (k * 37) % 11 - 5;
+    d[k] = k + 1;
+    c[k] = k * 13;
+    f[k] = k * 0.1;
+    k++;
+  }
+  k = 0;
+  while (k < 20) { m[k / 5][k % 5] = k * 0.5; k++; }
+  n = 12; s = 2.5; p1v = 1.75; p2v = 0.3;
+  P1 = &p1v; P2 = &p2v;
+}
+)";
+
+struct Snapshot {
+  std::vector<double> values;
+  std::vector<std::string> output;
+  std::string error;
+};
+
+Snapshot run_once(const std::string& body, bool fast, HookCounts& counts) {
+  Program p(std::string(kPrelude) + "main() { setup(); " + body + " }");
+  if (fast) p.runtime().vector_loop = counting_hook;
+  g_counts = {};
+  const RunOutcome o = p.run();
+  counts = g_counts;
+  Snapshot s{{}, o.output, o.error};
+  for (const char* name : {"x", "y", "z", "w", "a", "b", "d", "c", "f"}) {
+    for (int e = 0; e < 20; ++e) s.values.push_back(p.global_number(name, e));
+  }
+  for (int e = 0; e < 20; ++e) s.values.push_back(p.global_number("m", e));
+  for (const char* name : {"i", "j", "n", "k", "s"}) s.values.push_back(p.global_number(name));
+  return s;
+}
+
+struct LoopCase {
+  const char* name;
+  const char* loop;
+  bool fast;          // the fast path takes it
+  const char* error;  // "" when the run ends normally
+};
+
+// Bit-for-bit equality, NaN included.
+bool same(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void check(const LoopCase& c) {
+  SCOPED_TRACE(std::string(c.name) + ": " + c.loop);
+  HookCounts fast_counts, plain_counts;
+  const Snapshot fast = run_once(c.loop, true, fast_counts);
+  const Snapshot plain = run_once(c.loop, false, plain_counts);
+  EXPECT_EQ(fast.error, c.error);
+  EXPECT_EQ(plain.error, c.error);
+  EXPECT_EQ(fast.output, plain.output);
+  // An error ends the run where it is met: the plain loop may have stored
+  // elements before it, the fast path stores nothing of the failing statement.
+  if (c.error[0] != '\0') return;
+  ASSERT_EQ(fast.values.size(), plain.values.size());
+  for (size_t v = 0; v < fast.values.size(); ++v) {
+    EXPECT_TRUE(same(fast.values[v], plain.values[v]))
+        << "value " << v << ": fast " << fast.values[v] << ", plain " << plain.values[v];
+  }
+  if (c.error[0] == '\0') {
+    EXPECT_EQ(fast_counts.done, c.fast ? 1 : 0) << "fast path taken";
+  }
+}
+
+TEST(VectorLoop, TemplateShapedModels) {
+  const LoopCase cases[] = {
+      {"exponential model", "for (i = 0; i < n; i++) y[i] = *P1 * exp(-*P2 * x[i]);", true, ""},
+      {"one minus", "for (i = 0; i < 20; i++) y[i] = 1 - x[i];", true, ""},
+      {"twice", "for (i = 0; i < 20; i++) y[i] = 2 * x[i];", true, ""},
+      {"negation", "for (i = 0; i < 20; i++) y[i] = -x[i];", true, ""},
+      {"zero", "for (i = 0; i < 20; i++) y[i] = 0;", true, ""},
+      {"gaussian",
+       "for (i = 0; i < 20; i++) y[i] = *P1 + 3 * exp(-(x[i] - *P2) * (x[i] - *P2) / 1.5 / 1.5);",
+       true, ""},
+      {"block of statements", "for (i = 0; i < 20; i++) { y[i] = x[i] * s; z[i] = y[i] + 1; }",
+       true, ""},
+      {"scalar variable", "for (i = 0; i < 20; i++) y[i] = s * x[i] + n;", true, ""},
+      {"loop variable as values", "for (i = 0; i < 20; i++) { a[i] = i * i; y[i] = i / 2; }", true,
+       ""},
+      {"empty statement body", "for (i = 0; i < 20; i++) ;", true, ""},
+  };
+  for (const LoopCase& c : cases) check(c);
+}
+
+TEST(VectorLoop, RangesAndSteps) {
+  const LoopCase cases[] = {
+      {"less or equal", "for (i = 0; i <= 19; i++) y[i] = x[i] + 1;", true, ""},
+      {"downward", "for (i = 10; i > 0; i--) a[i] = i;", true, ""},
+      {"downward by two", "for (i = 10; i >= 0; i -= 2) a[i] = i * 3;", true, ""},
+      {"upward by two", "for (i = 1; i < 19; i += 2) y[i] = x[i - 1];", true, ""},
+      {"step by assignment", "for (i = 0; i < 20; i = i + 3) y[i] = 7;", true, ""},
+      {"prefix step", "for (i = 0; i < 20; ++i) y[i] = 7;", true, ""},
+      {"bound expression", "for (i = 2; i < n - 1; i++) y[i] = x[i];", true, ""},
+      {"offset by a variable", "for (i = 0; i < 5; i++) y[i] = x[i + n];", true, ""},
+      {"zero trips", "for (i = 5; i < 5; i++) y[i] = 1;", false, ""},
+      {"start past the bound", "for (i = 9; i < 5; i++) y[i] = 1;", false, ""},
+      {"step away from the bound", "for (i = 5; i < 10; i--) y[i] = 1;", false,
+       "index out of range. "},
+      {"compound condition", "for (i = 0; i < 20 && n; i++) y[i] = 1;", false, ""},
+      {"two step expressions", "for (i = 0, j = 0; i < 20; i++, j++) y[i] = 1;", false, ""},
+      {"bound read from an array", "for (i = 0; i < d[4]; i++) d[i] = 0;", false, ""},
+      {"loop variable not an int", "for (s = 0; s < 3; s++) y[1] = s;", false, ""},
+      {"float bound", "for (i = 0; i < 2.5; i++) y[i] = 1;", false, ""},
+  };
+  for (const LoopCase& c : cases) check(c);
+}
+
+TEST(VectorLoop, ArithmeticByElementType) {
+  const LoopCase cases[] = {
+      {"int division and remainder", "for (i = 0; i < 20; i++) a[i] = d[i] / 3 + a[i] % 4;", true,
+       ""},
+      {"char wrap-around", "for (i = 0; i < 20; i++) c[i] = c[i] * 7 + 100;", true, ""},
+      {"float single precision", "for (i = 0; i < 20; i++) f[i] = f[i] / 3 + x[i];", true, ""},
+      {"double to int truncates", "for (i = 0; i < 20; i++) a[i] = x[i] * 10;", true, ""},
+      {"double to char", "for (i = 0; i < 20; i++) c[i] = x[i] * 50;", true, ""},
+      {"casts", "for (i = 0; i < 20; i++) { a[i] = (int) x[i]; y[i] = (double) b[i] / 7; }", true,
+       ""},
+      {"char cast", "for (i = 0; i < 20; i++) c[i] = (char) (a[i] * 40);", true, ""},
+      {"compound operators",
+       "for (i = 0; i < 20; i++) { y[i] += x[i]; a[i] -= 3; z[i] *= 2; w[i] /= d[i]; b[i] %= 3; }",
+       true, ""},
+      {"scalar folding", "for (i = 0; i < 20; i++) y[i] = 7 / 2 + 1.0 / 4 + x[i];", true, ""},
+  };
+  for (const LoopCase& c : cases) check(c);
+}
+
+TEST(VectorLoop, Errors) {
+  const LoopCase cases[] = {
+      {"first index below zero", "for (i = 0; i < 20; i++) y[i] = y[i - 1] + 1;", false,
+       "index out of range. "},
+      {"last index past the end", "for (i = 0; i < 20; i++) y[i] = x[i + 1];", false,
+       "index out of range. "},
+      {"zero divisor element", "for (i = 0; i < 20; i++) a[i] = 100 / b[i];", false,
+       "zero data value. "},
+      {"zero scalar divisor", "for (i = 0; i < 20; i++) a[i] = b[i] % 0;", false,
+       "zero data value. "},
+      {"remainder of doubles", "for (i = 0; i < 20; i++) y[i] = x[i] % 2;", false,
+       "illegal operator for float. "},
+      {"subscript of a scalar", "for (i = 0; i < 20; i++) y[i] = s[i];", false,
+       "pointer expected. "},
+      {"sqrt of a negative element", "for (i = 0; i < 20; i++) y[i] = sqrt(x[i]);", false,
+       "value out of range. "},
+      {"acos outside one", "for (i = 0; i < 20; i++) y[i] = acos(x[i]);", false,
+       "value out of range. "},
+      {"abs of doubles", "for (i = 0; i < 20; i++) y[i] = abs(x[i]);", false, "type mismatch. "},
+  };
+  for (const LoopCase& c : cases) check(c);
+}
+
+TEST(VectorLoop, BuiltinArrayForms) {
+  const LoopCase cases[] = {
+      {"sqrt leaves its argument", "for (i = 0; i < 20; i++) y[i] = sqrt(z[i]);", true, ""},
+      {"atan2 with a scalar first", "for (i = 0; i < 20; i++) y[i] = atan2(1.0, x[i]);", true, ""},
+      {"atan2 of two vectors", "for (i = 0; i < 20; i++) y[i] = atan2(x[i], w[i]);", true, ""},
+      {"pow and fmod", "for (i = 0; i < 20; i++) y[i] = pow(x[i], 2) + fmod(y[i], 0.7);", true, ""},
+      {"abs of ints", "for (i = 0; i < 20; i++) a[i] = abs(b[i]);", true, ""},
+      {"every one-argument form",
+       "for (i = 0; i < 20; i++) y[i] = cos(x[i]) + sin(x[i]) * tan(x[i] * 0.1) + "
+       "log(fabs(x[i]) + 1) + log10(fabs(x[i]) + 1) + ceil(x[i]) + floor(x[i]) + atan(x[i]) + "
+       "exp(x[i] * 0.1) + acos(x[i] * 0.1) + asin(x[i] * 0.1) + sqrt(fabs(x[i]));",
+       true, ""},
+      {"scalar arguments only", "for (i = 0; i < 20; i++) y[i] = sqrt(16.0) + x[i];", true, ""},
+      {"a built-in without an array form",
+       "for (i = 0; i < 3; i++) { y[i] = 1; printf(\"%d\", i); }", false, ""},
+  };
+  for (const LoopCase& c : cases) check(c);
+}
+
+TEST(VectorLoop, TwoDimensionalArrays) {
+  const LoopCase cases[] = {
+      {"row view written", "for (i = 0; i < 5; i++) m[2][i] = i;", true, ""},
+      {"row view read", "for (i = 0; i < 5; i++) y[i] = m[1][i] * 2;", true, ""},
+      {"scalar element", "for (i = 0; i < 20; i++) y[i] = m[3][4] + x[i];", true, ""},
+      {"loop variable in the first subscript", "for (i = 0; i < 4; i++) m[i][1] = 0;", false, ""},
+  };
+  for (const LoopCase& c : cases) check(c);
+}
+
+// Where one statement over the whole range before the next would differ from
+// the loop, the fast path runs the loop's order or gives up.
+TEST(VectorLoop, DependencesKeepTheLoopsResult) {
+  const LoopCase cases[] = {
+      {"reads ahead of its own write", "for (i = 0; i < 19; i++) y[i] = y[i + 1] * 2;", true, ""},
+      {"reads behind its own write", "for (i = 1; i < 20; i++) y[i] = y[i - 1] + 1;", false, ""},
+      {"downward reads behind", "for (i = 18; i >= 0; i--) y[i] = y[i + 1] * 2;", false, ""},
+      {"plain copy upward carries", "for (i = 1; i < 20; i++) y[i] = y[i - 1];", true, ""},
+      {"plain copy downward carries", "for (i = 18; i >= 0; i--) y[i] = y[i + 1];", true, ""},
+      {"plain copy with conversion", "for (i = 1; i < 20; i++) a[i] = x[i - 1];", true, ""},
+      {"compound reads behind", "for (i = 1; i < 20; i++) y[i] += y[i - 1];", false, ""},
+      {"later statement reads ahead of an earlier write",
+       "for (i = 0; i < 19; i++) { y[i] = x[i] * 2; z[i] = y[i + 1]; }", false, ""},
+      {"later statement reads behind an earlier write",
+       "for (i = 1; i < 20; i++) { y[i] = x[i] * 2; z[i] = y[i - 1]; }", true, ""},
+      {"earlier statement reads behind a later write",
+       "for (i = 1; i < 20; i++) { z[i] = y[i - 1]; y[i] = x[i]; }", false, ""},
+      {"earlier statement reads ahead of a later write",
+       "for (i = 0; i < 19; i++) { z[i] = y[i + 1]; y[i] = x[i]; }", true, ""},
+      {"two writes to one array", "for (i = 0; i < 19; i++) { y[i] = 1; y[i + 1] = 2; }", false,
+       ""},
+      {"write through another name", "q = y; for (i = 0; i < 19; i++) q[i + 1] = y[i] + 1;", false,
+       ""},
+      {"plain copy through another name", "q = y; for (i = 0; i < 19; i++) q[i + 1] = y[i];", true,
+       ""},
+      {"write to a scalar read by the body",
+       "ip = &n; for (i = 0; i < 1; i++) { a[i] = n; ip[i] = 5; }", false, ""},
+      {"write to the loop variable", "ip = &i; for (i = 0; i < 1; i++) ip[i] = 5;", false, ""},
+      {"statement before an if", "for (i = 0; i < 20; i++) { y[i] = 1; if (i) a[i] = 2; }", false,
+       ""},
+      {"user function call", "for (i = 0; i < 20; i++) y[i] = setup();", false, ""},
+      {"increment in the body", "for (i = 0; i < 20; i++) y[i] = k++;", false, ""},
+  };
+  for (const LoopCase& c : cases) check(c);
+}
+
+TEST(VectorLoop, SubscriptShapes) {
+  const LoopCase cases[] = {
+      {"twice the loop variable", "for (i = 0; i < 10; i++) y[i] = x[2 * i];", false, ""},
+      {"loop variable times two", "for (i = 0; i < 10; i++) y[i] = x[i * 2];", false, ""},
+      {"parenthesised loop variable", "for (i = 0; i < 10; i++) y[i] = x[(i)];", false, ""},
+      {"bound minus the loop variable", "for (i = 0; i < 10; i++) y[i] = x[n - i];", false, ""},
+      {"loop variable minus a sum", "for (i = 5; i < 10; i++) y[i] = x[i - 2 + 1];", true, ""},
+      {"subscript with a call", "for (i = 0; i < 10; i++) y[i] = x[abs(3)];", false, ""},
+  };
+  for (const LoopCase& c : cases) check(c);
+}
+
+// Ranges beyond the 16-bit counts of the original vectors take the fast path too.
+TEST(VectorLoop, LargeRanges) {
+  const char* source = R"(
+double big[70000]; int i; double t;
+main() { for (i = 0; i < 70000; i++) big[i] = i * 0.5 + 1; t = big[69999]; }
+)";
+  Program p(source);
+  p.runtime().vector_loop = counting_hook;
+  g_counts = {};
+  const RunOutcome o = p.run();
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(g_counts.done, 1);
+  EXPECT_EQ(p.global_number("i"), 70000);
+  EXPECT_EQ(p.global_number("t"), 69999 * 0.5 + 1);
+  EXPECT_EQ(p.global_number("big", 12345), 12345 * 0.5 + 1);
+}
+
+// Running fitfunc again (as every evaluation of a fit does) reuses nothing stale.
+TEST(VectorLoop, RepeatedEvaluations) {
+  const char* source = R"(
+double x[8], y[8]; double *P1; double p; int i;
+main() { for (i = 0; i < 8; i++) x[i] = i; P1 = &p; p = 1; }
+fitfunc() { for (i = 0; i < 8; i++) y[i] = *P1 * x[i]; }
+)";
+  Program p(source);
+  p.runtime().vector_loop = counting_hook;
+  ASSERT_EQ(p.run().error, "");
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    VarRecord* pv = p.runtime().global_tree.find(name_code("p"));
+    ASSERT_NE(pv, nullptr);
+    write_element(pv, 0, ValueCell::of_double(round * 0.5), T_DOUBLE);
+    g_counts = {};
+    ASSERT_EQ(p.call_again("fitfunc").error, "");
+    EXPECT_EQ(g_counts.done, 1);
+    EXPECT_EQ(p.global_number("y", 7), 7 * round * 0.5);
+    EXPECT_EQ(p.global_number("i"), 8);
+  }
+}
+
+}  // namespace
+}  // namespace qvex::interp
