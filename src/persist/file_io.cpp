@@ -111,10 +111,14 @@ std::optional<TextList> read_keyed_file(const std::string& name, const std::stri
                                         std::string& message) {
   UniqueFile f = open_for_reading(name, program_dir);
   if (!f) return TextList();
-  int first = std::fgetc(f.get());
+  return read_keyed_stream(f.get(), message);
+}
+
+std::optional<TextList> read_keyed_stream(FILE* file, std::string& message) {
+  int first = std::fgetc(file);
   if (first == EOF) return TextList();
-  std::ungetc(first, f.get());
-  return read_text_file(message, f.get(), 0, 0);
+  std::ungetc(first, file);
+  return read_text_file(message, file, 0, 0);
 }
 
 bool replace_file(const std::string& path, const std::function<bool(FILE*)>& write) {

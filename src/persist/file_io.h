@@ -32,6 +32,8 @@ UniqueFile open_for_reading(const std::string& name, const std::string& program_
 // file gives an empty TextList. Fails (no value, message set) only when memory runs out.
 std::optional<TextList> read_keyed_file(const std::string& name, const std::string& program_dir,
                                         std::string& message);
+// The same for an open stream; an empty stream gives an empty TextList.
+std::optional<TextList> read_keyed_stream(FILE* file, std::string& message);
 
 // Replaces the file at `path` by what `write` puts into the stream it is given, so
 // that a crash, a kill or a full disk leaves either the old file or the new one:

@@ -206,8 +206,15 @@ ListItem* KeyedLines::set(std::string_view key, std::string_view value, ListItem
 }
 
 void KeyedLines::replace(ListItem* line, std::string_view key, std::string_view value) {
+  std::string new_text;
+  new_text.append(key).append(" ").append(value);
+  // A line that keeps its key keeps its place among that key's lines.
+  if (key_of(line->text) == key_of(new_text)) {
+    line->text = std::move(new_text);
+    return;
+  }
   unindex_line(line);
-  line->text.assign(key).append(" ").append(value);
+  line->text = std::move(new_text);
   index_line(line);
 }
 

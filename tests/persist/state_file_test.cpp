@@ -618,5 +618,20 @@ TEST_F(StateFile, HundredThousandRegions) {
   EXPECT_NE(saved.find("include zone 99997  0 0 1 1\n"), std::string::npos);
 }
 
+TEST_F(StateFile, ManyDuplicatedRegionLines) {
+  std::string file;
+  for (int z = 0; z < 50000; ++z) {
+    const std::string line = "exclude zone " + std::to_string(z) + "  0 0 1 1\n";
+    file += line + line;
+  }
+  put("state.ini", file);
+  Workspace ws;
+  ASSERT_TRUE(read(ws).ok());
+  EXPECT_EQ(ws.region_ring.count(), 50000);
+  ASSERT_TRUE(write(ws).ok());
+  const std::string saved = slurp("state.ini");
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 50000 + 17);
+}
+
 }  // namespace
 }  // namespace qvex
