@@ -137,17 +137,14 @@ int main(int argc, char** argv) {
   if (!o.state_file.empty()) {
     if (int status = load_state(ws, o.state_file); status != 0) return status;
   }
-  qvex::Status st = qvex::interp::load_source(ws, o.source);
+  qvex::interp::Interpreter interp;
+  interp.set_workspace(&ws);
+  qvex::Status st = qvex::interp::load_source(ws, o.source, &interp);
   if (!st.ok()) {
     std::fprintf(stderr, "qvex-interp: cannot read %s: %s\n", o.source.c_str(), st.message.c_str());
     return 2;
   }
   ws.fitfn_kind = qvex::FITFN_INTERPRETED;
-
-  qvex::interp::Interpreter interp;
-  interp.set_workspace(&ws);
-  std::string dir = std::filesystem::path(o.source).parent_path().string();
-  if (!dir.empty()) interp.preprocessor().header_dirs.push_back(dir);
 
   qvex::NamedLists& lists = ws.named_lists;
   if (!qvex::interp::reset_message_list(lists.errors()).ok() ||

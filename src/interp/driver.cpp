@@ -1,6 +1,7 @@
 #include "interp/driver.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <new>
 
@@ -44,7 +45,7 @@ Status reset_message_list(RingItem& list) {
   return st;
 }
 
-Status load_source(Workspace& ws, const std::string& path) {
+Status load_source(Workspace& ws, const std::string& path, Interpreter* interp) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "r"), &std::fclose);
   if (!file) return Status::failure("file error");
   if (FitProvider* plugin = ws.fit_providers[FITFN_PLUGIN]) plugin->release();
@@ -56,6 +57,10 @@ Status load_source(Workspace& ws, const std::string& path) {
   exec.run_state = 0;
   if (!lines) return Status::failure(message);
   exec.lines = std::move(*lines);
+  if (interp != nullptr) {
+    std::string dir = std::filesystem::path(path).parent_path().string();
+    interp->preprocessor().header_dirs.assign(1, dir.empty() ? std::string(".") : dir);
+  }
   return Status::success();
 }
 
@@ -281,6 +286,8 @@ void InterpretedProvider::remember_binding(const Workspace& ws) {
 void InterpretedProvider::evaluate(Workspace& ws) {
   NamedLists& lists = ws.named_lists;
   interp_.set_workspace(&ws);
+  // "Abort Fit" also ends a program that would otherwise loop for ever.
+  interp_.runtime().abort_flag = &ws.abort_flag;
   std::string error_line;
   std::string message;
   auto fail = [&](int result) {

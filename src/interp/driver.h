@@ -121,7 +121,8 @@ Status reset_message_list(RingItem& list);
 // Loads a fit-function source into the exec list: the loaded plug-in is
 // released, the exec lines are replaced by the file's lines (at most 30000)
 // and its changed flag and run state are cleared. "file error" when the file
-// cannot be opened.
-Status load_source(Workspace& ws, const std::string& path);
+// cannot be opened. With `interp`, the headers the source includes are also
+// looked for in the source's folder.
+Status load_source(Workspace& ws, const std::string& path, Interpreter* interp = nullptr);
 
 }  // namespace qvex::interp
