@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fit/fit_run.h"
+#include "interp/driver.h"
 #include "fit/objectives.h"
 #include "fit/simplex.h"
 #include "persist/reports.h"
@@ -49,8 +50,19 @@ void apply_overrides(Workspace& ws, const BatchOptions& o) {
 
 Status load_fit_function(Workspace& ws, PluginProvider& plugin) {
   if (ws.fitfn_kind == FITFN_PLUGIN) return plugin.load(ws, ws.function_file_name);
-  return Status::failure("interpreted fit functions are not available in this build: " +
-                         ws.function_file_name);
+  Status s = interp::load_source(ws, ws.function_file_name);
+  // the source is read relative to the current directory, as the data file is
+  if (!s.ok()) s.message += " " + ws.function_file_name;
+  return s;
+}
+
+// An interpreted function reports its errors in the error list: show them all.
+void print_error_list(Workspace& ws, FILE* err) {
+  const ListItem* first = ws.named_lists.errors().lines.head();
+  if (ws.fitfn_kind != FITFN_INTERPRETED || count_items(first) <= 2) return;
+  for (const ListItem* line = first->next; line != nullptr; line = line->next)
+    if (line->next != nullptr || !line->text.empty()) std::fprintf(err, "%s\n", line->text.c_str());
+  std::fflush(err);
 }
 
 void print_result(FILE* out, const Workspace& ws, int32_t iterations) {
@@ -84,6 +96,8 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   install_objectives(ws);
   PluginProvider plugin(program_dir);
   ws.fit_providers[FITFN_PLUGIN] = &plugin;
+  interp::Interpreter interpreter;
+  interp::install_interpreted_provider(ws, interpreter);
   ws.state_file_name = o.state_file;
 
   if (!state_file_exists(o.state_file, program_dir)) {
@@ -120,7 +134,10 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   int32_t iterations = 0;
   if (o.evaluate_only) {
     show_current(ws);
-    if (ws.abort_flag.load() || !ws.fit_valid) return kExitFailure;
+    if (ws.abort_flag.load() || !ws.fit_valid) {
+      print_error_list(ws, stderr);
+      return kExitFailure;
+    }
   } else {
     unmark_all(ws);
     for (int p : *vary) {
@@ -132,6 +149,7 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
     }
     FitOutcome outcome = run_fit(ws, nullptr, &iterations);
     fe.finish_progress();
+    print_error_list(ws, stderr);
     switch (outcome) {
       case FitOutcome::kNoData:
       case FitOutcome::kNoMarks:

@@ -169,6 +169,41 @@ TEST_F(QvexFitTest, FailuresReportTheirMessageAndExitOne) {
   }
 }
 
+TEST_F(QvexFitTest, InterpretedFitFunctionFitsAsThePlugInDoes) {
+  decay_workspace();
+  fs::copy_file(QVEX_SOURCE_DIR "/examples/decay/fitfunc.c", dir_ / "fitfunc.c");
+  Outcome plugin = run("--quiet --vary 2,3");
+  ASSERT_EQ(plugin.status, 0) << plugin.err;
+  std::string state = slurp(dir_ / "qvex.ini");
+  state.replace(state.find("custom dll file name  decay1.so"), 31, "interp function file name  fitfunc.c");
+  write("interp.ini", state);
+  Outcome interpreted = run("--quiet --vary 2,3 interp.ini");
+  ASSERT_EQ(interpreted.status, 0) << interpreted.err;
+  EXPECT_EQ(interpreted.out, plugin.out);
+}
+
+TEST_F(QvexFitTest, InterpreterErrorsGoToStderr) {
+  decay_workspace();
+  write("bad.c", "main() { int x; x = ; }\nfitfunc() {}\n");
+  std::string state = slurp(dir_ / "qvex.ini");
+  state.replace(state.find("custom dll file name  decay1.so"), 31, "interp function file name  bad.c");
+  write("qvex.ini", state);
+  for (const char* args : {"--quiet", "--quiet --evaluate"}) {
+    SCOPED_TRACE(args);
+    Outcome r = run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("an error occured check error list for details\n"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("syntax error"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  state.replace(state.find("bad.c"), 5, "nosuch.c");
+  write("qvex.ini", state);
+  Outcome missing = run("--quiet");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("nosuch.c"), std::string::npos) << missing.err;
+}
+
 TEST_F(QvexFitTest, JunkStateFileFailsCleanly) {
   std::string junk;
   for (int i = 0; i < 20000; ++i) junk.push_back(static_cast<char>((i * 131 + 7) % 256));
