@@ -12,6 +12,7 @@
 #include "interp/statements.h"
 #include "interp/token_codes.h"
 #include "interp/token_line.h"
+#include "interp/vector_loop.h"
 
 namespace qvex::interp {
 namespace {
