@@ -123,7 +123,8 @@ TEST(Declarations, Initialisers) {
     double expected;
   } cases[] = {
       {"a scalar", "double y = 1.5 * 2; main() { }", "y", -1, 3},
-      {"a built-in call in a global initialiser", "double y = 2 + 3; main() { }", "y", -1, 5},
+      {"a built-in call in a global initialiser", "double y = sqrt(16.0) + 1; main() { }", "y", -1,
+       5},
       {"a sized global array", "int a[3] = {1, 2, 3}; main() { }", "a", 2, 3},
       {"a local array of doubles",
        "double r; main() { double v[2] = {0.5, 1.5}; r = v[0] + v[1]; }", "r", -1, 2},

@@ -213,6 +213,8 @@ TEST(StatementErrors, Messages) {
       {"main with a parameter", "main(int n) { }", "syntax error. "},
       {"an undefined function", "main() { g(); }", "function undefined. "},
       {"a stray closing brace in a branch", "main() { if (1) } ", "syntax error. "},
+      {"return at the end of the source", "main() { return", "no expression present. "},
+      {"a condition at the end of the source", "main() { if (", "no expression present. "},
   };
   run_error_cases(std::begin(cases), std::end(cases));
 }
