@@ -74,6 +74,7 @@ void install_interpreted_provider(Workspace& ws, Interpreter& interp) {
 
 Interpreter::Interpreter() {
   runtime_.tokens = &tokens_;
+  runtime_.vector_loop = &vector_loop;
 }
 
 void Interpreter::attach_lists(NamedLists& lists) {

@@ -149,41 +149,65 @@ bool elem_op(char op, T a, T b, T& r) {
   }
 }
 
-// The inner loops, with the operator fixed so they vectorise.
+// The inner loops of floating types, with the operator fixed and the operands
+// known not to alias the result, so that they vectorise. Float operands are
+// combined in double and rounded once, as the scalar evaluator does.
+template <char Op>
+inline double apply(double a, double b) {
+  if constexpr (Op == '+') return a + b;
+  if constexpr (Op == '-') return a - b;
+  if constexpr (Op == '*') return a * b;
+  return a / b;
+}
+
+template <typename T, char Op>
+void loop_vv(T* __restrict o, const T* __restrict a, const T* __restrict b, size_t n) {
+  for (size_t k = 0; k < n; ++k) o[k] = static_cast<T>(apply<Op>(a[k], b[k]));
+}
+template <typename T, char Op>
+void loop_vs(T* __restrict o, const T* __restrict a, double b, size_t n) {
+  for (size_t k = 0; k < n; ++k) o[k] = static_cast<T>(apply<Op>(a[k], b));
+}
+template <typename T, char Op>
+void loop_sv(T* __restrict o, double a, const T* __restrict b, size_t n) {
+  for (size_t k = 0; k < n; ++k) o[k] = static_cast<T>(apply<Op>(a, b[k]));
+}
+
+template <typename T>
+bool any_zero(const T* __restrict b, size_t n) {
+  bool zero = false;
+  for (size_t k = 0; k < n; ++k) zero |= b[k] == 0;
+  return zero;
+}
+
+template <typename T, char Op>
+bool real_loop(T* out, const T* a, bool av, const T* b, bool bv, size_t n) {
+  if constexpr (Op == '/') {
+    // A zero divisor anywhere is reported; the elements computed then do not matter.
+    if (bv ? any_zero(b, n) : b[0] == 0) {
+      for (size_t k = 0; k < n; ++k) out[k] = 0;
+      return false;
+    }
+  }
+  if (av && bv) {
+    loop_vv<T, Op>(out, a, b, n);
+  } else if (av) {
+    loop_vs<T, Op>(out, a, b[0], n);
+  } else if (bv) {
+    loop_sv<T, Op>(out, a[0], b, n);
+  } else {
+    const T v = static_cast<T>(apply<Op>(a[0], b[0]));
+    for (size_t k = 0; k < n; ++k) out[k] = v;
+  }
+  return true;
+}
+
 template <typename T, char Op>
 bool binary_loop(T* out, const T* a, bool av, const T* b, bool bv, size_t n) {
-  bool ok = true;
-  if constexpr (std::is_same_v<T, double> && (Op == '+' || Op == '-' || Op == '*')) {
-    const double sa = a[0], sb = b[0];
-    if (av && bv) {
-      for (size_t k = 0; k < n; ++k) {
-        out[k] = Op == '+' ? a[k] + b[k] : Op == '-' ? a[k] - b[k] : a[k] * b[k];
-      }
-    } else if (av) {
-      for (size_t k = 0; k < n; ++k) {
-        out[k] = Op == '+' ? a[k] + sb : Op == '-' ? a[k] - sb : a[k] * sb;
-      }
-    } else {
-      for (size_t k = 0; k < n; ++k) {
-        out[k] = Op == '+' ? sa + b[k] : Op == '-' ? sa - b[k] : sa * b[k];
-      }
-    }
-    return ok;
-  } else if constexpr (std::is_same_v<T, double> && Op == '/') {
-    const double sa = a[0], sb = b[0];
-    bool zero = false;
-    for (size_t k = 0; k < n; ++k) {
-      const double d = bv ? b[k] : sb;
-      zero |= d == 0.0;
-      out[k] = (av ? a[k] : sa) / d;
-    }
-    if (zero) {
-      for (size_t k = 0; k < n; ++k) {
-        if ((bv ? b[k] : sb) == 0.0) out[k] = 0.0;
-      }
-    }
-    return !zero;
+  if constexpr (std::is_floating_point_v<T> && Op != '%') {
+    return real_loop<T, Op>(out, a, av, b, bv, n);
   } else {
+    bool ok = true;
     for (size_t k = 0; k < n; ++k) {
       ok &= elem_op<T>(Op, av ? a[k] : a[0], bv ? b[k] : b[0], out[k]);
     }
@@ -457,8 +481,8 @@ void gather(Buffer& out, ElemType t, const uint8_t* data, int64_t first, int64_t
 
 void negate(Buffer& out, ElemType t, const Buffer& in, size_t n) {
   with_type(t, [&]<typename T>() {
-    T* o = out.data<T>();
-    const T* a = in.data<T>();
+    T* __restrict o = out.data<T>();
+    const T* __restrict a = in.data<T>();
     for (size_t k = 0; k < n; ++k) {
       if constexpr (std::is_same_v<T, int8_t>) {
         o[k] = low_byte(-static_cast<int32_t>(a[k]));
