@@ -306,7 +306,18 @@ class Folder {
   bool sum(bool fold, FoldNode& out) { return chain(fold, out, "+-", &Folder::product); }
   bool product(bool fold, FoldNode& out) { return chain(fold, out, "*/%", &Folder::unary); }
 
+  // Nesting deeper than this is left as written (the folder recurses).
+  static constexpr int kMaxDepth = 256;
+
+  struct Level {
+    int& depth;
+    explicit Level(int& d) : depth(++d) {}
+    ~Level() { --depth; }
+  };
+
   bool unary(bool fold, FoldNode& out) {
+    Level level(depth_);
+    if (depth_ > kMaxDepth) return false;
     if (peek_is("-") || peek_is("+")) {
       char sign = peek()->text[0];
       ++i_;
@@ -391,6 +402,7 @@ class Folder {
   const std::vector<FoldToken>& t_;
   size_t i_;
   size_t end_;
+  int depth_ = 0;
 };
 
 // Folds every stretch of arithmetic between the other tokens.

@@ -178,6 +178,23 @@ TEST_F(DriverTest, PreprocessorErrorNamesTheSourceLine) {
   EXPECT_TRUE(interp.preprocessed().empty());
 }
 
+TEST_F(DriverTest, ErrorInAHeaderLineIsReportedAtTheFirstPreprocessedLine) {
+  std::string dir = ::testing::TempDir();
+  std::string header = dir + "/driver_hdr_error.h";
+  FILE* f = std::fopen(header.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("int h;\nhf() { h = zz; }\n", f);
+  std::fclose(f);
+  interp.preprocessor().header_dirs = {dir};
+  EXPECT_EQ(run_main({"#include \"driver_hdr_error.h\"", "main() { hf(); }"}), kRunError);
+  EXPECT_EQ(message, "not a variable or function. ");
+  ASSERT_FALSE(interp.preprocessed().empty());
+  EXPECT_EQ(interp.preprocessed().head()->number, 0u);
+  EXPECT_EQ(error_line, "int h;");
+  EXPECT_EQ(errors().back(), "");
+  std::remove(header.c_str());
+}
+
 TEST_F(DriverTest, TablesAreKeptForAnUnchangedSourceAndResetForANewOne) {
   Lines source = {"int calls;", "main() { calls = calls + 1; }", "fitfunc() { }"};
   EXPECT_EQ(run_main(source), kRunOk);

@@ -352,6 +352,17 @@ TEST_F(PreprocessorTest, DeeplyNestedArgumentsAreBounded) {
   EXPECT_EQ(run({"#define F(x) x", ok}).size(), 1u);
 }
 
+TEST_F(PreprocessorTest, DeeplyNestedBodiesStayUnfolded) {
+  std::string body(5000, '(');
+  body += "1";
+  body += std::string(5000, ')');
+  std::string minus;
+  for (int i = 0; i < 5000; ++i) minus += "- ";
+  run({"#define DEEP " + body, "#define NEG " + minus + "1", "#define OK ((((2))))*3"});
+  EXPECT_EQ(pp.find("DEEP")->body, " " + body);
+  EXPECT_EQ(pp.find("OK")->body, " 6");
+}
+
 TEST_F(PreprocessorTest, VeryLongLinesPassThroughWhole) {
   std::string line(200000, 'a');
   EXPECT_EQ(run({line}), (Lines{line}));
