@@ -98,7 +98,8 @@ Simplex::Simplex(Workspace& ws, FitProvider& provider, ObjectiveFn objective)
       t_(*ws.simplex),
       provider_(provider),
       objective_(objective),
-      n_(ws.params.marked_count) {}
+      // a count the table cannot hold leaves nothing to vary (runnable() is false)
+      n_(ws.params.marked_count <= SimplexTable::kMaxMarked ? ws.params.marked_count : 0) {}
 
 bool Simplex::feasible() const {
   const ParamTable& p = ws_.params;

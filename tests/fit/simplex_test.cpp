@@ -185,6 +185,31 @@ TEST(SimplexSteps, OneParameterTrace) {
   EXPECT_EQ(pb.ws.simplex->value[0], 1e-307);
 }
 
+TEST(SimplexSteps, StartIsTheValueAtMarkingInListOrder) {
+  ScalarProblem pb([](const ParamView& p) { return sq(p[1] - 3) + sq(p[2] - 4) + 1; });
+  add_param(pb.ws, 1, 0.5);
+  add_param(pb.ws, 2, 0.25);
+  ASSERT_TRUE(mark_parameter(pb.ws, 2).ok());  // row 1
+  ASSERT_TRUE(mark_parameter(pb.ws, 1).ok());  // row 2
+  pb.ws.params.value[1] = 100;                 // a later change does not move the start
+  Simplex s(pb.ws, pb.provider, pb.ws.current_objective());
+  ASSERT_TRUE(s.start());
+  // vertex 1 moves row 1 (parameter 2) by its step, vertex 2 row 2 (parameter 1),
+  // vertex 3 is the start itself
+  EXPECT_EQ(pb.seen(1), (std::vector<double>{1, 1.5, 1}));
+  EXPECT_EQ(pb.seen(2), (std::vector<double>{2.25, 2, 2}));
+}
+
+TEST(SimplexSteps, MoreMarksThanRowsRunNothing) {
+  ScalarProblem pb([](const ParamView&) { return 1.0; });
+  add_param(pb.ws, 1, 1);
+  pb.ws.params.marked_count = SimplexTable::kRows;  // a broken count
+  Simplex s(pb.ws, pb.provider, pb.ws.current_objective());
+  EXPECT_FALSE(s.runnable());
+  EXPECT_EQ(pb.run().end, SimplexEnd::kNothingMarked);
+  EXPECT_EQ(pb.provider.calls, 0);
+}
+
 TEST(SimplexSteps, ReflectedEqualToBestIsNoImprovement) {
   // (x - 3)^2 from 0 with step 2: vertices 2 (value 1) and 0 (value 9); the
   // reflected point 4 has value 1 too, so it is accepted without expansion.
