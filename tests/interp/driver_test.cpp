@@ -206,6 +206,59 @@ TEST_F(DriverTest, TablesAreKeptForAnUnchangedSourceAndResetForANewOne) {
   EXPECT_EQ(interp.runtime().function_tree.size(), 1u);
 }
 
+struct ProgramCase {
+  const char* name;
+  Lines source;
+  Lines output;
+};
+
+// Whole programs through preprocessing, encoding and the run time.
+TEST_F(DriverTest, FrontEndFeaturesInRunningPrograms) {
+  REQUIRE_BUILTINS("print", "puts");
+  const ProgramCase cases[] = {
+      {"folded constant", {"#define N 2*3+1", "main() { print(N); }"}, {"7"}},
+      {"macro with parameters",
+       {"#define SQ(x) ((x)*(x))", "main() { int a; a = 3; print(SQ(a+1)); }"},
+       {"16"}},
+      {"call over three lines",
+       {"#define ADD3(a,b,c) (a+b+c)", "main() { print(ADD3(1,", "   2,", "   3)); }"},
+       {"6"}},
+      {"conditional sections",
+       {"#ifdef C_INTERP", "main() { puts(\"interpreted\"); }", "#else",
+        "main() { puts(\"compiled\"); }", "#endif"},
+       {"interpreted"}},
+      {"if with a macro value",
+       {"#define LEVEL 0", "#if LEVEL", "main() { print(1); }", "#elif 1", "main() { print(2); }",
+        "#endif"},
+       {"2"}},
+      {"hexadecimal and character constants",
+       {"main() { print(0x1F); print('A'); print('\\0'); }"},
+       {"31", "65", "0"}},
+      {"comments across lines",
+       {"main() {", "  /* one", "  print(99);", "  */ print(1); // print(2);", "  # print(3);",
+        "}"},
+       {"1"}},
+      {"comment opened on a directive line",
+       {"#define K 5 /* the", "   value */", "main() { print(K); }"},
+       {"5"}},
+      {"floating constants",
+       {"main() { double d; d = 1.5e-3 * 2; print(d); print(.5); }"},
+       {"0.003", "0.5"}},
+      {"keywords are codes",
+       {"main() { int i; for (i = 0; i < 3; i++) { if (i == 1) continue; print(i); } }"},
+       {"0", "2"}},
+      {"long names agree in 20 characters",
+       {"int abcdefghijklmnopqrstONE;",
+        "main() { abcdefghijklmnopqrstTWO = 4; print(abcdefghijklmnopqrstONE); }"},
+       {"4"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run_main(c.source), kRunOk) << message << " " << error_line;
+    EXPECT_EQ(output(), c.output);
+  }
+}
+
 // ---- the provider ----
 
 TEST_F(DriverTest, ProviderFailureShowsItsMessageAndAppendsTheErrorLine) {
