@@ -208,10 +208,15 @@ std::string Interpreter::error_line_text() {
 // "on line %d at offset %d": while running, the preprocessed line of the
 // current token line and the column just after the token at which the error
 // was met (as many source tokens from its start as there are encoded tokens
-// before the position); before that, the line being read and the scanner's column.
+// before the position); before that, the line being read and the scanner's
+// column, or 0 and 0 while nothing has been preprocessed yet.
 void Interpreter::report_location() {
   const TokenPos at = tokens_.pos;
   if (at.item == nullptr) {
+    print_error(errors_, "on line %d at offset %d", 0, 0);
+    return;
+  }
+  if (stage_ == Stage::kPreprocessing && preprocessed_.empty()) {
     print_error(errors_, "on line %d at offset %d", 0, 0);
     return;
   }

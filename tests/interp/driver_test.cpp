@@ -176,6 +176,10 @@ TEST_F(DriverTest, PreprocessorErrorNamesTheSourceLine) {
   EXPECT_EQ(errors()[2], "on line 2 at offset 0");
   EXPECT_EQ(error_line, "#include nothing");
   EXPECT_TRUE(interp.preprocessed().empty());
+  // with nothing preprocessed yet the figures are 0 and 0
+  EXPECT_EQ(run_main({"#include nothing", "main() { }"}), kRunError);
+  EXPECT_EQ(errors()[2], "on line 0 at offset 0");
+  EXPECT_EQ(error_line, "#include nothing");
 }
 
 TEST_F(DriverTest, ErrorInAHeaderLineIsReportedAtTheFirstPreprocessedLine) {

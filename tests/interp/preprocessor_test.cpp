@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -279,6 +280,21 @@ TEST_F(PreprocessorTest, SelfIncludingHeadersAreReadOnce) {
   temp_header("pp_self.h", {"#include \"pp_loop.h\"", "int s;"});
   temp_header("pp_loop.h", {"#include \"pp_self.h\"", "int l;"});
   EXPECT_EQ(run({"#include \"pp_self.h\"", "int a;"}), (Lines{"int l;", "int s;", "int a;"}));
+}
+
+TEST_F(PreprocessorTest, HeaderNestingIsBounded) {
+  for (int i = 0; i < 40; ++i)
+    temp_header("pp_chain" + std::to_string(i) + ".h",
+                {"#include \"pp_chain" + std::to_string(i + 1) + ".h\"", "int v;"});
+  temp_header("pp_chain40.h", {"int last;"});
+  EXPECT_EQ(error_of({"#include \"pp_chain0.h\""}), ErrorCode::kFileIo);
+  Lines e = texts(error_lines);
+  EXPECT_NE(std::find(e.begin(), e.end(), "Header files nested too deeply pp_chain32.h"), e.end());
+  // a chain within the bound is read whole
+  Preprocessor fresh;
+  std::swap(pp, fresh);
+  temp_header("pp_chain20.h", {"int last;"});
+  EXPECT_EQ(run({"#include \"pp_chain0.h\""}).size(), 21u);
 }
 
 TEST_F(PreprocessorTest, DirectiveBlanksStillNeedTheQuote) {
