@@ -273,8 +273,11 @@ TypeCode bi_exit(Runtime& rt, ValueCell&) {
 }
 
 // ---------------------------------------------------------------------------
-// Array forms, until the vector evaluator calls them: giving up makes the loop
-// run as a plain loop, which is always correct.
+// Array forms. The vector evaluator (vector_loop.cpp) finds a row here and
+// reads the call's arguments itself with its own grammar, applying the
+// element function of the same name (vector_kernels.h); called as a handler
+// outside a vectorised loop, an array form gives up, which makes the loop run
+// as a plain loop.
 
 TypeCode give_up(Runtime&, ValueCell&) {
   return T_NOVEC;

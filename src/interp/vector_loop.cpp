@@ -18,7 +18,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "interp/builtins.h"
@@ -754,7 +756,20 @@ Meet meet(const ViewAccess& r, const ViewAccess& w, const Range& range) {
 }
 
 bool statements_commute(const std::vector<Statement>& body, const std::vector<Touch>& extra,
-                        const Range& range) {
+                        const Touch& loop_var, const Range& range) {
+  // The loop variable changes from index to index: a body that reads its
+  // storage other than as the index (through a pointer) would see one value.
+  for (const Statement& st : body) {
+    for (const Touch& t : st.scalar_reads) {
+      if (t.overlaps(loop_var)) return false;
+    }
+    for (int ri : st.reads) {
+      const Node& rn = st.nodes[static_cast<size_t>(ri)];
+      if (rn.fault == ErrorCode::kNone && access_of(rn, range).touch.overlaps(loop_var)) {
+        return false;
+      }
+    }
+  }
   for (size_t s = 0; s < body.size(); ++s) {
     const Statement& ws = body[s];
     if (ws.target < 0) continue;
@@ -810,17 +825,28 @@ class Executor {
   Executor(const Range& range) : range_(range) {}
 
   void run(Statement& s) {
+    faults_.assign(s.nodes.size(), ErrorCode::kNone);
     raise_first_fault_of_target(s);
+    // A view outside its array ends the run in any case: report the first
+    // fault met while planning without reading anything.
+    raise_first_fault(s);
     if (s.plain_copy) {
-      raise_first_fault(s);
       copy_in_loop_order(s);
+      return;
+    }
+    if (s.target < 0) {
+      // A value that is dropped matters only for the errors it can raise.
+      if (can_fault(s)) {
+        evaluate(s, false);
+        raise_first_fault(s);
+      }
       return;
     }
     const Node& vnode = s.nodes[static_cast<size_t>(s.value)];
     result_.reset(vnode.type, static_cast<size_t>(range_.n));
-    evaluate(s);
+    evaluate(s, true);
     raise_first_fault(s);
-    if (s.target >= 0) store(s.nodes[static_cast<size_t>(s.target)]);
+    store(s.nodes[static_cast<size_t>(s.target)]);
   }
 
  private:
@@ -840,7 +866,17 @@ class Executor {
     }
   }
 
-  void evaluate(const Statement& s) {
+  static bool can_fault(const Statement& s) {
+    for (const Node& n : s.nodes) {
+      if (n.kind == NodeKind::kBinary && (n.op == '/' || n.op == '%')) return true;
+      if (n.kind == NodeKind::kCall && n.fn->domain != vec::ElementFunction::Domain::kAll) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void evaluate(const Statement& s, bool keep) {
     const size_t count = s.nodes.size();
     faults_.assign(count, ErrorCode::kNone);
     if (buffers_.size() < count) buffers_.resize(count);
@@ -854,6 +890,7 @@ class Executor {
           static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(vec::kChunk), range_.n - m0));
       const int64_t k0 = range_.at(m0);
       for (size_t i = 0; i < count; ++i) eval_node(s, i, k0, len);
+      if (!keep) continue;
       vec::copy_into(result_, static_cast<size_t>(m0), buffers_[static_cast<size_t>(s.value)],
                      s.nodes[static_cast<size_t>(s.value)].type, len);
     }
@@ -1062,7 +1099,9 @@ bool vector_loop(Runtime& rt, const ForLoop& loop) {
     set_int(var, range.lo);
     planner.set_range(range);
     std::vector<Statement> body = planner.plan_body();
-    if (!statements_commute(body, setup.scalar_reads, range)) give_up();
+    if (!statements_commute(body, setup.scalar_reads, setup.scalar_reads.front(), range)) {
+      give_up();
+    }
     rt.loop_range = {static_cast<int32_t>(range.lo), static_cast<int32_t>(range.hi + 1),
                      static_cast<int32_t>(range.step), loop.var_name_code};
     Executor exec(range);
@@ -1070,6 +1109,10 @@ bool vector_loop(Runtime& rt, const ForLoop& loop) {
     set_int(var, range.final_value);
     rt.temp_list.drop_nodes();
     return true;
+  } catch (const std::bad_alloc&) {
+    raise_error(ErrorCode::kOutOfMemory);
+  } catch (const std::length_error&) {
+    raise_error(ErrorCode::kOutOfMemory);
   } catch (const GiveUp&) {
     if (var) set_int(var, loop.start);
     rt.temp_list.drop_nodes();

@@ -172,6 +172,12 @@ TEST(VectorLoop, ArithmeticByElementType) {
       {"compound operators",
        "for (i = 0; i < 20; i++) { y[i] += x[i]; a[i] -= 3; z[i] *= 2; w[i] /= d[i]; b[i] %= 3; }",
        true, ""},
+      {"char compound operators",
+       "for (i = 0; i < 20; i++) { c[i] += 100; c[i] -= x[i] * 9; c[i] *= 3; c[i] /= 2; }", true,
+       ""},
+      {"float compound operators", "for (i = 0; i < 20; i++) { f[i] += x[i]; f[i] *= 1.1; }", true,
+       ""},
+      {"int from char and float", "for (i = 0; i < 20; i++) a[i] = c[i] + f[i] * 3;", true, ""},
       {"scalar folding", "for (i = 0; i < 20; i++) y[i] = 7 / 2 + 1.0 / 4 + x[i];", true, ""},
   };
   for (const LoopCase& c : cases) check(c);
@@ -196,6 +202,10 @@ TEST(VectorLoop, Errors) {
       {"acos outside one", "for (i = 0; i < 20; i++) y[i] = acos(x[i]);", false,
        "value out of range. "},
       {"abs of doubles", "for (i = 0; i < 20; i++) y[i] = abs(x[i]);", false, "type mismatch. "},
+      {"a range far past the array", "for (i = 0; i < 2000000000; i++) y[i] = 1;", false,
+       "index out of range. "},
+      {"a dropped value still checks", "for (i = 0; i < 20; i++) 1 / b[i];", false,
+       "zero data value. "},
   };
   for (const LoopCase& c : cases) check(c);
 }
@@ -248,6 +258,8 @@ TEST(VectorLoop, DependencesKeepTheLoopsResult) {
        "for (i = 1; i < 20; i++) { z[i] = y[i - 1]; y[i] = x[i]; }", false, ""},
       {"earlier statement reads ahead of a later write",
        "for (i = 0; i < 19; i++) { z[i] = y[i + 1]; y[i] = x[i]; }", true, ""},
+      {"reads a fixed element it writes", "for (i = 0; i < 20; i++) y[i] = y[3] + x[i];", false,
+       ""},
       {"two writes to one array", "for (i = 0; i < 19; i++) { y[i] = 1; y[i + 1] = 2; }", false,
        ""},
       {"write through another name", "q = y; for (i = 0; i < 19; i++) q[i + 1] = y[i] + 1;", false,
