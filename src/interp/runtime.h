@@ -119,7 +119,8 @@ struct Runtime {
   RecordRef find_local_ref(uint32_t name_code) const;
   VarRecord* find_global(uint32_t name_code) const { return global_tree.find(name_code); }
 
-  // Empties `local_list` and pushes the sentinel node (start of a run).
+  // Empties `local_list` and pushes the sentinel node (start of a run of main
+  // or fitfunc); the step count starts again.
   void reset_locals();
   // Empties `local_list`, `alloc_list` and `temp_list` (start of a whole-program run).
   void reset_run_lists();

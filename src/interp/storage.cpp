@@ -114,6 +114,7 @@ void Runtime::reset_locals() {
   local_list.append(make_empty_record(kSentinelNameCode, T_INT));
   frame = Frame{};
   call_depth = 0;
+  steps = 0;
   return_slot.clear();
   last_lvalue = LastLvalue{};
   temp_list.drop_nodes();
