@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -123,8 +122,7 @@ TypeCode bi_sqrt(Runtime& rt, ValueCell& r) {
 
 TypeCode bi_atoi(Runtime& rt, ValueCell& r) {
   const std::string text(fetch_string(rt, ArgPosition::kOnly).text());
-  // strtol reports overflow where atoi would be undefined: saturate instead.
-  errno = 0;
+  // atoi is undefined beyond the int range; strtol saturates, and so do we.
   const long v = std::strtol(text.c_str(), nullptr, 10);
   const int32_t n = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
   return result_int(r, n);

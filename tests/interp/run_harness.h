@@ -15,6 +15,7 @@
 #include "interp/statements.h"
 #include "interp/token_line.h"
 #include "interp/token_state.h"
+#include "interp/vector_loop.h"
 #include "text/text_list.h"
 
 namespace qvex::interp::testing {
@@ -29,7 +30,12 @@ struct RunOutcome {
 // driver does between fits).
 class Program {
  public:
-  explicit Program(std::string_view source) { set_source(source); }
+  // Counting for loops go through the vector fast path, as the driver runs
+  // them; a test may set runtime().vector_loop to null for plain loops only.
+  explicit Program(std::string_view source) {
+    set_source(source);
+    rt_.vector_loop = &vector_loop;
+  }
 
   void set_source(std::string_view source) {
     source_.clear();

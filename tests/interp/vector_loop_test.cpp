@@ -69,7 +69,7 @@ struct Snapshot {
 
 Snapshot run_once(const std::string& body, bool fast, HookCounts& counts) {
   Program p(std::string(kPrelude) + "main() { setup(); " + body + " }");
-  if (fast) p.runtime().vector_loop = counting_hook;
+  p.runtime().vector_loop = fast ? counting_hook : nullptr;
   g_counts = {};
   const RunOutcome o = p.run();
   counts = g_counts;
@@ -131,6 +131,8 @@ TEST(VectorLoop, TemplateShapedModels) {
       {"loop variable as values", "for (i = 0; i < 20; i++) { a[i] = i * i; y[i] = i / 2; }", true,
        ""},
       {"empty statement body", "for (i = 0; i < 20; i++) ;", true, ""},
+      {"local loop variable and scalars",
+       "int t; double u; u = 0.5; for (t = 0; t < 20; t++) y[t] = x[t] * t + u; j = t;", true, ""},
   };
   for (const LoopCase& c : cases) check(c);
 }
