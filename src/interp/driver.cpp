@@ -298,6 +298,12 @@ void InterpretedProvider::evaluate(Workspace& ws) {
   std::string error_line;
   std::string message;
   auto fail = [&](int result) {
+    // The flag was set while the program ran: the user aborted the fit and
+    // the program was stopped on purpose. That is no error of the program.
+    if (ws.abort_flag.load()) {
+      reset_message_list(lists.errors());
+      return;
+    }
     if (result == kRunError) {
       RingItem& errors = lists.errors();
       ListItem* last = last_item(errors.lines.head());

@@ -1,5 +1,10 @@
 // End-to-end runs of the built qvex-fit on small workspaces.
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +207,47 @@ TEST_F(QvexFitTest, InterpreterErrorsGoToStderr) {
   Outcome missing = run("--quiet");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("nosuch.c"), std::string::npos) << missing.err;
+}
+
+// A fit that never converges, of an interpreted function that takes a while.
+TEST_F(QvexFitTest, InterruptAbortsTheFitAndPrintsTheBestPoint) {
+  fs::copy_file(QVEX_SOURCE_DIR "/examples/decay/decay.dat", dir_ / "decay.dat");
+  fs::copy_file(QVEX_TEST_DATA "/app/slow_fitfunc.c", dir_ / "slow.c");
+  write("qvex.ini",
+        "data file name  decay.dat\ninterp function file name  slow.c\nfit tolerance  1e-300\n"
+        "param update  1\nparameter 1  1\nincrement 1  0.5\n");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir_.c_str()) != 0) _exit(99);
+    FILE* o = std::freopen("out.txt", "w", stdout);
+    FILE* e = std::freopen("err.txt", "w", stderr);
+    if (!o || !e) _exit(99);
+    execl(QVEX_BINARY_DIR "/bin/qvex-fit", "qvex-fit", static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  // wait until the fit is under way
+  for (int i = 0; i < 500 && slurp(dir_ / "err.txt").find("iteration 3 ") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  int raw = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 500 && (done = waitpid(pid, &raw, WNOHANG)) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &raw, 0);
+    FAIL() << "the fit did not end after the interrupt";
+  }
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  std::string err = slurp(dir_ / "err.txt");
+  EXPECT_NE(err.find("fit done\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find("an error occured"), std::string::npos) << err;
+  auto out = lines(slurp(dir_ / "out.txt"));
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].rfind("iterations ", 0), 0u);
+  EXPECT_EQ(out[2], "P1 1.5");  // the best point: the start point moved down by its step
 }
 
 TEST_F(QvexFitTest, JunkStateFileFailsCleanly) {
