@@ -275,6 +275,17 @@ TEST_F(DriverTest, ProviderFailureShowsItsMessageAndAppendsTheErrorLine) {
   EXPECT_EQ(errors().back(), "main() { exit(1); }");
 }
 
+TEST_F(DriverTest, AbortFitEndsALoopingProgramWithoutAMessage) {
+  // without the abort this would never end
+  load({"int n;", "main() { while (1) n = n + 1; }", "fitfunc() { }"});
+  ws.abort_flag.store(true);
+  ws.provider_init.init_pending = true;
+  interp.provider().evaluate(ws);
+  EXPECT_TRUE(ws.abort_flag.load());
+  EXPECT_TRUE(frontend.messages.empty());
+  EXPECT_EQ(errors()[1], "exit with error code set. ");
+}
+
 TEST_F(DriverTest, ProviderBindsAndFitfuncWritesTheFitColumn) {
   REQUIRE_BUILTINS("exit", "verify");
   load_data(4, 1);
