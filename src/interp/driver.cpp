@@ -309,9 +309,8 @@ void InterpretedProvider::evaluate(Workspace& ws) {
       ListItem* last = last_item(errors.lines.head());
       errors.lines.add_item(last, error_line, true);
     }
-    // A program stopped by "Abort Fit" needs no message of its own.
-    bool aborted_by_user = ws.abort_flag.exchange(true);
-    if (!aborted_by_user) ws.frontend().show_message(kProviderFailure);
+    ws.abort_flag.store(true);
+    ws.frontend().show_message(kProviderFailure);
   };
   if (ws.provider_init.init_pending || !run_state_set(lists.exec()) || binding_changed(ws)) {
     if (!reset_message_list(lists.errors()).ok() || !reset_message_list(lists.output()).ok()) {

@@ -283,7 +283,7 @@ TEST_F(DriverTest, AbortFitEndsALoopingProgramWithoutAMessage) {
   interp.provider().evaluate(ws);
   EXPECT_TRUE(ws.abort_flag.load());
   EXPECT_TRUE(frontend.messages.empty());
-  EXPECT_EQ(errors()[1], "exit with error code set. ");
+  EXPECT_EQ(errors(), (Lines{"", ""}));  // no error of the program
 }
 
 TEST_F(DriverTest, ProviderBindsAndFitfuncWritesTheFitColumn) {
