@@ -16,6 +16,7 @@
 
 #include "interp/driver.h"
 #include "persist/file_io.h"
+#include "workspace/program_dir.h"
 #include "persist/state_file.h"
 #include "workspace/data_file.h"
 #include "workspace/workspace.h"
@@ -88,7 +89,7 @@ int load_state(qvex::Workspace& ws, const std::string& state_file) {
     std::fprintf(stderr, "qvex-interp: cannot read state file %s\n", state_file.c_str());
     return 2;
   }
-  qvex::Status st = qvex::read_state(ws, "qvex.cfg", state_file, qvex::executable_directory());
+  qvex::Status st = qvex::read_state(ws, "qvex.cfg", state_file, qvex::program_directory());
   if (!st.ok()) {
     std::fprintf(stderr, "qvex-interp: %s\n", st.message.c_str());
     return 1;

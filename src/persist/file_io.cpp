@@ -89,16 +89,6 @@ bool fill_temporary(int fd, const std::function<bool(FILE*)>& write) {
 
 }  // namespace
 
-std::string executable_directory() {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  std::string path(buf, static_cast<size_t>(n));
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {};
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 UniqueFile open_for_reading(const std::string& name, const std::string& program_dir) {
   UniqueFile f = open_plain(name);
   if (f || name.empty() || name.front() == '/' || program_dir.empty()) return f;

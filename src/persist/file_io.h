@@ -19,11 +19,6 @@ struct FileCloser {
 };
 using UniqueFile = std::unique_ptr<FILE, FileCloser>;
 
-// The directory of the running program (from /proc/self/exe), without a trailing
-// slash; empty when it cannot be found. The programs pass it to the readers as the
-// second place where the state, window settings and help files are looked for.
-std::string executable_directory();
-
 // Opens `name` for reading as it is or, when that fails and the name is relative,
 // as `program_dir` + "/" + `name`. Null when neither opens (a directory does not).
 UniqueFile open_for_reading(const std::string& name, const std::string& program_dir);

@@ -15,16 +15,6 @@ bool is_file(const std::string& path) {
 
 }  // namespace
 
-std::string program_directory() {
-  std::array<char, 4096> buf{};
-  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  if (n <= 0) return {};
-  std::string path(buf.data(), static_cast<size_t>(n));
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {};
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 std::vector<std::string> plugin_folders(const std::string& program_dir) {
   if (program_dir.empty()) return {};
   const std::string base = program_dir == "/" ? "" : program_dir;

@@ -4,11 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace qvex {
+#include "workspace/program_dir.h"
 
-// The directory of the running program (no trailing '/'), or "" when the
-// system does not tell.
-std::string program_directory();
+namespace qvex {
 
 // The program's plug-in folders, in search order: build/plugins beside the
 // built programs' build/bin, then lib/qvex/plugins of an installed tree.

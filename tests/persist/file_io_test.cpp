@@ -1,4 +1,5 @@
 #include "persist/file_io.h"
+#include "workspace/program_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -24,7 +25,7 @@ std::string read_all(FILE* f) {
 }
 
 TEST_F(FileIo, ExecutableDirectoryIsWhereThisProgramLives) {
-  std::string dir = executable_directory();
+  std::string dir = program_directory();
   ASSERT_FALSE(dir.empty());
   EXPECT_NE(dir.back(), '/');
   EXPECT_TRUE(std::filesystem::exists(dir + "/qvex_persist_tests"));
