@@ -379,6 +379,26 @@ TEST_F(PreprocessorTest, DeeplyNestedBodiesStayUnfolded) {
   EXPECT_EQ(pp.find("OK")->body, " 6");
 }
 
+TEST_F(PreprocessorTest, LongBodiesArgumentsAndJoinedLinesFitLargerBuffers) {
+  std::string arg(10000, 'a');
+  std::string body(5000, 'b');
+  Lines source = {"#define ID(x) x", "#define LONG " + body, "y = ID(" + arg + ") + LONG;"};
+  source.push_back("z = ID(1");
+  for (int i = 0; i < 100; ++i) source.push_back("   +1");
+  source.push_back(");");
+  Lines out = run(source);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0], "y =  " + arg + " +  " + body + ";");
+  std::string joined = "z =  1";
+  for (int i = 0; i < 100; ++i) joined += " +1";
+  EXPECT_EQ(out[1], joined + " ;");  // the join blank before the line holding ")"
+}
+
+TEST_F(PreprocessorTest, ExpansionPastTheLimitIsOutOfMemory) {
+  std::string arg(kMaxExpandedLine + 10, 'a');
+  EXPECT_EQ(error_of({"#define TWICE(x) x x", "TWICE(" + arg + ")"}), ErrorCode::kOutOfMemory);
+}
+
 TEST_F(PreprocessorTest, VeryLongLinesPassThroughWhole) {
   std::string line(200000, 'a');
   EXPECT_EQ(run({line}), (Lines{line}));
