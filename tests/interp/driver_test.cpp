@@ -91,6 +91,11 @@ class DriverTest : public ::testing::Test {
   int run_fitfunc() { return interp.run_fitfunc(ws.named_lists, error_line, message); }
 
   Lines errors() { return texts(ws.named_lists.errors().lines); }
+  // The error text of the last report (the line after the opening empty one).
+  std::string message_line() {
+    Lines e = errors();
+    return e.size() > 1 ? e[1] : std::string();
+  }
   Lines output() {
     Lines all = texts(ws.named_lists.output().lines);
     return Lines(all.begin() + 1, all.end() - 1);
@@ -408,8 +413,16 @@ TEST_F(DriverTest, GeneratedTemplateCompletedRuns) {
   ws.provider_init.init_pending = true;
   interp.provider().evaluate(ws);
   EXPECT_TRUE(ws.abort_flag.load());
-  // completed
-  for (ListItem* i = lines.head(); i; i = i->next)
+  EXPECT_EQ(message_line(), "syntax error. ");
+  // saved, loaded again and completed
+  std::string path = ::testing::TempDir() + "/driver_template.c";
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(write_text_file(lines, f).ok());
+  std::fclose(f);
+  ASSERT_TRUE(load_source(ws, path).ok());
+  std::remove(path.c_str());
+  for (ListItem* i = ws.named_lists.exec().lines.head(); i; i = i->next)
     if (i->text == "      datt[i] = ; ")
       i->text = "      datt[i] = *P1 * datx[i] + *P2 + dat2[i]; ";
   ws.named_lists.exec().run_state = 0;
