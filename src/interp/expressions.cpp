@@ -356,17 +356,23 @@ TypeCode Evaluator::conditional(ValueCell& cell) {
   return conditional(cell);
 }
 
-TypeCode Evaluator::binary(int level, ValueCell& cell) {
-  if (level > kHighestBinaryLevel) return unary(cell);
-  TypeCode t = binary(level + 1, cell);
+// Precedence climbing over the table: one call per operand instead of one
+// per level. An operator of level L is taken only when no operator of a
+// higher level was applied last in this loop (the recursive call for that
+// operand would have taken it, so it stands where the grammar allows none),
+// and a comparison never follows a comparison of the same loop.
+TypeCode Evaluator::binary(int min_level, ValueCell& cell) {
+  TypeCode t = unary(cell);
+  int last_level = kHighestBinaryLevel + 1;
   for (;;) {
     const BinaryEntry e = classify(tok());
-    if (e.level != level) return t;
+    if (e.level < min_level || e.level > last_level) return t;
+    if (e.level == kComparisonLevel && last_level == kComparisonLevel) return t;
     advance();
     ValueCell right;
-    const TypeCode rt = binary(level + 1, right);
+    const TypeCode rt = binary(e.level + 1, right);
     t = apply(e.op, cell, t, right, rt);
-    if (level == kComparisonLevel) return t;  // a second comparison is not consumed
+    last_level = e.level;
   }
 }
 
@@ -557,19 +563,23 @@ TypeCode Evaluator::variable(ValueCell& cell) {
   RecordRef var = find_variable(rt_, scope, token_code(tok()));
   read_element(*var, 0, cell);
   const TypeCode type = var->type;
-  rt_.last_lvalue.record = var;
-  rt_.last_lvalue.index = 0;
   ++rt_.last_lvalue.serial;
+  rt_.last_lvalue.index = 0;
   advance();
   if (tok().kind == kOperator && (tok().value == kOpIncrement || tok().value == kOpDecrement)) {
     // Post-increment: the value is the one before the step.
     if (type == T_REF) copy_to_temp(rt_, cell);
     step_storage(tok().value == kOpIncrement ? 1 : -1, var, 0);
+    rt_.last_lvalue.record = std::move(var);
     advance();
     return type;
   }
-  if (!is_char(tok(), '[')) return type;
+  if (!is_char(tok(), '[')) {
+    rt_.last_lvalue.record = std::move(var);
+    return type;
+  }
   if (type != T_REF) raise_error(ErrorCode::kPointerExpected);
+  rt_.last_lvalue.record = var;
   return subscript(var, cell);
 }
 

@@ -9,33 +9,61 @@ namespace qvex::interp {
 // ---------------------------------------------------------------------------
 // Trees
 
+GlobalTree::Slot& GlobalTree::slot_for(uint32_t key) {
+  if ((size_ + 1) * 2 > slots_.size()) grow();
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = index_of(key);; i = (i + 1) & mask) {
+    Slot& s = slots_[i];
+    if (!s.used || s.key == key) return s;
+  }
+}
+
+void GlobalTree::grow() {
+  std::vector<Slot> old;
+  old.swap(slots_);
+  const size_t n = old.empty() ? 64 : old.size() * 2;
+  try {
+    slots_.resize(n);
+  } catch (const std::bad_alloc&) {
+    slots_.swap(old);
+    raise_error(ErrorCode::kOutOfMemory);
+  }
+  shift_ = 32;
+  for (size_t k = n; k > 1; k >>= 1) --shift_;
+  const size_t mask = n - 1;
+  for (Slot& s : old) {
+    if (!s.used) continue;
+    size_t i = index_of(s.key);
+    while (slots_[i].used) i = (i + 1) & mask;
+    slots_[i] = std::move(s);
+  }
+}
+
 void GlobalTree::insert(uint32_t name_code, RecordRef record) {
-  auto [it, inserted] = map_.try_emplace(name_code, nullptr);
-  if (!inserted) raise_error(ErrorCode::kRedefined);
-  it->second = std::move(record);
-}
-
-VarRecord* GlobalTree::find(uint32_t name_code) const {
-  auto it = map_.find(name_code);
-  return it == map_.end() ? nullptr : it->second.get();
-}
-
-RecordRef GlobalTree::find_ref(uint32_t name_code) const {
-  auto it = map_.find(name_code);
-  return it == map_.end() ? nullptr : it->second;
+  Slot& s = slot_for(name_code);
+  if (s.used) raise_error(ErrorCode::kRedefined);
+  s.used = true;
+  s.key = name_code;
+  s.record = std::move(record);
+  ++size_;
 }
 
 void GlobalTree::replace(uint32_t name_code, RecordRef record) {
-  RecordRef& slot = map_[name_code];
-  if (slot) slot->kill();
-  slot = std::move(record);
+  Slot& s = slot_for(name_code);
+  if (s.used && s.record) s.record->kill();
+  if (!s.used) ++size_;
+  s.used = true;
+  s.key = name_code;
+  s.record = std::move(record);
 }
 
 void GlobalTree::release() {
-  for (auto& [code, rec] : map_) {
-    if (rec) rec->kill();
+  for (Slot& s : slots_) {
+    if (s.used && s.record) s.record->kill();
   }
-  map_.clear();
+  slots_.clear();
+  shift_ = 32;
+  size_ = 0;
 }
 
 FunctionRecord& FunctionTree::find_or_create(uint32_t name_code) {

@@ -24,20 +24,47 @@ struct FunctionRecord {
 };
 
 // Globals by name code. Inserting a present key raises
-// "global variable or function redefined".
+// "global variable or function redefined". Looked up at every use of a
+// global, so it is an open-addressing table with a multiplicative hash.
 class GlobalTree {
  public:
   void insert(uint32_t name_code, RecordRef record);
-  VarRecord* find(uint32_t name_code) const;
-  RecordRef find_ref(uint32_t name_code) const;
+  VarRecord* find(uint32_t name_code) const {
+    const Slot* s = lookup(name_code);
+    return s != nullptr ? s->record.get() : nullptr;
+  }
+  RecordRef find_ref(uint32_t name_code) const {
+    const Slot* s = lookup(name_code);
+    return s != nullptr ? s->record : nullptr;
+  }
   // Replaces the record of a present global (a re-declaration on a rerun).
   void replace(uint32_t name_code, RecordRef record);
-  size_t size() const { return map_.size(); }
+  size_t size() const { return size_; }
   // Kills every global (with its own storage) and empties the tree.
   void release();
 
  private:
-  std::unordered_map<uint32_t, RecordRef> map_;
+  struct Slot {
+    bool used = false;
+    uint32_t key = 0;
+    RecordRef record;
+  };
+  size_t index_of(uint32_t key) const { return (key * 0x9E3779B1u) >> shift_; }
+  const Slot* lookup(uint32_t key) const {
+    if (slots_.empty()) return nullptr;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = index_of(key);; i = (i + 1) & mask) {
+      const Slot& s = slots_[i];
+      if (!s.used) return nullptr;
+      if (s.key == key) return &s;
+    }
+  }
+  Slot& slot_for(uint32_t key);  // the slot of `key`, or the free one it goes in
+  void grow();
+
+  std::vector<Slot> slots_;  // size 0 or a power of two, never more than half full
+  unsigned shift_ = 32;
+  size_t size_ = 0;
 };
 
 class FunctionTree {

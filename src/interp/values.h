@@ -131,7 +131,14 @@ struct ValueCell {
   RecordRef ref;
   int32_t aux = 0;
 
-  void clear() { *this = ValueCell{}; }
+  void clear() {
+    c = 0;
+    i = 0;
+    f = 0.0f;
+    d = 0.0;
+    if (ref) ref.reset();
+    aux = 0;
+  }
   static ValueCell of_char(int8_t v);
   static ValueCell of_int(int32_t v);
   static ValueCell of_float(float v);

@@ -66,6 +66,12 @@ TEST(Expressions, ArithmeticAndBalancing) {
        6},
       {"cast to char keeps 8 bits", "int r; main() { r = (char) 300; }", 44},
       {"parentheses", "int r; main() { r = (1 + 2) * (3 + 4); }", 21},
+      {"products inside a sum", "int r; main() { r = 2 * 3 + 4 * 5; }", 26},
+      {"a sum inside a shift", "int r; main() { r = 1 << 2 + 1; }", 8},
+      {"comparisons inside a bitwise operator", "int r; main() { r = 1 < 2 & 3 < 4; }", 1},
+      {"a comparison binds tighter than &", "int r; main() { r = 6 & 3 == 3; }", 0},
+      {"or below and", "int r; main() { r = 1 || 0 && 0; }", 1},
+      {"mixed levels left to right", "int r; main() { r = 1 + 2 * 3 << 1 > 10 && 4 | 1; }", 1},
   };
   run_value_cases(std::begin(cases), std::end(cases));
 }
@@ -166,6 +172,9 @@ TEST(ExpressionErrors, Messages) {
       {"complement of a double", "int r; main() { r = ~1.5; }", "illegal operator for float. "},
       {"a second comparison is not consumed", "int r; main() { r = 1 < 2 < 3; }",
        "semicolon expected. "},
+      {"a comparison after a bitwise operand of comparisons",
+       "int r; main() { r = 1 < 2 & 3 < 4 < 5; }", "semicolon expected. "},
+      {"== then <", "int r; main() { r = 1 == 1 < 2; }", "semicolon expected. "},
       {"conditional inside parentheses", "int r; main() { int c; c = 1; r = (c ? 1 : 2) + 3; }",
        "parentheses expected. "},
       {"conditional without colon", "int r; main() { r = 0 ? 1; }", "colon expected. "},
