@@ -58,6 +58,10 @@ Status load_source(Workspace& ws, const std::string& path, Interpreter* interp) 
   exec.run_state = 0;
   if (!lines) return Status::failure(message);
   exec.lines = std::move(*lines);
+  if (interp == nullptr) {
+    auto* installed = dynamic_cast<InterpretedProvider*>(ws.fit_providers[FITFN_INTERPRETED]);
+    if (installed != nullptr) interp = &installed->interpreter();
+  }
   if (interp != nullptr) {
     std::string dir = std::filesystem::path(path).parent_path().string();
     interp->preprocessor().header_dirs.assign(1, dir.empty() ? std::string(".") : dir);

@@ -40,6 +40,7 @@ class InterpretedProvider : public FitProvider {
   bool available(const Workspace& ws) const override;
   // The interpreter keeps its tables between runs; nothing to release here.
   void release() override {}
+  Interpreter& interpreter() { return interp_; }
 
  private:
   bool binding_changed(const Workspace& ws) const;
@@ -121,8 +122,9 @@ Status reset_message_list(RingItem& list);
 // Loads a fit-function source into the exec list: the loaded plug-in is
 // released, the exec lines are replaced by the file's lines (at most 30000)
 // and its changed flag and run state are cleared. "file error" when the file
-// cannot be opened. With `interp`, the headers the source includes are also
-// looked for in the source's folder.
+// cannot be opened. The headers the source includes are also looked for in
+// the source's folder by `interp`, or else by the interpreter installed in
+// the workspace.
 Status load_source(Workspace& ws, const std::string& path, Interpreter* interp = nullptr);
 
 }  // namespace qvex::interp

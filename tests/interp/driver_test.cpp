@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -202,6 +204,28 @@ TEST_F(DriverTest, ErrorInAHeaderLineIsReportedAtTheFirstPreprocessedLine) {
   EXPECT_EQ(error_line, "int h;");
   EXPECT_EQ(errors().back(), "");
   std::remove(header.c_str());
+}
+
+TEST_F(DriverTest, LoadSourceFindsHeadersBesideTheSource) {
+  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "driver_load_dir";
+  std::filesystem::create_directories(dir);
+  std::FILE* f = std::fopen((dir / "beside.h").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("int from_header;\n", f);
+  std::fclose(f);
+  f = std::fopen((dir / "prog.c").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("#include \"beside.h\"\nmain() { from_header = 1; }\nfitfunc() { }\n", f);
+  std::fclose(f);
+  Status st = load_source(ws, (dir / "prog.c").string());  // through the installed provider
+  ASSERT_TRUE(st.ok()) << st.message;
+  EXPECT_EQ(ws.named_lists.exec().run_state, 0);
+  ASSERT_TRUE(reset_message_list(ws.named_lists.errors()).ok());
+  ASSERT_TRUE(reset_message_list(ws.named_lists.output()).ok());
+  interp.set_workspace(&ws);
+  EXPECT_EQ(interp.run_main(ws.named_lists, error_line, message), kRunOk) << message;
+  EXPECT_EQ(load_source(ws, (dir / "none.c").string()).message, "file error");
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(DriverTest, TablesAreKeptForAnUnchangedSourceAndResetForANewOne) {
