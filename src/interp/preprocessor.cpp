@@ -584,7 +584,7 @@ ListItem* Preprocessor::expand_line(TokenState& st, ListItem* line, std::string&
         if (open < text.size() && text[open] == '(') match_bracket(close_item, close);
         if (close_item != cur || close != open) {
           std::string args = argument_text(cur, open, close_item, close);
-          std::string expanded = expand_text(args, nesting + 1);
+          std::string expanded = expand_text(args, nesting + 1, keep);
           out.append(text, copied, start - copied);
           out += substitute(*m, split_arguments(expanded));
           cur = close_item;
