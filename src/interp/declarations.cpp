@@ -373,6 +373,7 @@ void declare_global(Runtime& rt, TypeCode type) {
 void declare_local(Runtime& rt, TypeCode type) {
   TokenState& ts = *rt.tokens;
   for (;;) {
+    if (rt.local_list.size() >= rt.max_locals) raise_error(ErrorCode::kTooManyLocals);
     Declarator d;
     d.stars = count_indirection(ts);
     if (d.stars < 0) d.stars = 0;

@@ -105,6 +105,9 @@ struct Runtime {
   // how much stack it has used since `stack_base` against `stack_budget`.
   int call_depth = 0;
   int max_call_depth = 10000;
+  // Records in `local_list` before a declaration or an argument raises "too
+  // many local variables" (a declaration inside a loop adds one per pass).
+  size_t max_locals = 1000000;
   uintptr_t stack_base = 0;  // 0: taken at the first guarded step
   size_t stack_budget = size_t{2} << 20;
   // Optional step budget (0 = off): statements and loop iterations executed

@@ -487,6 +487,7 @@ void Runner::push_arguments() {
   if (is_char(tok(), ')')) return;
   unread_token(ts_);
   for (;;) {
+    if (rt_.local_list.size() >= rt_.max_locals) raise_error(ErrorCode::kTooManyLocals);
     ValueCell cell;
     const TypeCode t = eval_expression(rt_, cell);
     RecordRef arg = make_record(0, t == T_REF ? T_REF : t, 1);

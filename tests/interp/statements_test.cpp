@@ -251,6 +251,20 @@ TEST(Guards, DeeplyNestedBlocksAreStopped) {
   EXPECT_EQ(p.run().error, "stack over flow. ");
 }
 
+TEST(Guards, ADeclarationRunInAnEndlessLoopEndsInTooManyLocals) {
+  Program p("main() { for (;;) { double t[4]; } }");
+  p.runtime().max_locals = 10000;
+  EXPECT_EQ(p.run().error, "too many local variables. ");
+}
+
+TEST(Guards, LocalsOfReturnedCallsDoNotCount) {
+  Program p("int r; f() { double t; t = 1; r = r + t; } main() { int i; for (i = 0; i < 5000; "
+            "i++) f(); }");
+  p.runtime().max_locals = 100;
+  EXPECT_TRUE(p.run().ok);
+  EXPECT_EQ(p.global_number("r"), 5000);
+}
+
 TEST(Guards, StepBudgetEndsAnEndlessLoop) {
   Program p("main() { while (1) ; }");
   p.runtime().step_budget = 10000;
