@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "interp/vector_loop.h"
 #include "run_harness.h"
 
 namespace qvex::interp::testing {
@@ -63,16 +64,25 @@ std::vector<CaseFile> all_cases() {
 
 class InterpCase : public ::testing::TestWithParam<CaseFile> {};
 
-TEST_P(InterpCase, RunsAsExpected) {
-  const CaseFile& c = GetParam();
-  Program p(c.source);
-  const RunOutcome o = p.run();
+void expect_outcome(const CaseFile& c, const RunOutcome& o) {
   if (c.expected_error.empty()) {
     EXPECT_TRUE(o.ok) << o.error;
   } else {
     EXPECT_EQ(o.error, c.expected_error);
   }
   EXPECT_EQ(o.output, c.expected_output);
+}
+
+TEST_P(InterpCase, RunsAsExpected) {
+  Program p(GetParam().source);
+  expect_outcome(GetParam(), p.run());
+}
+
+// The vector fast path may take over counting loops; the results must not change.
+TEST_P(InterpCase, RunsAlikeWithTheVectorFastPath) {
+  Program p(GetParam().source);
+  p.runtime().vector_loop = &vector_loop;
+  expect_outcome(GetParam(), p.run());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InterpCase, ::testing::ValuesIn(all_cases()),
