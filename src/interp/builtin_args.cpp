@@ -72,6 +72,7 @@ StringArg string_of(const ValueCell& cell, TypeCode t) {
 }
 
 std::string_view bytes_text(std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return {};  // memchr must not see the null data of an empty span
   const auto* p = reinterpret_cast<const char*>(bytes.data());
   const void* zero = std::memchr(p, 0, bytes.size());
   return {p, zero ? static_cast<size_t>(static_cast<const char*>(zero) - p) : bytes.size()};
