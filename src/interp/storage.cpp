@@ -143,6 +143,7 @@ void Runtime::reset_locals() {
   frame = Frame{};
   call_depth = 0;
   steps = 0;
+  stack_base = 0;  // a run may come on another thread than the last one
   return_slot.clear();
   last_lvalue = LastLvalue{};
   temp_list.drop_nodes();
@@ -157,6 +158,7 @@ void Runtime::reset_run_lists() {
   frame = Frame{};
   call_depth = 0;
   steps = 0;
+  stack_base = 0;
 }
 
 void Runtime::reset_program() {

@@ -258,11 +258,20 @@ TEST(Guards, ADeclarationRunInAnEndlessLoopEndsInTooManyLocals) {
 }
 
 TEST(Guards, LocalsOfReturnedCallsDoNotCount) {
-  Program p("int r; f() { double t; t = 1; r = r + t; } main() { int i; for (i = 0; i < 5000; "
-            "i++) f(); }");
+  Program p(
+      "int r; f() { double t; t = 1; r = r + t; } main() { int i; for (i = 0; i < 5000; "
+      "i++) f(); }");
   p.runtime().max_locals = 100;
   EXPECT_TRUE(p.run().ok);
   EXPECT_EQ(p.global_number("r"), 5000);
+}
+
+TEST(Guards, TheStackGuardIsMeasuredFromEachRun) {
+  // A guard base left from a run on another thread must not fail this one.
+  Program p("double y = sqrt(4.0); int r; main() { r = y; }");
+  p.runtime().stack_base = UINTPTR_MAX - 1;
+  EXPECT_TRUE(p.run().ok);
+  EXPECT_EQ(p.global_number("r"), 2);
 }
 
 TEST(Guards, StepBudgetEndsAnEndlessLoop) {
