@@ -333,3 +333,125 @@ fitfunc() { for (i = 0; i < 8; i++) y[i] = *P1 * x[i]; }
 
 }  // namespace
 }  // namespace qvex::interp
+
+namespace qvex::interp {
+namespace {
+
+// Random loops from a small grammar: the fast path and the plain loop must
+// both end normally with the same values, or both end in an error.
+class LoopGenerator {
+ public:
+  explicit LoopGenerator(uint32_t seed) : state_(seed) {}
+
+  std::string loop() {
+    std::string head;
+    if (pick(2) == 0) {
+      const int start = pick(6);
+      const int bound = start + pick(16);
+      const int step = 1 + pick(3);
+      head = "for (i = " + num(start) + "; i " + (pick(2) ? "<" : "<=") + " " + num(bound) + "; " +
+             (step == 1 ? "i++" : "i += " + num(step)) + ")";
+    } else {
+      const int start = 8 + pick(13);
+      const int bound = pick(start + 1);
+      const int step = 1 + pick(2);
+      head = "for (i = " + num(start) + "; i " + (pick(2) ? ">" : ">=") + " " + num(bound) + "; " +
+             (step == 1 ? "i--" : "i -= " + num(step)) + ")";
+    }
+    std::string body;
+    const int n = 1 + pick(3);
+    for (int k = 0; k < n; ++k) body += statement();
+    return head + " { " + body + "}";
+  }
+
+ private:
+  int pick(int n) {
+    state_ = state_ * 1664525u + 1013904223u;
+    return static_cast<int>((state_ >> 8) % static_cast<uint32_t>(n));
+  }
+  static std::string num(int v) { return std::to_string(v); }
+
+  std::string element(bool ints) {
+    static const char* doubles[] = {"x", "y", "z"};
+    static const char* others[] = {"a", "b", "c", "f"};
+    const char* name = ints ? others[pick(4)] : doubles[pick(3)];
+    const int off = pick(7) - 3;
+    return std::string(name) + "[i" +
+           (off == 0 ? "" : (off > 0 ? " + " : " - ") + num(std::abs(off))) + "]";
+  }
+
+  std::string leaf() {
+    switch (pick(7)) {
+      case 0:
+        return num(pick(9) + 1);
+      case 1:
+        return num(pick(90)) + ".25";
+      case 2:
+        return "s";
+      case 3:
+        return "i";
+      case 4:
+        return "*P1";
+      default:
+        return element(pick(3) == 0);
+    }
+  }
+
+  std::string expr(int depth) {
+    if (depth == 0) return leaf();
+    switch (pick(12)) {
+      case 9:
+        return "pow(" + expr(depth - 1) + ", 2)";
+      case 10:
+        return "atan2(" + expr(depth - 1) + ", " + expr(depth - 1) + ")";
+      case 11:
+        return "abs(" + element(true).replace(0, 1, "b") + ")";
+      case 0:
+        return "-(" + expr(depth - 1) + ")";
+      case 1:
+        return "sqrt(fabs(" + expr(depth - 1) + "))";
+      case 2:
+        return "exp(" + expr(depth - 1) + " * 0.01)";
+      case 3:
+        return "(int) " + expr(depth - 1);
+      case 4:
+        return "(" + expr(depth - 1) + ")";
+      default: {
+        static const char ops[] = {'+', '-', '*', '/'};
+        return expr(depth - 1) + " " + ops[pick(4)] + " " + expr(depth - 1);
+      }
+    }
+  }
+
+  std::string statement() {
+    static const char* ops[] = {"=", "=", "=", "+=", "-=", "*=", "/="};
+    return element(pick(3) == 0) + " " + ops[pick(7)] + " " + expr(pick(4)) + "; ";
+  }
+
+  uint32_t state_;
+};
+
+TEST(VectorLoop, RandomLoopsMatchThePlainLoop) {
+  LoopGenerator gen(12345);
+  int fast_runs = 0;
+  for (int round = 0; round < 1000; ++round) {
+    const std::string loop = gen.loop();
+    SCOPED_TRACE(loop);
+    HookCounts fast_counts, plain_counts;
+    const Snapshot fast = run_once(loop, true, fast_counts);
+    const Snapshot plain = run_once(loop, false, plain_counts);
+    ASSERT_EQ(fast.error.empty(), plain.error.empty()) << fast.error << " / " << plain.error;
+    if (!fast.error.empty()) continue;
+    fast_runs += fast_counts.done;
+    ASSERT_EQ(fast.values.size(), plain.values.size());
+    for (size_t v = 0; v < fast.values.size(); ++v) {
+      ASSERT_TRUE(same(fast.values[v], plain.values[v]))
+          << "value " << v << ": fast " << fast.values[v] << ", plain " << plain.values[v];
+    }
+  }
+  // The table must exercise the fast path, not only its give-ups.
+  EXPECT_GT(fast_runs, 300);
+}
+
+}  // namespace
+}  // namespace qvex::interp
