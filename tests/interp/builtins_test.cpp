@@ -111,6 +111,9 @@ TEST(Builtins, PrintfAndPuts) {
       {"doubled percent is two conversions", "main() { printf(\"%%\", 1, 2); }", {"%%"}, ""},
       {"format in a variable", "char *f = \"<%d>\"; main() { printf(f, 5); }", {"<5>"}, ""},
       {"puts", "main() { puts(\"hello\"); }", {"hello"}, ""},
+      {"format moved into its text", "main() { printf(\"ab%d\" + 2, 5); }", {"5"}, ""},
+      {"format moved before its storage", "main() { printf(\"f %d\" - 1); }", {""}, ""},
+      {"%s of a text moved past its end", "main() { printf(\"[%s]\", \"ab\" + 7); }", {"[]"}, ""},
       {"puts of a buffer", "char b[8]; main() { strcpy(b, \"abc\"); puts(b); }", {"abc"}, ""},
   });
 }
