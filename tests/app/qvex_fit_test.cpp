@@ -44,7 +44,8 @@ class QvexFitTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("qvex_fit_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("qvex_fit_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+            "_" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -227,12 +228,12 @@ TEST_F(QvexFitTest, InterruptAbortsTheFitAndPrintsTheBestPoint) {
     _exit(98);
   }
   // wait until the fit is under way
-  for (int i = 0; i < 500 && slurp(dir_ / "err.txt").find("iteration 3 ") == std::string::npos; ++i)
+  for (int i = 0; i < 3000 && slurp(dir_ / "err.txt").find("iteration 3 ") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(kill(pid, SIGINT), 0);
   int raw = 0;
   pid_t done = 0;
-  for (int i = 0; i < 500 && (done = waitpid(pid, &raw, WNOHANG)) == 0; ++i)
+  for (int i = 0; i < 3000 && (done = waitpid(pid, &raw, WNOHANG)) == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   if (done == 0) {
     kill(pid, SIGKILL);

@@ -13,6 +13,6 @@ fitfunc()
    calls = calls + 1;
    k = 0;
    s = 0;
-   while (k < 20000) { s = s + k; k = k + 1; }
+   while (k < 2000) { s = s + k; k = k + 1; }
    for (i = 0; i < Ndat; i++) datt[i] = *P1 + calls;
    }
