@@ -222,10 +222,10 @@ void Prescan::string_literal() {
 }
 
 void Prescan::run() {
-  FunctionRecord dummy;
   const Frame saved_frame = rt_.frame;
   const size_t mark = rt_.local_list.size();
-  rt_.frame = Frame{&dummy, 0};
+  // A frame without a boundary: the whole local_list is searched.
+  rt_.frame = Frame{&rt_.prescan_function, 0};
   rt_.string_counter = 1;
   ts_.set_position(first_);
   int depth = 0;

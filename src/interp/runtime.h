@@ -85,7 +85,8 @@ struct Runtime {
   RecordList string_list;  // char records of string literals
   int string_counter = 1;  // numbering of anonymous string-literal globals
 
-  Frame frame;  // current_function and its boundary
+  Frame frame;                      // current_function and its boundary
+  FunctionRecord prescan_function;  // the prescan's frame: a function of its own
   ReturnSlot return_slot;
   LastLvalue last_lvalue;
   LoopRange loop_range;
