@@ -2,6 +2,8 @@
 // declared variables, initialisers, and their failure messages.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "interp/declarations.h"
 #include "run_harness.h"
 
@@ -179,6 +181,24 @@ TEST(Declarations, AGlobalDeclaredAgainIsRecreatedInItsNewShape) {
   Program p("int a = 3; double a; main() { a = 2.5; }");
   ASSERT_TRUE(p.run().ok);
   EXPECT_EQ(p.global_number("a"), 2.5);
+}
+
+TEST(Declarations, ManyGlobalsStayApart) {
+  std::string src;
+  for (int i = 0; i < 300; ++i)
+    src += "int g" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+  src += "int r; main() { r = g0 + g150 + g299; }";
+  Program p(src);
+  ASSERT_TRUE(p.run().ok);
+  EXPECT_EQ(p.global_number("r"), 449);
+  // Names whose codes agree are one name (a few of these 300 do).
+  std::set<uint32_t> codes{name_code("r")};
+  for (int i = 0; i < 300; ++i) codes.insert(name_code("g" + std::to_string(i)));
+  EXPECT_EQ(p.runtime().global_tree.size(), codes.size());
+  for (int i = 0; i < 300; i += 37) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(p.global_number("g" + std::to_string(i)), i);
+  }
 }
 
 TEST(DeclarationErrors, InsertingAPresentGlobalIsARedefinition) {
