@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "interp/errors.h"
 #include "interp/storage.h"
@@ -100,6 +101,9 @@ struct Runtime {
   MessageList output;
   // The vector fast path for counting for loops (none: always the plain loop).
   VectorLoopHook vector_loop = nullptr;
+  // Working storage of the fast path (its chunk buffers), kept from one run
+  // to the next so that an evaluation allocates nothing once warmed up.
+  std::shared_ptr<void> vector_scratch;
 
   // Guards. A run never overflows the host stack: nested calls are counted
   // against `max_call_depth`, and every recursive step of the evaluator checks

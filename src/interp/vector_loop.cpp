@@ -820,9 +820,21 @@ bool statements_commute(const std::vector<Statement>& body, const std::vector<To
 // ---------------------------------------------------------------------------
 // Running the plans
 
+// Chunk buffers and the result buffer, kept in the Runtime between loops.
+struct Scratch {
+  std::vector<vec::Buffer> buffers;
+  vec::Buffer result;
+};
+
+Scratch& scratch_of(Runtime& rt) {
+  if (!rt.vector_scratch) rt.vector_scratch = std::make_shared<Scratch>();
+  return *static_cast<Scratch*>(rt.vector_scratch.get());
+}
+
 class Executor {
  public:
-  Executor(const Range& range) : range_(range) {}
+  Executor(const Range& range, Scratch& scratch)
+      : range_(range), buffers_(scratch.buffers), result_(scratch.result) {}
 
   void run(Statement& s) {
     faults_.assign(s.nodes.size(), ErrorCode::kNone);
@@ -880,10 +892,21 @@ class Executor {
     const size_t count = s.nodes.size();
     faults_.assign(count, ErrorCode::kNone);
     if (buffers_.size() < count) buffers_.resize(count);
+    // A scalar operand of an operator is read from element 0 only; the
+    // arguments of calls and a stored scalar need the whole chunk.
+    whole_.assign(count, false);
+    if (s.value >= 0) whole_[static_cast<size_t>(s.value)] = true;
+    for (const Node& n : s.nodes) {
+      if (n.kind != NodeKind::kCall) continue;
+      whole_[static_cast<size_t>(n.a)] = true;
+      if (n.b >= 0) whole_[static_cast<size_t>(n.b)] = true;
+    }
     for (size_t i = 0; i < count; ++i) {
       const Node& n = s.nodes[i];
       buffers_[i].reset(n.type, vec::kChunk);
-      if (n.kind == NodeKind::kConst) vec::fill(buffers_[i], n.type, n.value, vec::kChunk);
+      if (n.kind == NodeKind::kConst) {
+        vec::fill(buffers_[i], n.type, n.value, whole_[i] ? vec::kChunk : 1);
+      }
     }
     for (int64_t m0 = 0; m0 < range_.n; m0 += static_cast<int64_t>(vec::kChunk)) {
       const size_t len =
@@ -948,9 +971,10 @@ class Executor {
   }
 
   const Range& range_;
-  std::vector<vec::Buffer> buffers_;  // reused from statement to statement
+  std::vector<vec::Buffer>& buffers_;  // reused from statement to statement and run to run
+  vec::Buffer& result_;
   std::vector<ErrorCode> faults_;
-  vec::Buffer result_;
+  std::vector<bool> whole_;
 };
 
 // ---------------------------------------------------------------------------
@@ -1104,7 +1128,7 @@ bool vector_loop(Runtime& rt, const ForLoop& loop) {
     }
     rt.loop_range = {static_cast<int32_t>(range.lo), static_cast<int32_t>(range.hi + 1),
                      static_cast<int32_t>(range.step), loop.var_name_code};
-    Executor exec(range);
+    Executor exec(range, scratch_of(rt));
     for (Statement& s : body) exec.run(s);
     set_int(var, range.final_value);
     rt.temp_list.drop_nodes();
