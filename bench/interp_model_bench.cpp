@@ -162,9 +162,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (!run.error_occurred && run.iterations > 0) {
-        time[run.benchmark_name()] = run.GetAdjustedRealTime();
-      }
+      if (run.error_occurred || run.iterations <= 0) continue;
+      // With --benchmark_repetitions the median stands for the run.
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      time[run.run_name.str()] = run.GetAdjustedRealTime();
     }
   }
   double get(const char* name, int n) const {
