@@ -286,7 +286,7 @@ bool Planner::scan_restricted(char terminator, bool allow_loop_var_first, bool i
   int depth = 0;
   bool first = true;
   for (;;) {
-    const int kind = next();
+    next();
     const Token& t = tok();
     if (is_end(t)) return false;
     if (depth == 0 && is_delim(t, terminator)) {
@@ -317,7 +317,6 @@ bool Planner::scan_restricted(char terminator, bool allow_loop_var_first, bool i
                  is_delim(t, '%'))) {
       return false;
     }
-    (void)kind;
     first = false;
   }
 }
@@ -551,9 +550,8 @@ int Planner::builtin_call(uint32_t code) {
 }
 
 int Planner::primary() {
-  const int kind = next();
+  next();
   const Token& t = tok();
-  (void)kind;
   if (is_delim(t, '(')) {
     const Mark m = mark(st_);
     next();
@@ -1043,6 +1041,8 @@ bool Planner::recognise(const ForLoop& loop, VarRecord*& var, Range& range) {
   var = tok().kind == kLocal ? rt_.find_local(loop.var_name_code)
                              : rt_.find_global(loop.var_name_code);
   if (!var || var->type != T_INT || !var->has_storage() || var->data->holds_refs()) return false;
+  // A later initialisation may have changed the variable again (i = 0, i = 5).
+  if (get_int(*var) != loop.start) return false;
   note_scalar(*var, 0);
   next();
   if (tok().kind != kOperator) return false;
@@ -1108,18 +1108,15 @@ bool vector_loop(Runtime& rt, const ForLoop& loop) {
   // A vectorised loop is one step of the run: the abort flag is polled here too.
   count_step(rt);
   VarRecord* var = nullptr;
-  bool started = false;
+  bool moved = false;  // the variable no longer holds the start value
   try {
     Planner planner(rt, loop.var_name_code);
     Range range;
     Statement setup;
     planner.begin(setup);
-    if (!planner.recognise(loop, var, range)) {
-      if (var) set_int(var, loop.start);
-      return false;
-    }
-    started = true;
+    if (!planner.recognise(loop, var, range)) return false;
     // Subscript offsets are taken with the variable at the range's first value.
+    moved = true;
     set_int(var, range.lo);
     planner.set_range(range);
     std::vector<Statement> body = planner.plan_body();
@@ -1138,9 +1135,8 @@ bool vector_loop(Runtime& rt, const ForLoop& loop) {
   } catch (const std::length_error&) {
     raise_error(ErrorCode::kOutOfMemory);
   } catch (const GiveUp&) {
-    if (var) set_int(var, loop.start);
+    if (moved) set_int(var, loop.start);
     rt.temp_list.drop_nodes();
-    (void)started;
     return false;
   }
 }

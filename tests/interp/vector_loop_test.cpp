@@ -155,6 +155,9 @@ TEST(VectorLoop, RangesAndSteps) {
       {"two step expressions", "for (i = 0, j = 0; i < 20; i++, j++) y[i] = 1;", false, ""},
       {"bound read from an array", "for (i = 0; i < d[4]; i++) d[i] = 0;", false, ""},
       {"loop variable not an int", "for (s = 0; s < 3; s++) y[1] = s;", false, ""},
+      {"double loop variable with a fraction", "for (s = 0.5; s < 3; s++) y[1] = s;", false, ""},
+      {"variable set twice by the initialisation", "for (i = 0, i = 5; i < 10; i++) y[i] = 1;",
+       false, ""},
       {"float bound", "for (i = 0; i < 2.5; i++) y[i] = 1;", false, ""},
   };
   for (const LoopCase& c : cases) check(c);
