@@ -218,6 +218,7 @@ TEST(ExpressionErrors, Messages) {
       {"walking a pointer past its array",
        "int a[2]; main() { int *p; int i; p = a; for (i = 0; i < 5; i++) { *p = 1; p++; } }",
        "index out of range. "},
+      {"x[i]++ is not accepted", "int a[2]; main() { a[1]++; }", "semicolon expected. "},
       {"increment of a literal", "int r; main() { r = ++5; }",
        "this quantity cannot be incremented or decremented. "},
       {"assignment to a literal", "main() { 5 = 3; }", "syntax error. "},
