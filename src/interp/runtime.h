@@ -68,7 +68,12 @@ struct ForLoop {
 using VectorLoopHook = bool (*)(Runtime& rt, const ForLoop& loop);
 
 struct Runtime {
-  Runtime() = default;
+  // Records that malloc and the declarations may hold at once: a program
+  // that allocates in an endless loop ends in "out of memory" before the
+  // host runs out.
+  static constexpr size_t kMaxAllocations = 1000000;
+
+  Runtime() { alloc_list.set_limit(kMaxAllocations); }
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 

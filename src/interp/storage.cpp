@@ -81,6 +81,7 @@ const FunctionRecord* FunctionTree::find(uint32_t name_code) const {
 // Record lists
 
 VarRecord* RecordList::append(RecordRef record) {
+  if (items_.size() >= limit_) raise_error(ErrorCode::kOutOfMemory);
   try {
     items_.push_back(std::move(record));
   } catch (const std::bad_alloc&) {

@@ -89,7 +89,10 @@ class RecordList {
   RecordList& operator=(const RecordList&) = delete;
   ~RecordList() { release(); }
 
+  // Raises "out of memory" when the list already holds `limit()` records.
   VarRecord* append(RecordRef record);
+  void set_limit(size_t limit) { limit_ = limit; }
+  size_t limit() const { return limit_; }
   size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
   const RecordRef& at(size_t i) const { return items_.at(i); }
@@ -110,6 +113,7 @@ class RecordList {
 
  private:
   std::vector<RecordRef> items_;
+  size_t limit_ = SIZE_MAX;
 };
 
 // Name code of the sentinel that starts `local_list`.

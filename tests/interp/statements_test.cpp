@@ -274,6 +274,13 @@ TEST(Guards, TheStackGuardIsMeasuredFromEachRun) {
   EXPECT_EQ(p.global_number("r"), 2);
 }
 
+TEST(Guards, AllocatingInAnEndlessLoopEndsInOutOfMemory) {
+  Program p("main() { char *p; for (;;) { p = malloc(8); free(p); } }");
+  EXPECT_EQ(p.runtime().alloc_list.limit(), Runtime::kMaxAllocations);
+  p.runtime().alloc_list.set_limit(1000);
+  EXPECT_EQ(p.run().error, "out of memory. ");
+}
+
 TEST(Guards, StepBudgetEndsAnEndlessLoop) {
   Program p("main() { while (1) ; }");
   p.runtime().step_budget = 10000;
