@@ -227,6 +227,7 @@ void release_buffer(Runtime& rt, const VarRecord* record) {
   const RecordRef& owner = rt.alloc_list.at(static_cast<size_t>(i));
   if (owner->name_code != kMallocNameCode) raise_error(ErrorCode::kParameterError);
   owner->data->release();
+  rt.alloc_list.erase(static_cast<size_t>(i));  // malloc and free in a loop do not pile up
 }
 
 }  // namespace qvex::interp

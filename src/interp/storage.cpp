@@ -90,6 +90,12 @@ VarRecord* RecordList::append(RecordRef record) {
   return items_.back().get();
 }
 
+void RecordList::erase(size_t i) {
+  if (i >= items_.size()) return;
+  if (items_[i]) items_[i]->kill();
+  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
 void RecordList::cut(size_t keep) {
   if (keep >= items_.size()) return;
   // Kill everything first, then drop: destroying a node can then never run

@@ -97,6 +97,9 @@ class RecordList {
   bool empty() const { return items_.empty(); }
   const RecordRef& at(size_t i) const { return items_.at(i); }
   RecordRef& back() { return items_.back(); }
+  // Kills the record at `i` and drops its node (storage freed by the
+  // program: its shell, kept alive by references, reads 0).
+  void erase(size_t i);
   // Kills and drops the records after the first `keep`.
   void cut(size_t keep);
   void release() { cut(0); }

@@ -275,10 +275,19 @@ TEST(Guards, TheStackGuardIsMeasuredFromEachRun) {
 }
 
 TEST(Guards, AllocatingInAnEndlessLoopEndsInOutOfMemory) {
-  Program p("main() { char *p; for (;;) { p = malloc(8); free(p); } }");
+  Program p("main() { char *p; for (;;) { p = malloc(8); } }");
   EXPECT_EQ(p.runtime().alloc_list.limit(), Runtime::kMaxAllocations);
   p.runtime().alloc_list.set_limit(1000);
   EXPECT_EQ(p.run().error, "out of memory. ");
+}
+
+TEST(Guards, MallocAndFreeInALoopDoNotPileUp) {
+  Program p(
+      "int r; main() { char *p; int i; for (i = 0; i < 5000; i++) { p = malloc(8); p[1] = "
+      "2; r = r + p[1]; free(p); } }");
+  p.runtime().alloc_list.set_limit(1000);
+  EXPECT_TRUE(p.run().ok);
+  EXPECT_EQ(p.global_number("r"), 10000);
 }
 
 TEST(Guards, StepBudgetEndsAnEndlessLoop) {
