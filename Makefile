@@ -1,16 +1,20 @@
 # The two commands of the README, and a few helpers.
 #   make run    set up, build, and run the main job on a bundled example
-#   make check  set up, build, run every test; then again under ASan and UBSan
+#   make check  set up, build, run every test; then again under ASan and UBSan, and the
+#               threaded tests under ThreadSanitizer
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+TSAN_BUILD ?= build-tsan
+# The test programs that start threads (the fit worker: fit, abort, close).
+TSAN_TESTS ?= fit:qvex_fit_tests
 FUZZ_SECONDS ?= 30
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?= -DQVEX_WERROR=ON
 EXAMPLE    ?= examples/peaks
 
-.PHONY: all deps build run check test asan-check fuzz fuzz-build bench clean
+.PHONY: all deps build run check test asan-check tsan-check fuzz fuzz-build bench clean
 
 all: build
 
@@ -28,6 +32,10 @@ $(FUZZ_BUILD)/build.ninja: | deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQVEX_FUZZ=ON -DQVEX_SANITIZE=address,undefined -DQVEX_BUILD_TESTS=OFF -DQVEX_BUILD_BENCH=OFF >/dev/null
 
+$(TSAN_BUILD)/build.ninja: | deps
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVEX_SANITIZE=thread \
+	  -DQVEX_BUILD_BENCH=OFF $(CMAKE_ARGS) >/dev/null
+
 build: deps $(BUILD)/build.ninja
 	@cmake --build $(BUILD) -j $(JOBS)
 
@@ -43,23 +51,35 @@ asan-check: deps $(ASAN_BUILD)/build.ninja
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-check: test asan-check
+# Builds only the threaded test programs and runs each several times over, so a
+# race that shows only in some interleavings has more chances to be seen.
+tsan-check: deps $(TSAN_BUILD)/build.ninja
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(foreach t,$(TSAN_TESTS),$(lastword $(subst :, ,$(t))))
+	@set -e; for t in $(TSAN_TESTS); do \
+	  dir=$${t%%:*}; prog=$${t#*:}; echo "== $$prog under ThreadSanitizer"; \
+	  (cd $(TSAN_BUILD)/tests/$$dir && TSAN_OPTIONS=halt_on_error=1:abort_on_error=1 \
+	    ../../bin/$$prog --gtest_repeat=10 --gtest_brief=1); \
+	done
+
+check: test asan-check tsan-check
 
 bench: build
 	@for b in $(BUILD)/bin/*_bench; do [ -x "$$b" ] && "$$b"; done; true
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)
 
 fuzz-build: deps $(FUZZ_BUILD)/build.ninja
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
-# Runs every fuzz target for FUZZ_SECONDS; new inputs go to $(FUZZ_BUILD)/corpus,
-# the seeds and regression inputs stay in fuzz/corpus.
+# Runs every fuzz target for FUZZ_SECONDS (with fuzz/<name>.dict when there is one);
+# new inputs go to $(FUZZ_BUILD)/corpus, the seeds and regression inputs stay in
+# fuzz/corpus.
 fuzz: fuzz-build
 	@set -e; for t in $(FUZZ_BUILD)/bin/*_fuzz; do \
 	  n=$$(basename $$t _fuzz); mkdir -p $(FUZZ_BUILD)/corpus/$$n; \
 	  echo "== $$n ($(FUZZ_SECONDS) s)"; \
-	  $$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+	  dict=; [ -f fuzz/$$n.dict ] && dict=-dict=fuzz/$$n.dict; \
+	  $$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 $$dict \
 	    $(FUZZ_BUILD)/corpus/$$n fuzz/corpus/$$n; \
 	done
