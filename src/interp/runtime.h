@@ -85,7 +85,8 @@ struct Runtime {
 
   GlobalTree global_tree;
   FunctionTree function_tree;
-  RecordList local_list;   // parameters and locals of all active calls, newest last
+  // Parameters and locals of all active calls, newest last; indexed by name.
+  RecordList local_list{RecordList::Index::kByName};
   RecordList alloc_list;   // declaration arrays, pointer chains, malloc storage
   RecordList temp_list;    // temporaries of the statement being evaluated
   RecordList string_list;  // char records of string literals

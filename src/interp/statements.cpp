@@ -502,8 +502,8 @@ void Runner::push_arguments() {
 
 void Runner::bind(size_t slot, uint32_t name_code, bool typed, TypeCode type, int levels) {
   if (slot >= rt_.local_list.size()) raise_error(ErrorCode::kParameterError);
+  rt_.local_list.rename(slot, name_code);
   VarRecord& arg = *rt_.local_list.at(slot);
-  arg.name_code = name_code;
   if (!typed) return;
   if (levels > 0) {
     if (arg.type != T_REF) raise_error(ErrorCode::kTypeMismatch);

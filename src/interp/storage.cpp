@@ -1,6 +1,8 @@
 // Interpreter storage: symbol trees, record lists and the run-time guards.
 #include "interp/storage.h"
 
+#include <algorithm>
+
 #include "interp/errors.h"
 #include "interp/runtime.h"
 
@@ -80,10 +82,26 @@ const FunctionRecord* FunctionTree::find(uint32_t name_code) const {
 // ---------------------------------------------------------------------------
 // Record lists
 
+namespace {
+
+// Room for one more index, growing geometrically (so that the push that
+// follows cannot throw and the index stays in step with the nodes).
+void reserve_one(std::vector<size_t>& v) {
+  if (v.size() == v.capacity()) v.reserve(v.empty() ? 4 : 2 * v.size());
+}
+
+}  // namespace
+
 VarRecord* RecordList::append(RecordRef record) {
   if (items_.size() >= limit_) raise_error(ErrorCode::kOutOfMemory);
   try {
+    std::vector<size_t>* names = nullptr;
+    if (indexed_ && record) {
+      names = &by_name_[record->name_code];
+      reserve_one(*names);
+    }
     items_.push_back(std::move(record));
+    if (names != nullptr) names->push_back(items_.size() - 1);  // capacity reserved
   } catch (const std::bad_alloc&) {
     raise_error(ErrorCode::kOutOfMemory);
   }
@@ -94,6 +112,7 @@ void RecordList::erase(size_t i) {
   if (i >= items_.size()) return;
   if (items_[i]) items_[i]->kill();
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+  if (indexed_) index_rebuild();  // every later node moved down by one
 }
 
 void RecordList::cut(size_t keep) {
@@ -103,23 +122,79 @@ void RecordList::cut(size_t keep) {
   for (size_t i = keep; i < items_.size(); ++i) {
     if (items_[i]) items_[i]->kill();
   }
+  if (indexed_) {
+    for (size_t i = items_.size(); i > keep; --i) index_remove(i - 1);
+  }
   items_.resize(keep);
 }
 
-VarRecord* RecordList::find_from_tail(uint32_t name_code, size_t stop) const {
-  for (size_t i = items_.size(); i > stop; --i) {
-    VarRecord* r = items_[i - 1].get();
-    if (r != nullptr && r->name_code == name_code) return r;
+void RecordList::rename(size_t slot, uint32_t name_code) {
+  if (slot >= items_.size() || !items_[slot]) return;
+  if (!indexed_) {
+    items_[slot]->name_code = name_code;
+    return;
   }
-  return nullptr;
+  std::vector<size_t>* to = nullptr;
+  try {
+    to = &by_name_[name_code];
+    reserve_one(*to);
+  } catch (const std::bad_alloc&) {
+    raise_error(ErrorCode::kOutOfMemory);
+  }
+  index_remove(slot);
+  items_[slot]->name_code = name_code;
+  to->insert(std::upper_bound(to->begin(), to->end(), slot), slot);  // capacity reserved
+}
+
+// Removes node `i` from the vector of its name; it is nearly always the last.
+void RecordList::index_remove(size_t i) {
+  const RecordRef& r = items_[i];
+  if (!r) return;
+  auto it = by_name_.find(r->name_code);
+  if (it == by_name_.end()) return;
+  std::vector<size_t>& at = it->second;
+  for (size_t k = at.size(); k > 0; --k) {
+    if (at[k - 1] == i) {
+      at.erase(at.begin() + static_cast<std::ptrdiff_t>(k - 1));
+      return;
+    }
+  }
+}
+
+void RecordList::index_rebuild() {
+  for (auto& entry : by_name_) entry.second.clear();
+  try {
+    for (size_t i = 0; i < items_.size(); ++i)
+      if (items_[i]) by_name_[items_[i]->name_code].push_back(i);
+  } catch (const std::bad_alloc&) {
+    raise_error(ErrorCode::kOutOfMemory);
+  }
+}
+
+size_t RecordList::find_index(uint32_t name_code, size_t stop) const {
+  size_t i = items_.size();
+  // the newest nodes first, one by one: a small frame needs nothing more
+  const size_t walk_to = indexed_ && i > stop && i - stop > kWalkedNodes ? i - kWalkedNodes : stop;
+  for (; i > walk_to; --i) {
+    const RecordRef& r = items_[i - 1];
+    if (r && r->name_code == name_code) return i - 1;
+  }
+  if (i <= stop) return kNone;
+  // the newest node of that name, when it lies in the part not yet walked
+  auto it = by_name_.find(name_code);
+  if (it == by_name_.end() || it->second.empty()) return kNone;
+  const size_t newest = it->second.back();
+  return newest >= stop && newest < i ? newest : kNone;
+}
+
+VarRecord* RecordList::find_from_tail(uint32_t name_code, size_t stop) const {
+  const size_t i = find_index(name_code, stop);
+  return i == kNone ? nullptr : items_[i].get();
 }
 
 RecordRef RecordList::find_ref_from_tail(uint32_t name_code, size_t stop) const {
-  for (size_t i = items_.size(); i > stop; --i) {
-    const RecordRef& r = items_[i - 1];
-    if (r && r->name_code == name_code) return r;
-  }
-  return nullptr;
+  const size_t i = find_index(name_code, stop);
+  return i == kNone ? nullptr : items_[i];
 }
 
 std::ptrdiff_t RecordList::find_block_owner(const Block* block) const {

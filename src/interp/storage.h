@@ -82,9 +82,16 @@ class FunctionTree {
 // A list of records that owns them: releasing it kills every record (its own
 // storage and its references are dropped), so shells that other references
 // keep alive read as 0 and cycles of references are broken.
+//
+// A list made with Index::kByName also keeps, per name code, the indexes of its
+// nodes of that name, so that finding a name among many nodes does not walk
+// them all: blocks do not free their locals, so a declaration in a loop body
+// adds a node at every iteration, and without the index every later lookup of
+// a name declared before the loop would pass over all of them.
 class RecordList {
  public:
-  RecordList() = default;
+  enum class Index { kNone, kByName };
+  explicit RecordList(Index index = Index::kNone) : indexed_(index == Index::kByName) {}
   RecordList(const RecordList&) = delete;
   RecordList& operator=(const RecordList&) = delete;
   ~RecordList() { release(); }
@@ -105,7 +112,13 @@ class RecordList {
   void release() { cut(0); }
   // Drops the nodes without killing the records (temporaries share storage
   // that others own; a temporary stored into a variable stays valid).
-  void drop_nodes() { items_.clear(); }
+  void drop_nodes() {
+    items_.clear();
+    by_name_.clear();
+  }
+  // Gives the node at `slot` another name code (an argument bound to its
+  // parameter's name); keeps the index in step.
+  void rename(size_t slot, uint32_t name_code);
 
   // Searches backwards from the tail down to index `stop` (exclusive of
   // nothing: indexes >= stop are searched). Newest record of that name wins.
@@ -115,8 +128,21 @@ class RecordList {
   std::ptrdiff_t find_block_owner(const Block* block) const;
 
  private:
+  // Nodes from the tail that a plain walk searches before the index is asked.
+  static constexpr size_t kWalkedNodes = 16;
+
+  static constexpr size_t kNone = SIZE_MAX;
+  size_t find_index(uint32_t name_code, size_t stop) const;  // kNone: not found
+  void index_add(size_t i);
+  void index_remove(size_t i);
+  void index_rebuild();
+
   std::vector<RecordRef> items_;
   size_t limit_ = SIZE_MAX;
+  bool indexed_ = false;
+  // name code -> indexes of the nodes of that name, ascending. Entries whose
+  // vector became empty are kept, so that calls do not allocate them again.
+  std::unordered_map<uint32_t, std::vector<size_t>> by_name_;
 };
 
 // Name code of the sentinel that starts `local_list`.

@@ -160,6 +160,58 @@ TEST(Storage, CyclesOfReferencesAreBrokenWhenTheOwnerReleases) {
   EXPECT_TRUE(watch.expired());
 }
 
+// The name index of a list must give the same answers as walking it: the newest
+// node of a name at or after the boundary, whatever appends, renames, erases and
+// cuts came before, on both sides of the part that is walked node by node.
+TEST(Storage, IndexedListFindsWhatAWalkFinds) {
+  RecordList plain;
+  RecordList indexed(RecordList::Index::kByName);
+  auto both = [&](auto&& op) {
+    op(plain);
+    op(indexed);
+  };
+  auto expect_same = [&](const char* step) {
+    SCOPED_TRACE(step);
+    ASSERT_EQ(plain.size(), indexed.size());
+    for (uint32_t name = 0; name < 6; ++name) {
+      for (size_t stop : {size_t{0}, size_t{1}, size_t{7}, size_t{30}, plain.size() / 2,
+                          plain.size(), plain.size() + 3}) {
+        SCOPED_TRACE(testing::Message() << "name " << name << " stop " << stop);
+        VarRecord* want = plain.find_from_tail(name, stop);
+        VarRecord* got = indexed.find_from_tail(name, stop);
+        // the lists hold different records: compare their places
+        auto place = [](const RecordList& l, const VarRecord* r) {
+          for (size_t i = 0; i < l.size(); ++i)
+            if (l.at(i).get() == r) return static_cast<long>(i);
+          return -1L;
+        };
+        EXPECT_EQ(place(plain, want), place(indexed, got));
+        EXPECT_EQ(indexed.find_ref_from_tail(name, stop).get(), got);
+      }
+    }
+  };
+  // 60 nodes named 0..5 in a pattern, so the newest of a name lies both in the
+  // walked tail and far before it
+  for (int i = 0; i < 60; ++i)
+    both([&](RecordList& l) { l.append(make_record(static_cast<uint32_t>(i * 7 % 5), T_INT, 1)); });
+  expect_same("appended");
+  both([](RecordList& l) { l.rename(3, 5); });
+  both([](RecordList& l) { l.rename(58, 5); });
+  both([](RecordList& l) { l.rename(20, 0); });
+  expect_same("renamed");
+  both([](RecordList& l) { l.erase(10); });
+  both([](RecordList& l) { l.erase(l.size() - 1); });
+  expect_same("erased");
+  both([](RecordList& l) { l.cut(25); });
+  expect_same("cut");
+  for (int i = 0; i < 30; ++i)
+    both([&](RecordList& l) { l.append(make_record(static_cast<uint32_t>(i % 3), T_INT, 1)); });
+  expect_same("appended again");
+  both([](RecordList& l) { l.drop_nodes(); });
+  both([](RecordList& l) { l.append(make_record(4, T_INT, 1)); });
+  expect_same("dropped");
+}
+
 TEST(Storage, RecordText) {
   RecordRef s = make_record(0, T_CHAR, 4);
   std::memcpy(s->data->bytes(), "abcd", 4);  // no terminating zero within count
