@@ -253,6 +253,9 @@ Completion Runner::for_statement() {
     if (rt_.vector_loop(rt_, loop)) return Completion::kNormal;
     go(loop.cond);
   }
+  bool scanned = false;
+  TokenPos step;
+  TokenPos body;
   for (;;) {
     count_step(rt_);
     go(loop.cond);
@@ -266,9 +269,14 @@ Completion Runner::for_statement() {
       rt_.temp_list.drop_nodes();
       expect_char(';', ErrorCode::kSemicolonExpected);
     }
-    const TokenPos step = here();
-    scan_to_for_body();
-    const TokenPos body = here();
+    // The step and the body stand where they stood in the first pass.
+    if (!scanned) {
+      step = here();
+      scan_to_for_body();
+      body = here();
+      scanned = true;
+    }
+    go(body);
     if (!run) {
       skip();
       return Completion::kNormal;
