@@ -210,6 +210,8 @@ TEST(StatementErrors, Messages) {
        "parameter error. "},
       {"an old-style declarator without , or ;", "int f(a) int a { return a; } main() { f(1); }",
        "parameter error. "},
+      {"something else than a declaration before the body",
+       "int f(a) a = 1; { return a; } main() { f(1); }", "type specifier expected. "},
       {"main with a parameter", "main(int n) { }", "syntax error. "},
       {"an undefined function", "main() { g(); }", "function undefined. "},
       {"a stray closing brace in a branch", "main() { if (1) } ", "syntax error. "},
