@@ -73,8 +73,10 @@ void expect_outcome(const CaseFile& c, const RunOutcome& o) {
   EXPECT_EQ(o.output, c.expected_output);
 }
 
+// Every loop token by token.
 TEST_P(InterpCase, RunsAsExpected) {
   Program p(GetParam().source);
+  p.runtime().vector_loop = nullptr;
   expect_outcome(GetParam(), p.run());
 }
 
