@@ -72,8 +72,15 @@ struct Runtime {
   // that allocates in an endless loop ends in "out of memory" before the
   // host runs out.
   static constexpr size_t kMaxAllocations = 1000000;
+  // Bytes that those records may hold at once (each block is also limited,
+  // to Block::kMaxBytes): a program that leaks large blocks in a loop ends in
+  // "out of memory" too, however few they are.
+  static constexpr size_t kMaxAllocatedBytes = size_t{1} << 30;
 
-  Runtime() { alloc_list.set_limit(kMaxAllocations); }
+  Runtime() {
+    alloc_list.set_limit(kMaxAllocations);
+    alloc_list.set_byte_limit(kMaxAllocatedBytes);
+  }
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 

@@ -90,17 +90,31 @@ void reserve_one(std::vector<size_t>& v) {
   if (v.size() == v.capacity()) v.reserve(v.empty() ? 4 : 2 * v.size());
 }
 
+// What a record's storage takes, for a list's byte limit.
+size_t storage_bytes(const VarRecord* record) {
+  if (record == nullptr || !record->data) return 0;
+  const Block& b = *record->data;
+  return b.holds_refs() ? b.refs().size() * sizeof(RecordRef) : b.byte_size();
+}
+
 }  // namespace
 
 VarRecord* RecordList::append(RecordRef record) {
   if (items_.size() >= limit_) raise_error(ErrorCode::kOutOfMemory);
+  const size_t nbytes = counts_bytes() ? storage_bytes(record.get()) : 0;
+  if (nbytes > byte_limit_ - std::min(bytes_, byte_limit_)) raise_error(ErrorCode::kOutOfMemory);
   try {
     std::vector<size_t>* names = nullptr;
     if (indexed_ && record) {
       names = &by_name_[record->name_code];
       reserve_one(*names);
     }
+    if (counts_bytes()) node_bytes_.reserve(items_.size() + 1);
     items_.push_back(std::move(record));
+    if (counts_bytes()) {
+      node_bytes_.push_back(nbytes);  // capacity reserved
+      bytes_ += nbytes;
+    }
     if (names != nullptr) names->push_back(items_.size() - 1);  // capacity reserved
   } catch (const std::bad_alloc&) {
     raise_error(ErrorCode::kOutOfMemory);
@@ -112,6 +126,10 @@ void RecordList::erase(size_t i) {
   if (i >= items_.size()) return;
   if (items_[i]) items_[i]->kill();
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+  if (counts_bytes() && i < node_bytes_.size()) {
+    bytes_ -= node_bytes_[i];
+    node_bytes_.erase(node_bytes_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
   if (indexed_) index_rebuild();  // every later node moved down by one
 }
 
@@ -126,6 +144,10 @@ void RecordList::cut(size_t keep) {
     for (size_t i = items_.size(); i > keep; --i) index_remove(i - 1);
   }
   items_.resize(keep);
+  if (counts_bytes() && keep < node_bytes_.size()) {
+    for (size_t i = keep; i < node_bytes_.size(); ++i) bytes_ -= node_bytes_[i];
+    node_bytes_.resize(keep);
+  }
 }
 
 void RecordList::rename(size_t slot, uint32_t name_code) {

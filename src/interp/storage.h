@@ -100,6 +100,11 @@ class RecordList {
   VarRecord* append(RecordRef record);
   void set_limit(size_t limit) { limit_ = limit; }
   size_t limit() const { return limit_; }
+  // Raises "out of memory" when the storage of the records would pass `limit`
+  // bytes (counted as each record is appended; set it while the list is empty).
+  void set_byte_limit(size_t limit) { byte_limit_ = limit; }
+  size_t byte_limit() const { return byte_limit_; }
+  size_t bytes() const { return bytes_; }
   size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
   const RecordRef& at(size_t i) const { return items_.at(i); }
@@ -115,6 +120,8 @@ class RecordList {
   void drop_nodes() {
     items_.clear();
     by_name_.clear();
+    node_bytes_.clear();
+    bytes_ = 0;
   }
   // Gives the node at `slot` another name code (an argument bound to its
   // parameter's name); keeps the index in step.
@@ -137,8 +144,13 @@ class RecordList {
   void index_remove(size_t i);
   void index_rebuild();
 
+  bool counts_bytes() const { return byte_limit_ != SIZE_MAX; }
+
   std::vector<RecordRef> items_;
   size_t limit_ = SIZE_MAX;
+  size_t byte_limit_ = SIZE_MAX;
+  size_t bytes_ = 0;
+  std::vector<size_t> node_bytes_;  // the storage of each node, under a byte limit
   bool indexed_ = false;
   // name code -> indexes of the nodes of that name, ascending. Entries whose
   // vector became empty are kept, so that calls do not allocate them again.

@@ -283,6 +283,25 @@ TEST(Guards, AllocatingInAnEndlessLoopEndsInOutOfMemory) {
   EXPECT_EQ(p.run().error, "out of memory. ");
 }
 
+TEST(Guards, LeakingLargeBlocksEndsInOutOfMemory) {
+  // 200 MB a pass: the fifth pass would pass the limit of all allocations
+  Program p("int n; main() { char *p; for (;;) { p = malloc(200000000); p[7] = 1; n++; } }");
+  EXPECT_EQ(p.runtime().alloc_list.byte_limit(), Runtime::kMaxAllocatedBytes);
+  EXPECT_EQ(p.run().error, "out of memory. ");
+  EXPECT_EQ(p.global_number("n"), 5);
+}
+
+TEST(Guards, FreedBlocksAndEndedRunsGiveTheirBytesBack) {
+  Program p(
+      "int n; double a[1000]; main() { char *p; int i; for (i = 0; i < 50; i++) { p = "
+      "malloc(200000000); free(p); n++; } }");
+  EXPECT_TRUE(p.run().ok);
+  EXPECT_EQ(p.global_number("n"), 50);
+  EXPECT_EQ(p.runtime().alloc_list.bytes(), 8000u);  // the array alone
+  p.runtime().reset_run_lists();
+  EXPECT_EQ(p.runtime().alloc_list.bytes(), 0u);
+}
+
 TEST(Guards, MallocAndFreeInALoopDoNotPileUp) {
   Program p(
       "int r; main() { char *p; int i; for (i = 0; i < 5000; i++) { p = malloc(8); p[1] = "
