@@ -65,6 +65,13 @@ KeyValue split_keyed_line(std::string_view line, size_t key_length) {
   }
   size_t start = key_length;
   while (start < line.size() && is_white(line[start])) ++start;
+  if (start > key_length && line.substr(start).starts_with("//")) {
+    // "//" after white space other than blanks (a form feed, a carriage return):
+    // a comment as well, with the blank every comment starts with, so that the
+    // line reads back the same once written
+    kv.comment = bounded(std::string(" ").append(line.substr(start)));
+    return kv;
+  }
   kv.value = bounded(line.substr(start));
   return kv;
 }
