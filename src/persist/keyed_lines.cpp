@@ -56,20 +56,21 @@ bool parse_long(std::string_view text, long& out) {
 KeyValue split_keyed_line(std::string_view line, size_t key_length) {
   KeyValue kv;
   key_length = std::min(key_length, line.size());
+  size_t start = key_length;
+  while (start < line.size() && is_white(line[start])) ++start;
+  if (start > key_length && line[start - 1] != ' ' && line.substr(start).starts_with("//")) {
+    // "//" after white space other than blanks (a form feed, a carriage return)
+    // starts a comment as well, with the blank every comment starts with: the
+    // value would otherwise be written back as key, blank, "//"..., which
+    // reads as a comment
+    kv.comment = bounded(std::string(" ").append(line.substr(start)));
+    return kv;
+  }
   size_t comment = line.find(kCommentStart);
   if (comment != std::string_view::npos) {
     size_t value_end = std::max(comment, key_length);
     kv.value = bounded(line.substr(key_length, value_end - key_length));
     kv.comment = bounded(line.substr(comment));
-    return kv;
-  }
-  size_t start = key_length;
-  while (start < line.size() && is_white(line[start])) ++start;
-  if (start > key_length && line.substr(start).starts_with("//")) {
-    // "//" after white space other than blanks (a form feed, a carriage return):
-    // a comment as well, with the blank every comment starts with, so that the
-    // line reads back the same once written
-    kv.comment = bounded(std::string(" ").append(line.substr(start)));
     return kv;
   }
   kv.value = bounded(line.substr(start));

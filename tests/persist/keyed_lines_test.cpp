@@ -61,6 +61,8 @@ TEST(KeyedLinesLookup, FollowsTheLineAndCommentRules) {
        "data file name ", true, "", " //x.dat"},
       {"and after a carriage return", "parameter 1 \r//width\n", "parameter 1 ", true, "",
        " //width"},
+      {"however many comments follow", "data file name \f//a //b\n", "data file name ", true, "",
+       " //a //b"},
       {"first line wins", "fit tolerance  1\nfit tolerance  2\n", "fit tolerance ", true, "1", ""},
       {"case matters", "Fit tolerance  1\n", "fit tolerance ", false, "", ""},
       {"must start the line", " fit tolerance  1\n", "fit tolerance ", false, "", ""},
