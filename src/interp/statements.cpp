@@ -56,6 +56,11 @@ class Runner {
   void push_arguments();
   void bind_parameters(size_t boundary);
   void old_style_declarations(size_t boundary);
+  struct ParameterDeclarator {
+    uint32_t name;
+    int levels;
+  };
+  ParameterDeclarator parameter_declarator();
   void bind(size_t slot, uint32_t name_code, bool typed, TypeCode type, int levels);
 
   Runtime& rt_;
@@ -529,6 +534,27 @@ void Runner::bind(size_t slot, uint32_t name_code, bool typed, TypeCode type, in
   write_element(&arg, 0, cell, t);
 }
 
+// One parameter's declarator: "*" or "&" prefixes, the name, "[]" suffixes; each
+// prefix or suffix is one level of reference. The token after it is current.
+Runner::ParameterDeclarator Runner::parameter_declarator() {
+  int levels = 0;
+  while (is_char(tok(), '*') || is_char(tok(), '&')) {
+    ++levels;
+    advance();
+  }
+  if (!is_variable_token(tok()) && tok().kind != kUnresolved) {
+    raise_error(ErrorCode::kParameterError);
+  }
+  const uint32_t name = token_code(tok());
+  advance();
+  while (is_char(tok(), '[')) {
+    expect_char(']', ErrorCode::kSyntaxError);
+    ++levels;
+    advance();
+  }
+  return {name, levels};
+}
+
 void Runner::bind_parameters(size_t boundary) {
   expect_char('(', ErrorCode::kParenthesesExpected);
   advance();
@@ -541,22 +567,8 @@ void Runner::bind_parameters(size_t boundary) {
       type = type_of_keyword(token_code(tok()));
       advance();
     }
-    int levels = 0;
-    while (is_char(tok(), '*') || is_char(tok(), '&')) {
-      ++levels;
-      advance();
-    }
-    if (!is_variable_token(tok()) && tok().kind != kUnresolved) {
-      raise_error(ErrorCode::kParameterError);
-    }
-    const uint32_t name = token_code(tok());
-    advance();
-    while (is_char(tok(), '[')) {
-      expect_char(']', ErrorCode::kSyntaxError);
-      ++levels;
-      advance();
-    }
-    bind(boundary + k, name, typed, type, levels);
+    const ParameterDeclarator d = parameter_declarator();
+    bind(boundary + k, d.name, typed, type, d.levels);
     if (is_char(tok(), ',')) {
       advance();
       continue;
@@ -580,27 +592,13 @@ void Runner::old_style_declarations(size_t boundary) {
     const TypeCode type = type_of_keyword(token_code(tok()));
     for (;;) {
       advance();
-      int levels = 0;
-      while (is_char(tok(), '*') || is_char(tok(), '&')) {
-        ++levels;
-        advance();
-      }
-      if (!is_variable_token(tok()) && tok().kind != kUnresolved) {
-        raise_error(ErrorCode::kParameterError);
-      }
-      const uint32_t name = token_code(tok());
-      advance();
-      while (is_char(tok(), '[')) {
-        expect_char(']', ErrorCode::kSyntaxError);
-        ++levels;
-        advance();
-      }
+      const ParameterDeclarator d = parameter_declarator();
       size_t slot = rt_.local_list.size();
       for (size_t i = boundary; i < rt_.local_list.size(); ++i) {
-        if (rt_.local_list.at(i)->name_code == name) slot = i;
+        if (rt_.local_list.at(i)->name_code == d.name) slot = i;
       }
       if (slot == rt_.local_list.size()) raise_error(ErrorCode::kParameterError);
-      bind(slot, name, true, type, levels);
+      bind(slot, d.name, true, type, d.levels);
       if (is_char(tok(), ';')) break;
       if (!is_char(tok(), ',')) raise_error(ErrorCode::kParameterError);
     }
