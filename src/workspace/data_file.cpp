@@ -1,6 +1,8 @@
 #include "workspace/data_file.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -48,15 +50,31 @@ size_t count_words(const char* p) {
   return n;
 }
 
+// Converts the number at p as "%lf" would (strtod's grammar and rounding). The
+// common decimal forms take the quick correctly rounded path; hexadecimal
+// forms, results out of range and anything else go to strtod.
+bool convert_number(const char* p, const char* line_end, double& v) {
+  const char* q = p;
+  if (*q == '+' && q[1] != '+' && q[1] != '-') ++q;
+  const char* digits = *q == '-' ? q + 1 : q;
+  if (!(digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))) {
+    auto [ptr, ec] = std::from_chars(q, line_end, v);
+    if (ec == std::errc() && ptr != q) return true;
+  }
+  char* end = nullptr;
+  v = std::strtod(p, &end);
+  return end != p;
+}
+
 // Reads the numbers of one line into `row`, starting at column `k`. Words are
 // separated by blanks only. A cell of a row that ends early stays 0.0, and so
 // does a cell whose word does not convert as a number.
 void parse_row(const char* p, size_t k, size_t cols, double* row) {
+  const char* line_end = p + std::strlen(p);
   while (*p == ' ') ++p;
   while (*p && k < cols) {
-    char* end = nullptr;
-    double v = std::strtod(p, &end);
-    if (end != p) row[k] = v;
+    double v;
+    if (convert_number(p, line_end, v)) row[k] = v;
     while (*p && *p != ' ') ++p;
     while (*p == ' ') ++p;
     ++k;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -129,6 +131,33 @@ TEST_F(DataFileTest, HostileShapesLoadOrFailCleanly) {
   for (int k = 0; k < 40000; ++k) wide += "1 ";
   EXPECT_FALSE(read_data_file(write(wide + "\n" + wide + "\n"), s));
   EXPECT_EQ(s.message, "out of memory");
+}
+
+// Every word converts as strtod converts it, bit for bit.
+TEST_F(DataFileTest, NumbersConvertAsStrtodDoes) {
+  const char* words[] = {"1", "-0", "+3", "+-3", "-+3", ".5", "-.5e1", "1e400", "-1e400",
+                         "1e-400", "4.9e-324", "2.2250738585072011e-308", "0x1p3", "-0X10",
+                         "+0x8", "inf", "-Infinity", "nan", "1e", "1e+", "1.2.3", "12abc", "+.e1",
+                         "0.1000000000000000055511151231257827", "123456789012345678901234567890",
+                         "1_000", "\f3", "\r-2", "9007199254740993", "-", "+", "."};
+  std::string content;
+  for (const char* w : words) content += std::string("1 ") + w + "\n";
+  Status s;
+  auto d = read_data_file(write(content), s);
+  ASSERT_TRUE(d) << s.message;
+  ASSERT_EQ(d->npoints, static_cast<int>(std::size(words)));
+  for (size_t i = 0; i < std::size(words); ++i) {
+    SCOPED_TRACE(words[i]);
+    char* end = nullptr;
+    double want = std::strtod(words[i], &end);
+    if (end == words[i]) want = 0.0;  // no conversion: the cell stays 0
+    double got = d->column(1)[i];
+    if (std::isnan(want)) {
+      EXPECT_TRUE(std::isnan(got));
+    } else {
+      EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << got << " vs " << want;
+    }
+  }
 }
 
 class CountingFrontend : public SilentFrontend {
