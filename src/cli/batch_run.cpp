@@ -35,7 +35,7 @@ class AbortPublisher {
 
 bool state_file_exists(const std::string& name, const std::string& program_dir) {
   auto readable = [](const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "r");
+    FILE* f = open_text_file(path);
     if (f) std::fclose(f);
     return f != nullptr;
   };

@@ -11,6 +11,7 @@
 #include "interp/scanner.h"
 #include "interp/statements.h"
 #include "interp/token_codes.h"
+#include "text/text_list.h"
 #include "interp/token_line.h"
 #include "interp/vector_loop.h"
 
@@ -47,7 +48,7 @@ Status reset_message_list(RingItem& list) {
 }
 
 Status load_source(Workspace& ws, const std::string& path, Interpreter* interp) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "r"), &std::fclose);
+  std::unique_ptr<FILE, int (*)(FILE*)> file(open_text_file(path), &std::fclose);
   if (!file) return Status::failure("file error");
   if (FitProvider* plugin = ws.fit_providers[FITFN_PLUGIN]) plugin->release();
   RingItem& exec = ws.named_lists.exec();

@@ -8,6 +8,7 @@
 
 #include "interp/scanner.h"
 #include "interp/token_codes.h"
+#include "text/text_list.h"
 
 namespace qvex::interp {
 
@@ -704,11 +705,11 @@ struct FileCloser {
 
 std::unique_ptr<FILE, FileCloser> open_header(const std::string& name,
                                               const std::vector<std::string>& dirs) {
-  if (FILE* f = std::fopen(name.c_str(), "r")) return std::unique_ptr<FILE, FileCloser>(f);
+  if (FILE* f = open_text_file(name)) return std::unique_ptr<FILE, FileCloser>(f);
   if (!name.empty() && name[0] == '/') return nullptr;
   for (const auto& dir : dirs) {
     std::string path = dir.empty() ? name : dir + "/" + name;
-    if (FILE* f = std::fopen(path.c_str(), "r")) return std::unique_ptr<FILE, FileCloser>(f);
+    if (FILE* f = open_text_file(path)) return std::unique_ptr<FILE, FileCloser>(f);
   }
   return nullptr;
 }

@@ -14,15 +14,8 @@ namespace {
 
 constexpr int kTempAttempts = 32;
 
-bool is_directory(FILE* f) {
-  struct stat st;
-  return fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 UniqueFile open_plain(const std::string& name) {
-  UniqueFile f(std::fopen(name.c_str(), "r"));
-  if (f && is_directory(f.get())) f.reset();
-  return f;
+  return UniqueFile(open_text_file(name));
 }
 
 std::string directory_of(const std::string& path) {

@@ -1,4 +1,6 @@
 // Reading a text file into a text list and writing one back.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <new>
 #include <utility>
@@ -56,6 +58,17 @@ void compress_leading(const std::string& line, std::string& out) {
 }
 
 }  // namespace
+
+FILE* open_text_file(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) return nullptr;
+  struct stat info;
+  if (fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fclose(f);
+    return nullptr;
+  }
+  return f;
+}
 
 std::optional<TextList> read_text_file(std::string& message, FILE* file, uint8_t origin,
                                        uint32_t limit) {

@@ -84,6 +84,11 @@ bool replace_span(ListItem* item, std::string_view old, std::string_view repl, s
 // Moves item and pos to the delimiter matching the one at pos; unchanged if none.
 void match_bracket(ListItem*& item, size_t& pos);
 
+// Opens `path` for reading as text when it is a regular file; null otherwise
+// (missing, unreadable, a directory, a device or a pipe, whose lines might never
+// end). Every reader of the program's input files opens them with this.
+FILE* open_text_file(const std::string& path);
+
 // Reads a text file into a new list framed by two " " sentinels. At most
 // limit - 1 lines are read (a limit of 0 means no limit). On success the message
 // is the number of lines plus one, in decimal.

@@ -84,7 +84,7 @@ void parse_row(const char* p, size_t k, size_t cols, double* row) {
 }  // namespace
 
 std::unique_ptr<DataSet> read_data_file(const std::string& path, Status& status) {
-  FILE* f = std::fopen(path.c_str(), "r");
+  FILE* f = open_text_file(path);
   if (f == nullptr) {
     status = Status::failure("Cannot open file " + path);
     return nullptr;

@@ -163,6 +163,10 @@ TEST_F(QvexFitTest, FailuresReportTheirMessageAndExitOne) {
       {"nothing to vary", "data file name  d.dat\ncustom dll file name  decay1.so\n", "--quiet",
        "no parameters marked"},
       {"missing state file", "", "--quiet nosuch.ini", "Cannot open file nosuch.ini"},
+      {"a device as data file",
+       "data file name  /dev/zero\ncustom dll file name  decay1.so\nparameter 1  1\n", "--quiet",
+       "Cannot open file /dev/zero"},
+      {"a device as state file", "", "--quiet /dev/zero", "Cannot open file /dev/zero"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -203,6 +207,11 @@ TEST_F(QvexFitTest, InterpreterErrorsGoToStderr) {
     EXPECT_NE(r.err.find("syntax error"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
+  // a header that is a device is not read (its lines would never end)
+  write("bad.c", "#include \"/dev/zero\"\nmain() { }\nfitfunc() {}\n");
+  Outcome device = run("--quiet");
+  EXPECT_EQ(device.status, 1);
+  EXPECT_NE(device.err.find("Cannot open header file /dev/zero"), std::string::npos) << device.err;
   state.replace(state.find("bad.c"), 5, "nosuch.c");
   write("qvex.ini", state);
   Outcome missing = run("--quiet");

@@ -82,6 +82,11 @@ TEST_F(DataFileTest, FailureMessages) {
   std::string missing = (dir_ / "missing.dat").string();
   EXPECT_FALSE(read_data_file(missing, s));
   EXPECT_EQ(s.message, "Cannot open file " + missing);
+  // only regular files are read: a device's lines might never end
+  for (std::string path : {std::string("/dev/zero"), dir_.string()}) {
+    EXPECT_FALSE(read_data_file(path, s));
+    EXPECT_EQ(s.message, "Cannot open file " + path);
+  }
 }
 
 TEST_F(DataFileTest, BinaryJunkDoesNotCrash) {
