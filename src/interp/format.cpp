@@ -9,14 +9,14 @@
 namespace qvex::interp {
 namespace {
 
-// A conversion specification after its '%', rebuilt from the parts we accept,
+// A conversion (flags, width, precision, letter) after its '%', rebuilt from the parts we accept,
 // so that the text handed to snprintf always matches the argument passed.
 struct Conversion {
   std::string flags;
   int width = -1;
   int precision = -1;
   char letter = 0;  // 0: the segment ends before a conversion letter
-  size_t end = 0;   // offset in the segment just past the specification
+  size_t end = 0;   // offset in the segment just past the conversion
   bool bad = false;
 };
 
@@ -111,9 +111,9 @@ double as_double(const FormatArg& a) {
 // snprintf into a bounded buffer; the result is cut at the first zero byte
 // (`ended` tells that one was written) and at the buffer.
 template <typename T>
-std::string bounded(const std::string& spec, T value, bool* ended = nullptr) {
+std::string bounded(const std::string& conversion, T value, bool* ended = nullptr) {
   char buf[kMaxFormattedText + 1];
-  const int n = std::snprintf(buf, sizeof buf, spec.c_str(), value);
+  const int n = std::snprintf(buf, sizeof buf, conversion.c_str(), value);
   if (n < 0) return {};
   const size_t len = std::strlen(buf);
   if (ended && len < static_cast<size_t>(n) && len < sizeof buf - 1) *ended = true;
