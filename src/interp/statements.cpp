@@ -45,7 +45,7 @@ class Runner {
   Completion switch_statement();
   Completion return_statement();
   void expression_list(char terminator, ErrorCode missing, int32_t* first_value);
-  void scan_to_for_body();
+  void skip_to_closing_paren();
   int find_label(bool want_default, int32_t value);
   Completion run_switch_body(int depth);
   void skip_block_rest();
@@ -231,7 +231,8 @@ void Runner::expression_list(char terminator, ErrorCode missing, int32_t* first_
   if (!is_char(tok(), terminator)) raise_error(missing);
 }
 
-void Runner::scan_to_for_body() {
+// Steps to the ")" that closes a "(" already read.
+void Runner::skip_to_closing_paren() {
   int depth = 1;
   for (;;) {
     advance();
@@ -277,7 +278,7 @@ Completion Runner::for_statement() {
     // The step and the body stand where they stood in the first pass.
     if (!scanned) {
       step = here();
-      scan_to_for_body();
+      skip_to_closing_paren();
       body = here();
       scanned = true;
     }
@@ -402,13 +403,7 @@ void Runner::skip_block_rest() {
 
 void Runner::skip_paren_group() {
   expect_char('(', ErrorCode::kParenthesesExpected);
-  int depth = 1;
-  for (;;) {
-    advance();
-    if (is_end(tok())) raise_error(ErrorCode::kUnexpectedEnd);
-    if (is_char(tok(), '(')) ++depth;
-    if (is_char(tok(), ')') && --depth == 0) return;
-  }
+  skip_to_closing_paren();
 }
 
 // Any other statement: up to its ";" outside parentheses and braces. A "}"

@@ -7,21 +7,6 @@
 namespace qvex::interp::testing {
 namespace {
 
-struct ValueCase {
-  const char* name;
-  const char* source;  // a program that leaves its result in the global r
-  double expected;
-};
-
-void run_value_cases(const ValueCase* begin, const ValueCase* end) {
-  for (const ValueCase* c = begin; c != end; ++c) {
-    SCOPED_TRACE(c->name);
-    Program p(c->source);
-    const RunOutcome o = p.run();
-    ASSERT_TRUE(o.ok) << o.error;
-    EXPECT_EQ(p.global_number("r"), c->expected);
-  }
-}
 
 TEST(Expressions, ArithmeticAndBalancing) {
   const ValueCase cases[] = {
@@ -145,21 +130,6 @@ TEST(Expressions, PointerRules) {
   run_value_cases(std::begin(cases), std::end(cases));
 }
 
-struct ErrorCase {
-  const char* name;
-  const char* source;
-  const char* error;
-};
-
-void run_error_cases(const ErrorCase* begin, const ErrorCase* end) {
-  for (const ErrorCase* c = begin; c != end; ++c) {
-    SCOPED_TRACE(c->name);
-    Program p(c->source);
-    const RunOutcome o = p.run();
-    EXPECT_FALSE(o.ok);
-    EXPECT_EQ(o.error, c->error);
-  }
-}
 
 TEST(ExpressionErrors, Messages) {
   const ErrorCase cases[] = {

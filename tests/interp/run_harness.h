@@ -2,6 +2,8 @@
 // prescan, main) and collects its output lines, its error and its globals.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -125,5 +127,39 @@ class Program {
   TokenState ts_;
   Runtime rt_;
 };
+
+// A program that leaves its result in the global r, and the value expected there.
+struct ValueCase {
+  const char* name;
+  const char* source;
+  double expected;
+};
+
+inline void run_value_cases(const ValueCase* begin, const ValueCase* end) {
+  for (const ValueCase* c = begin; c != end; ++c) {
+    SCOPED_TRACE(c->name);
+    Program p(c->source);
+    const RunOutcome o = p.run();
+    ASSERT_TRUE(o.ok) << o.error;
+    EXPECT_EQ(p.global_number("r"), c->expected);
+  }
+}
+
+// A program whose run ends in the error text given.
+struct ErrorCase {
+  const char* name;
+  const char* source;
+  const char* error;
+};
+
+inline void run_error_cases(const ErrorCase* begin, const ErrorCase* end) {
+  for (const ErrorCase* c = begin; c != end; ++c) {
+    SCOPED_TRACE(c->name);
+    Program p(c->source);
+    const RunOutcome o = p.run();
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.error, c->error);
+  }
+}
 
 }  // namespace qvex::interp::testing

@@ -9,21 +9,6 @@
 namespace qvex::interp::testing {
 namespace {
 
-struct ValueCase {
-  const char* name;
-  const char* source;  // leaves its result in the global r
-  double expected;
-};
-
-void run_value_cases(const ValueCase* begin, const ValueCase* end) {
-  for (const ValueCase* c = begin; c != end; ++c) {
-    SCOPED_TRACE(c->name);
-    Program p(c->source);
-    const RunOutcome o = p.run();
-    ASSERT_TRUE(o.ok) << o.error;
-    EXPECT_EQ(p.global_number("r"), c->expected);
-  }
-}
 
 TEST(Statements, Branches) {
   const ValueCase cases[] = {
@@ -169,21 +154,6 @@ TEST(Statements, Calls) {
   run_value_cases(std::begin(cases), std::end(cases));
 }
 
-struct ErrorCase {
-  const char* name;
-  const char* source;
-  const char* error;
-};
-
-void run_error_cases(const ErrorCase* begin, const ErrorCase* end) {
-  for (const ErrorCase* c = begin; c != end; ++c) {
-    SCOPED_TRACE(c->name);
-    Program p(c->source);
-    const RunOutcome o = p.run();
-    EXPECT_FALSE(o.ok);
-    EXPECT_EQ(o.error, c->error);
-  }
-}
 
 TEST(StatementErrors, Messages) {
   const ErrorCase cases[] = {
