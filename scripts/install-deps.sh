@@ -7,6 +7,7 @@ packages=(
   build-essential   # g++ 12, make
   cmake             # 3.25
   ninja-build       # the build tool
+  qt6-base-dev      # Qt 6 Widgets, for the window
   libgtest-dev      # GoogleTest
   libgmock-dev      # GoogleMock
   libbenchmark-dev  # Google Benchmark
