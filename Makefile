@@ -14,7 +14,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?= -DQVEX_WERROR=ON
 EXAMPLE    ?= examples/peaks
 
-.PHONY: all deps build run check test asan-check tsan-check fuzz fuzz-build bench clean
+.PHONY: all deps build run check test asan-check tsan-check fuzz fuzz-build bench clean guide
 
 all: build
 
@@ -62,6 +62,12 @@ tsan-check: deps $(TSAN_BUILD)/build.ninja
 	done
 
 check: test asan-check tsan-check
+
+# The user guide is generated from the help file: run this after editing
+# docs/qvexhelp.hlp and commit both (a test checks that they agree).
+guide: deps $(BUILD)/build.ninja
+	@cmake --build $(BUILD) -j $(JOBS) --target qvex_make_guide
+	@$(BUILD)/bin/qvex_make_guide docs/qvexhelp.hlp docs/user-guide.md
 
 bench: build
 	@for b in $(BUILD)/bin/*_bench; do [ -x "$$b" ] && "$$b"; done; true
