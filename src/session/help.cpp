@@ -30,11 +30,17 @@ std::string join_path(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
+#ifndef QVEX_DATA_FROM_BINDIR
+#define QVEX_DATA_FROM_BINDIR "../share/quorvex"
+#endif
+const char* const kHelpDataFolder = QVEX_DATA_FROM_BINDIR;
+
 std::vector<std::string> help_folders(const std::string& program_dir) {
   std::vector<std::string> folders{""};
   if (program_dir.empty()) return folders;
   folders.push_back(program_dir);
-  folders.push_back(join_path(program_dir, kHelpDataFolder));
+  const std::string data = kHelpDataFolder;
+  folders.push_back(data.front() == '/' ? data : join_path(program_dir, data));
   return folders;
 }
 

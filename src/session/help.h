@@ -19,8 +19,9 @@ inline constexpr const char* kHelpFileName = "qvexhelp.hlp";
 inline constexpr int kHelpIndexLimit = 200;
 // Item names are cut to this many characters.
 inline constexpr size_t kHelpNameLength = 19;
-// The installed data folder, relative to the folder of the installed programs.
-inline constexpr const char* kHelpDataFolder = "../share/quorvex";
+// The installed data folder (share/quorvex), relative to the folder of the
+// installed programs (absolute when installed so).
+extern const char* const kHelpDataFolder;
 
 // One item of the help file.
 struct HelpIndexEntry {

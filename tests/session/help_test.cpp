@@ -57,8 +57,10 @@ constexpr const char* kTwoTopics =
     "<B two>\ntext of B two\n";
 
 TEST(HelpFolders, CurrentThenProgramThenInstalledData) {
+  const std::string data = kHelpDataFolder;  // "../share/quorvex" in the usual layout
+  const std::string installed = data.front() == '/' ? data : "/opt/q/bin/" + data;
   EXPECT_EQ(help_folders("/opt/q/bin"),
-            (std::vector<std::string>{"", "/opt/q/bin", "/opt/q/bin/../share/quorvex"}));
+            (std::vector<std::string>{"", "/opt/q/bin", installed}));
   EXPECT_EQ(help_folders(""), std::vector<std::string>{""});
 }
 
