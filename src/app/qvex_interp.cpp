@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "cli/program_usage.h"
 #include "interp/driver.h"
 #include "persist/file_io.h"
 #include "workspace/program_dir.h"
@@ -23,13 +24,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: qvex-interp [--state FILE] [--fitfunc] SOURCE\n"
-    "Runs the main function of an interpreted fit-function SOURCE once.\n"
-    "  --state FILE  read the workspace from the state file FILE and load its data\n"
-    "  --fitfunc     then call fitfunc once, as an evaluation does\n"
-    "  --help        show this help\n"
-    "  --version     show the version\n";
+const char* const kUsage = qvex::kInterpUsage;
 
 struct Options {
   std::string state_file;
