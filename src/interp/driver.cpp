@@ -7,7 +7,6 @@
 
 #include "interp/builtins.h"
 #include "interp/declarations.h"
-#include "interp/name_code.h"
 #include "interp/scanner.h"
 #include "interp/statements.h"
 #include "interp/token_codes.h"
@@ -17,9 +16,6 @@
 
 namespace qvex::interp {
 namespace {
-
-const uint32_t kMainCode = name_code("main");
-const uint32_t kFitfuncCode = name_code("fitfunc");
 
 bool is_builtin(uint32_t code) {
   return find_builtin(code) != nullptr;
@@ -136,14 +132,14 @@ int Interpreter::run_main(NamedLists& lists, std::string& error_line, std::strin
       }
       runtime_.reset_run_lists();
       stage_ = Stage::kTokenising;
-      token_list_ = build_token_list(tokens_, preprocessed_.head(), &is_builtin);
+      token_list_ = build_token_list(tokens_, runtime_.names, preprocessed_.head(), &is_builtin);
       ++runtime_.token_list_serial;
       exec.run_state |= kRunStateRun;
       reset_pending_ = false;
       stage_ = Stage::kRunning;
       blank_comments(runtime_, token_list_.head());
       prescan(runtime_, token_list_.head());
-      call_program_function(kMainCode);
+      call_program_function(runtime_.names.find("main"));
     } catch (const std::bad_alloc&) {
       raise_error(ErrorCode::kOutOfMemory);
     } catch (const std::length_error&) {
@@ -173,7 +169,7 @@ int Interpreter::run_fitfunc(NamedLists& lists, std::string& error_line, std::st
   try {
     try {
       stage_ = Stage::kRunning;
-      call_program_function(kFitfuncCode);
+      call_program_function(runtime_.names.find("fitfunc"));
     } catch (const std::bad_alloc&) {
       raise_error(ErrorCode::kOutOfMemory);
     } catch (const std::length_error&) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "interp/errors.h"
+#include "interp/name_table.h"
 #include "interp/storage.h"
 #include "interp/token_state.h"
 #include "interp/values.h"
@@ -77,10 +78,7 @@ struct Runtime {
   // "out of memory" too, however few they are.
   static constexpr size_t kMaxAllocatedBytes = size_t{1} << 30;
 
-  Runtime() {
-    alloc_list.set_limit(kMaxAllocations);
-    alloc_list.set_byte_limit(kMaxAllocatedBytes);
-  }
+  Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
@@ -90,6 +88,8 @@ struct Runtime {
   // rebuilds the token list, so stale function heads are never followed.
   uint64_t token_list_serial = 1;
 
+  // The code of every name of the program (the encoder interns them).
+  NameTable names;
   GlobalTree global_tree;
   FunctionTree function_tree;
   // Parameters and locals of all active calls, newest last; indexed by name.
@@ -145,7 +145,8 @@ struct Runtime {
   void reset_locals();
   // Empties `local_list`, `alloc_list` and `temp_list` (start of a whole-program run).
   void reset_run_lists();
-  // Releases globals, functions and string literals (program marked for reset).
+  // Releases globals, functions, string literals and the program's names
+  // (program marked for reset).
   void reset_program();
 };
 

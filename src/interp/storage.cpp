@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "interp/builtins.h"
 #include "interp/errors.h"
 #include "interp/runtime.h"
 
@@ -231,6 +232,12 @@ std::ptrdiff_t RecordList::find_block_owner(const Block* block) const {
 // ---------------------------------------------------------------------------
 // Runtime
 
+Runtime::Runtime() {
+  alloc_list.set_limit(kMaxAllocations);
+  alloc_list.set_byte_limit(kMaxAllocatedBytes);
+  add_fixed_names(names);
+}
+
 VarRecord* Runtime::find_local(uint32_t name_code) const {
   if (frame.function == nullptr || local_list.empty()) return nullptr;
   return local_list.find_from_tail(name_code, frame.start);
@@ -270,6 +277,7 @@ void Runtime::reset_program() {
   function_tree.release();
   string_list.release();
   string_counter = 1;
+  names.clear();
 }
 
 void count_step(Runtime& rt) {

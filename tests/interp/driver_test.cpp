@@ -280,10 +280,11 @@ TEST_F(DriverTest, FrontEndFeaturesInRunningPrograms) {
       {"keywords are codes",
        {"main() { int i; for (i = 0; i < 3; i++) { if (i == 1) continue; print(i); } }"},
        {"0", "2"}},
-      {"long names agree in 20 characters",
-       {"int abcdefghijklmnopqrstONE;",
-        "main() { abcdefghijklmnopqrstTWO = 4; print(abcdefghijklmnopqrstONE); }"},
-       {"4"}},
+      {"long names differ by their whole spelling",
+       {"int abcdefghijklmnopqrstONE; int abcdefghijklmnopqrstTWO;",
+        "main() { abcdefghijklmnopqrstONE = 1; abcdefghijklmnopqrstTWO = 4;",
+        "  print(abcdefghijklmnopqrstONE); print(abcdefghijklmnopqrstTWO); }"},
+       {"1", "4"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

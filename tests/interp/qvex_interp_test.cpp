@@ -134,6 +134,27 @@ TEST_F(QvexInterpTool, PrintedLinesGoToStdout) {
   EXPECT_EQ(r.out, "one\ntwo 2\nthree\n");
 }
 
+// Names whose name codes agree are still different variables and functions.
+TEST_F(QvexInterpTool, NamesWithOneCodeStayApart) {
+  if (!have_builtins({"printf"})) GTEST_SKIP() << "printf missing";
+  write("n.c",
+        "int res35, res36, A5;\n"
+        "double abcdefghijklmnopqrstuA, abcdefghijklmnopqrstuB;\n"
+        "d() { return 4; }\n"
+        "ie() { return 5; }\n"
+        "main() {\n"
+        "  int t1, Cb;\n"
+        "  res35 = 1; res36 = 2; t1 = 3; Cb = 6; A5 = 7;\n"
+        "  abcdefghijklmnopqrstuA = 0.5; abcdefghijklmnopqrstuB = 1.5;\n"
+        "  printf(\"%d %d %d %d %d %d\", res35, res36, d(), ie(), t1, Cb);\n"
+        "  switch (A5) { case 7: printf(\"A5 %d\", A5); }\n"
+        "  printf(\"%g %g\", abcdefghijklmnopqrstuA, abcdefghijklmnopqrstuB);\n"
+        "}\n");
+  ToolRun r = run("n.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1 2 4 5 3 6\nA5 7\n0.5 1.5\n");
+}
+
 TEST_F(QvexInterpTool, DecayExampleBindsAndEvaluates) {
   if (!have_builtins({"exit", "verify", "exp"})) GTEST_SKIP() << "built-ins missing";
   fs::path example = fs::path(QVEX_SOURCE_DIR) / "examples" / "decay";
