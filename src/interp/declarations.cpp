@@ -341,7 +341,7 @@ void blank_comments(Runtime& rt, ListItem* first_line) {
 
 void prescan(Runtime& rt, ListItem* first_line) {
   // Global initialisers run here: the stack guard is measured from this pass.
-  rt.stack_base = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  take_stack_base(rt, reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
   Prescan(rt, first_line).run();
 }
 
