@@ -46,14 +46,16 @@ Status reset_message_list(RingItem& list) {
 Status load_source(Workspace& ws, const std::string& path, Interpreter* interp) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(open_text_file(path), &std::fclose);
   if (!file) return Status::failure("file error");
+  // The whole file is read before anything is replaced: a source that cannot
+  // be read whole leaves the exec list and the loaded plug-in as they were.
+  std::string message;
+  auto lines = read_text_file(message, file.get(), 0, kSourceLineLimit);
+  if (!lines) return Status::failure(message);
+  if (std::fgetc(file.get()) != EOF) return Status::failure(kSourceTooLong);
   if (FitProvider* plugin = ws.fit_providers[FITFN_PLUGIN]) plugin->release();
   RingItem& exec = ws.named_lists.exec();
-  exec.lines.clear();
   exec.changed = 0;
-  std::string message;
-  auto lines = read_text_file(message, file.get(), 0, 30000);
   exec.run_state = 0;
-  if (!lines) return Status::failure(message);
   exec.lines = std::move(*lines);
   if (interp == nullptr) {
     auto* installed = dynamic_cast<InterpretedProvider*>(ws.fit_providers[FITFN_INTERPRETED]);

@@ -228,6 +228,40 @@ TEST_F(DriverTest, LoadSourceFindsHeadersBesideTheSource) {
   std::filesystem::remove_all(dir);
 }
 
+// The reader keeps 29999 lines of a source: a longer one is refused whole,
+// and a refused or unreadable source leaves the loaded one as it was.
+TEST_F(DriverTest, LoadSourceRefusesASourceLongerThanTheReaderKeeps) {
+  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "driver_long_source";
+  std::filesystem::create_directories(dir);
+  auto write_lines = [&](const char* name, int blank_lines) {
+    std::FILE* f = std::fopen((dir / name).c_str(), "w");
+    for (int i = 0; i < blank_lines; ++i) std::fputs("\n", f);
+    std::fputs("main() { }\n", f);
+    std::fclose(f);
+    return (dir / name).string();
+  };
+  const std::string fits = write_lines("fits.c", 29998);       // main on line 29999
+  const std::string too_long = write_lines("long.c", 29999);   // main on line 30000
+  Status st = load_source(ws, fits);
+  ASSERT_TRUE(st.ok()) << st.message;
+  RingItem& exec = ws.named_lists.exec();
+  EXPECT_EQ(count_items(exec.lines.head()), 30001u);  // the lines between two sentinels
+  const ListItem* head = exec.lines.head();
+  exec.run_state = kRunStateRun;
+  exec.changed = 1;
+  for (const std::string& path : {too_long, (dir / "none.c").string()}) {
+    SCOPED_TRACE(path);
+    st = load_source(ws, path);
+    EXPECT_FALSE(st.ok());
+    EXPECT_EQ(st.message, path == too_long ? "source longer than 29999 lines" : "file error");
+    EXPECT_EQ(exec.lines.head(), head);
+    EXPECT_EQ(count_items(exec.lines.head()), 30001u);
+    EXPECT_EQ(exec.run_state, kRunStateRun);
+    EXPECT_EQ(exec.changed, 1);
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST_F(DriverTest, TablesAreKeptForAnUnchangedSourceAndResetForANewOne) {
   Lines source = {"int calls;", "main() { calls = calls + 1; }", "fitfunc() { }"};
   EXPECT_EQ(run_main(source), kRunOk);

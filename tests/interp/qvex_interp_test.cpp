@@ -211,6 +211,14 @@ TEST_F(QvexInterpTool, DeepProgramsUnderASmallStackEndInAnError) {
   }
 }
 
+TEST_F(QvexInterpTool, SourceLongerThanTheReaderKeepsIsRefused) {
+  std::string lines(29999, '\n');
+  write("long.c", lines + "main() { }\n");
+  ToolRun r = run("long.c");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "qvex-interp: cannot read long.c: source longer than 29999 lines\n");
+}
+
 TEST_F(QvexInterpTool, DecayExampleBindsAndEvaluates) {
   if (!have_builtins({"exit", "verify", "exp"})) GTEST_SKIP() << "built-ins missing";
   fs::path example = fs::path(QVEX_SOURCE_DIR) / "examples" / "decay";
