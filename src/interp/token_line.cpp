@@ -132,6 +132,22 @@ bool is_end_of_source(const Token& tok) {
   return tok.kind == kDelimiter && tok.value == kEndOfSource && tok.text.empty();
 }
 
+// The "/*" on `line` that opens the comment still open at its end; `in_comment`
+// is the comment state at the start of the line.
+TokenPos open_comment_start(ListItem* line, bool in_comment) {
+  TokenState scan;
+  scan.set_position(line);
+  scan.in_comment = in_comment;
+  TokenPos start{line, 0};
+  for (;;) {
+    const bool inside = scan.in_comment;
+    next_source_token(scan);
+    if (is_end_of_source(scan.token) || scan.saved.item != line) break;
+    if (scan.token.kind == kCommentStart && !inside) start = scan.saved;
+  }
+  return start;
+}
+
 // ---- reader ----
 
 void skip_blanks(TokenState& st) {
@@ -225,9 +241,16 @@ TextList build_token_list(TokenState& st, NameTable& names, ListItem* preprocess
   bool in_comment = false;
   std::string out;
   bool first = true;
+  TokenPos comment_line;  // the line on which the comment open at its end began
+  bool comment_line_state = false;
   do {
     ListItem* line = nullptr;
+    const bool was_in_comment = in_comment;
     in_comment = encode_line(st, names, out, in_comment, builtins, &line);
+    if (in_comment && !was_in_comment && line != nullptr) {
+      comment_line = {line, 0};
+      comment_line_state = was_in_comment;
+    }
     if (line == nullptr && !first) break;
     Status status = list.add_item(cursor, out, true);
     if (!status.ok()) raise_error(ErrorCode::kOutOfMemory);
@@ -236,6 +259,11 @@ TextList build_token_list(TokenState& st, NameTable& names, ListItem* preprocess
     cursor->mark = source != nullptr ? source->mark : 0;
     first = false;
   } while (!is_end_of_source(st.token));
+  if (in_comment) {
+    if (comment_line.item != nullptr)
+      st.set_position(comment_line.item, open_comment_start(comment_line.item, comment_line_state).offset);
+    raise_error(ErrorCode::kUnterminatedComment);
+  }
   return list;
 }
 

@@ -49,7 +49,8 @@ bool encode_line(TokenState& st, NameTable& names, std::string& out, bool in_com
 
 // Encodes a whole preprocessed list, one item per line that holds tokens, each
 // with the number and mark of its source line; a source without tokens gives
-// one empty item. A failed append raises "out of memory".
+// one empty item. A failed append raises "out of memory"; a comment still
+// open at the end raises "unterminated comment" with the position at its "/*".
 TextList build_token_list(TokenState& st, NameTable& names, ListItem* preprocessed,
                           BuiltinLookup builtins);
 

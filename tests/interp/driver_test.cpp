@@ -262,6 +262,32 @@ TEST_F(DriverTest, LoadSourceRefusesASourceLongerThanTheReaderKeeps) {
   std::filesystem::remove_all(dir);
 }
 
+// A comment still open at the end of the source is an error at its "/*".
+TEST_F(DriverTest, UnterminatedCommentIsAnError) {
+  struct Case {
+    const char* name;
+    Lines source;
+    const char* location;
+  };
+  const Case cases[] = {
+      {"after main", {"main() { } /* open"}, "on line 1 at offset 11"},
+      {"before main", {"int r;", "/* open", "main() { }"}, "on line 2 at offset 0"},
+      {"after a closed one", {"/* a */ main() { }", "x = \"/*\"; /* b", "fitfunc() { }"},
+       "on line 2 at offset 10"},
+      {"opened on a directive line", {"#define K 5 /* open", "main() { }"},
+       "on line 1 at offset 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run_main(c.source), kRunError);
+    EXPECT_EQ(message, "unterminated comment. ");
+    Lines e = errors();
+    ASSERT_GE(e.size(), 3u);
+    EXPECT_EQ(e[2], c.location);
+    EXPECT_EQ(run_fitfunc(), kRunNotReady);
+  }
+}
+
 TEST_F(DriverTest, TablesAreKeptForAnUnchangedSourceAndResetForANewOne) {
   Lines source = {"int calls;", "main() { calls = calls + 1; }", "fitfunc() { }"};
   EXPECT_EQ(run_main(source), kRunOk);

@@ -219,6 +219,13 @@ TEST_F(QvexInterpTool, SourceLongerThanTheReaderKeepsIsRefused) {
   EXPECT_EQ(r.err, "qvex-interp: cannot read long.c: source longer than 29999 lines\n");
 }
 
+TEST_F(QvexInterpTool, UnterminatedCommentIsAnError) {
+  write("open.c", "main() { } /* open\n");
+  ToolRun r = run("open.c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("unterminated comment. \non line 1 at offset 11\n", 0), 0u) << r.err;
+}
+
 TEST_F(QvexInterpTool, DecayExampleBindsAndEvaluates) {
   if (!have_builtins({"exit", "verify", "exp"})) GTEST_SKIP() << "built-ins missing";
   fs::path example = fs::path(QVEX_SOURCE_DIR) / "examples" / "decay";
