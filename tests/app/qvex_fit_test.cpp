@@ -98,9 +98,9 @@ TEST_F(QvexFitTest, FitsTheDecayAndPrintsTheResult) {
   EXPECT_GT(value_of(out[0]), 10);
   EXPECT_EQ(out[1].rfind("error ", 0), 0u);
   EXPECT_LT(value_of(out[1]), 1e-3);
-  EXPECT_EQ(out[2], "P1 0\t //start");
+  EXPECT_EQ(out[2], "P1 0\tstart");
   EXPECT_NEAR(value_of(out[3]), 10.0, 0.05);
-  EXPECT_NE(out[3].find("\t //amplitude"), std::string::npos);
+  EXPECT_NE(out[3].find("\tamplitude"), std::string::npos);
   EXPECT_NEAR(value_of(out[4]), 2.5, 0.02);
   EXPECT_EQ(out[4].find('\t'), std::string::npos);  // no label
   EXPECT_EQ(r.err, "fit done\n");
@@ -114,18 +114,20 @@ TEST_F(QvexFitTest, EvaluateReportsIterationsZeroAndTheCurrentError) {
   ASSERT_GE(out.size(), 2u);
   EXPECT_EQ(out[0], "iterations 0");
   EXPECT_GT(value_of(out[1]), 0.1);
-  EXPECT_EQ(out[3], "P2 8\t //amplitude");
+  EXPECT_EQ(out[3], "P2 8\tamplitude");
 }
 
-TEST_F(QvexFitTest, ProgressLinesGoToStderr) {
-  decay_workspace("param update  5\n");
+// Into a file, progress is a line at most once a second: a quick fit prints the
+// first refresh only, however often the status is refreshed.
+TEST_F(QvexFitTest, ProgressLinesGoToStderrAtMostOnceASecond) {
+  decay_workspace("param update  1\n");
   Outcome r = run("--vary 2,3 --max-iterations 20");
   ASSERT_EQ(r.status, 0) << r.err;
   auto err = lines(r.err);
-  ASSERT_EQ(err.size(), 5u) << r.err;
-  EXPECT_EQ(err[0].rfind("iteration 5  best ", 0), 0u);
+  ASSERT_EQ(err.size(), 2u) << r.err;
+  EXPECT_EQ(err[0].rfind("iteration 1  best ", 0), 0u);
   EXPECT_NE(err[0].find(" worst "), std::string::npos);
-  EXPECT_EQ(err[4], "fit done");
+  EXPECT_EQ(err[1], "fit done");
   EXPECT_EQ(lines(r.out)[0], "iterations 20");
 }
 
@@ -177,6 +179,82 @@ TEST_F(QvexFitTest, FailuresReportTheirMessageAndExitOne) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
+}
+
+TEST_F(QvexFitTest, APlugInThatCannotBeLoadedSaysWhy) {
+  write("d.dat", "1 2\n2 3\n3 4\n");
+  write("decay.dat", std::string(200, 'x') + "\n");  // long enough to be read as a header
+  write("qvex.ini", "data file name  d.dat\ncustom dll file name  decay.dat\nparameter 1  1\n");
+  Outcome r = run("--quiet");
+  EXPECT_EQ(r.status, 1);
+  auto err = lines(r.err);
+  ASSERT_GE(err.size(), 2u) << r.err;
+  EXPECT_EQ(err[0], "cannot load dll decay.dat");
+  EXPECT_NE(err[1].find("decay.dat"), std::string::npos) << err[1];
+  EXPECT_NE(err[1].find("ELF"), std::string::npos) << err[1];
+}
+
+TEST_F(QvexFitTest, ListsTheDeliveredPlugIns) {
+  Outcome r = run("--list-plugins");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto out = lines(r.out);
+  ASSERT_EQ(out.size(), 11u) << r.out;
+  struct Want {
+    const char* start;
+  } wants[] = {
+      {"cauchy1.so\t4 parameters\t0 additional columns\tThis function calculates a cauchian."},
+      {"decay1.so\t3 parameters\t0 additional columns\tThis function calculates an exponential"},
+      {"gaussian5.so\t16 parameters\t0 additional columns\t"},
+      {"gaussian9.so\t28 parameters\t0 additional columns\t"},
+      {"mtpool.so\t6 parameters\t2 additional columns\t"},
+      {"gaasrho.so\t5 parameters\t4 additional columns\t"},
+  };
+  for (const auto& w : wants) {
+    SCOPED_TRACE(w.start);
+    bool found = false;
+    for (const auto& line : out) found = found || line.rfind(w.start, 0) == 0;
+    EXPECT_TRUE(found) << r.out;
+  }
+  Outcome info = run("--plugin-info decay1.so");
+  ASSERT_EQ(info.status, 0) << info.err;
+  auto text = lines(info.out);
+  ASSERT_EQ(text.size(), 5u) << info.out;
+  EXPECT_EQ(text[1], "It requires 3 parameters as follows:");
+  EXPECT_EQ(run("--plugin-info nosuch.so").status, 1);
+}
+
+TEST_F(QvexFitTest, ResultsTsvAndGnuplotScript) {
+  decay_workspace();
+  write("qvex.ini", slurp(dir_ / "qvex.ini") + "exclude zone 0  -1 -1e9 2 1e9\n");
+  Outcome r = run("--quiet --vary 2,3 --results-tsv=r.tsv --gnuplot plot.gp");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto rows = lines(slurp(dir_ / "r.tsv"));
+  ASSERT_GT(rows.size(), 10u);
+  EXPECT_EQ(rows[0], "x\ty\tfit\tresidual\tused");
+  int used = 0, unused = 0;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    double x, y, fit, residual;
+    int flag;
+    ASSERT_EQ(std::sscanf(rows[i].c_str(), "%lf\t%lf\t%lf\t%lf\t%d", &x, &y, &fit, &residual, &flag), 5)
+        << rows[i];
+    EXPECT_EQ(residual, fit - y);
+    EXPECT_EQ(flag, x <= 2 ? 0 : 1) << rows[i];
+    (flag ? used : unused)++;
+  }
+  EXPECT_GT(used, 0);
+  EXPECT_GT(unused, 0);
+  std::string script = slurp(dir_ / "plot.gp");
+  EXPECT_NE(script.find("'r.tsv'"), std::string::npos) << script;
+  if (std::system("command -v gnuplot >/dev/null 2>&1") == 0) {
+    std::string cmd = "cd '" + dir_.string() +
+                      "' && gnuplot -e \"set terminal dumb\" plot.gp >gp.out 2>gp.err";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << slurp(dir_ / "gp.err");
+    EXPECT_EQ(slurp(dir_ / "gp.err"), "");
+  }
+  // "-" writes to standard output, after the result lines
+  Outcome to_stdout = run("--quiet --evaluate --results-tsv -");
+  ASSERT_EQ(to_stdout.status, 0) << to_stdout.err;
+  EXPECT_NE(to_stdout.out.find("\nx\ty\tfit\tresidual\tused\n"), std::string::npos);
 }
 
 TEST_F(QvexFitTest, InterpretedFitFunctionFitsAsThePlugInDoes) {
@@ -237,7 +315,7 @@ TEST_F(QvexFitTest, InterruptAbortsTheFitAndPrintsTheBestPoint) {
     _exit(98);
   }
   // wait until the fit is under way
-  for (int i = 0; i < 3000 && slurp(dir_ / "err.txt").find("iteration 3 ") == std::string::npos; ++i)
+  for (int i = 0; i < 3000 && slurp(dir_ / "err.txt").find("iteration ") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(kill(pid, SIGINT), 0);
   int raw = 0;
