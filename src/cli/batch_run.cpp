@@ -152,6 +152,7 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   if (!o.plugin_info.empty()) return plugin_info(out, o.plugin_info, program_dir, fe);
   Session session(&fe, program_dir);
   Workspace& ws = session.workspace();
+  session.set_look_beside_state(true);
   ws.state_file_name = o.state_file;
 
   if (!session.state_file_exists(o.state_file)) {

@@ -257,6 +257,26 @@ TEST_F(QvexFitTest, ResultsTsvAndGnuplotScript) {
   EXPECT_NE(to_stdout.out.find("\nx\ty\tfit\tresidual\tused\n"), std::string::npos);
 }
 
+// Files the state names are found beside it, so a workspace folder works from
+// anywhere; the state keeps the names as they were written.
+TEST_F(QvexFitTest, AStateFileInAnotherFolderFindsItsFiles) {
+  decay_workspace();
+  fs::create_directories(dir_ / "ws");
+  fs::rename(dir_ / "decay.dat", dir_ / "ws/decay.dat");
+  fs::copy_file(QVEX_SOURCE_DIR "/examples/decay/fitfunc.c", dir_ / "ws/fitfunc.c");
+  std::string state = slurp(dir_ / "qvex.ini");
+  fs::remove(dir_ / "qvex.ini");
+  write("ws/plugin.ini", state);
+  state.replace(state.find("custom dll file name  decay1.so"), 31, "interp function file name  fitfunc.c");
+  write("ws/interp.ini", state);
+  Outcome plugin = run("--quiet --vary 2,3 --save ws/plugin.ini");
+  ASSERT_EQ(plugin.status, 0) << plugin.err;
+  Outcome interpreted = run("--quiet --vary 2,3 ws/interp.ini");
+  ASSERT_EQ(interpreted.status, 0) << interpreted.err;
+  EXPECT_EQ(interpreted.out, plugin.out);
+  EXPECT_NE(slurp(dir_ / "ws/plugin.ini").find("data file name  decay.dat\n"), std::string::npos);
+}
+
 TEST_F(QvexFitTest, InterpretedFitFunctionFitsAsThePlugInDoes) {
   decay_workspace();
   fs::copy_file(QVEX_SOURCE_DIR "/examples/decay/fitfunc.c", dir_ / "fitfunc.c");
