@@ -54,6 +54,8 @@ const char* const kBatchUsage =
     "                        (FILE \"-\" writes any of these to standard output)\n"
     "  --save                write the state back to STATE\n"
     "  --save-as FILE        write the state to FILE instead (only there)\n"
+    "  --check               report what is wrong with STATE (misspelt keys, values out of\n"
+    "                        range, regions, limits, data file and fit function); no fit\n"
     "  --list-plugins        list the plug-ins found where a bare name is looked for\n"
     "  --plugin-info NAME    print the description of plug-in NAME\n"
     "  -q, --quiet           no progress lines and no \"fit done\"\n"
@@ -127,6 +129,9 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
     } else if (a == "--quiet" || a == "-q") {
       if (!flag()) return std::nullopt;
       o.quiet = true;
+    } else if (a == "--check") {
+      if (!flag()) return std::nullopt;
+      o.check = true;
     } else if (a == "--list-plugins") {
       if (!flag()) return std::nullopt;
       o.list_plugins = true;

@@ -19,6 +19,7 @@ struct BatchOptions {
   std::string results_tsv_file;  // full-precision table x, y, fit, residual, used
   std::string gnuplot_file;      // a gnuplot script over the results_tsv_file
   bool list_plugins = false;
+  bool check = false;  // report what is wrong with the state file, fit nothing
   std::string plugin_info;  // a plug-in whose description is printed
   bool save = false;
   std::string save_as;

@@ -11,6 +11,7 @@
 #include "plugins/plugin_catalog.h"
 #include "persist/state_file.h"
 #include "persist/window_settings.h"
+#include "cli/state_check.h"
 #include "session/session.h"
 #include "workspace/workspace.h"
 
@@ -158,6 +159,13 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   if (!session.state_file_exists(o.state_file)) {
     fe.show_message(kMsgCannotOpenState + o.state_file);
     return kExitFailure;
+  }
+  if (o.check) {
+    std::vector<std::string> findings = check_state_file(session);
+    for (const std::string& f : findings) std::fprintf(out, "%s: %s\n", o.state_file.c_str(), f.c_str());
+    if (findings.empty()) std::fprintf(out, "%s: no problems found\n", o.state_file.c_str());
+    std::fflush(out);
+    return findings.empty() ? kExitOk : kExitFailure;
   }
   Status s = session.read_state_files();
   if (!s.ok()) {

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -275,6 +276,43 @@ TEST_F(QvexFitTest, AStateFileInAnotherFolderFindsItsFiles) {
   ASSERT_EQ(interpreted.status, 0) << interpreted.err;
   EXPECT_EQ(interpreted.out, plugin.out);
   EXPECT_NE(slurp(dir_ / "ws/plugin.ini").find("data file name  decay.dat\n"), std::string::npos);
+}
+
+TEST_F(QvexFitTest, CheckReportsWhatIsWrongWithoutFitting) {
+  decay_workspace();
+  Outcome good = run("--check");
+  EXPECT_EQ(good.status, 0) << good.out << good.err;
+  EXPECT_EQ(good.out, "qvex.ini: no problems found\n");
+
+  const std::string fine = slurp(dir_ / "qvex.ini");
+  write("qvex.ini", "Fit Tolerance  1e-6\nparam update  often\nresidual type  9\n"
+                    "fit tolerance  -1\nexclude zone 0  1 2 x\n" + fine +
+                        "lower limit 3  5\nupper limit 3  9\n");
+  Outcome bad = run("--check");
+  EXPECT_EQ(bad.status, 1) << bad.err;
+  auto out = lines(bad.out);
+  std::vector<std::string> want = {
+      "qvex.ini: line 1: \"Fit Tolerance\" is not a key; the key is written \"fit tolerance\" (lower "
+      "case, one blank between words)",
+      "qvex.ini: line 2: the value of \"param update\" is not a number: \"often\"",
+      "qvex.ini: fit_tolerance must be greater than 0",
+      "qvex.ini: residual_type must be 0 to 4",
+      "qvex.ini: line 5: region \"exclude zone 0\" does not read as four numbers: \"1 2 x\"",
+  };
+  for (const auto& w : want) {
+    SCOPED_TRACE(w);
+    EXPECT_NE(std::find(out.begin(), out.end(), w), out.end()) << bad.out;
+  }
+  bool limits = false;
+  for (const auto& line : out) limits = limits || line.find("P3 lies outside its limits") != std::string::npos;
+  EXPECT_TRUE(limits) << bad.out;
+  EXPECT_EQ(slurp(dir_ / "qvex.ini").substr(0, 19), "Fit Tolerance  1e-6");  // nothing written
+
+  write("qvex.ini", "data file name  nosuch.dat\ncustom dll file name  decay1.so\nparameter 1  1\n");
+  Outcome missing = run("--check");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.out.find("the data file does not load: Cannot open file nosuch.dat"),
+            std::string::npos) << missing.out;
 }
 
 TEST_F(QvexFitTest, InterpretedFitFunctionFitsAsThePlugInDoes) {
