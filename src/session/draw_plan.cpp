@@ -55,7 +55,8 @@ Status draw_column(const DataSet* d, const PlotTransform& t, int column, int mod
 Status build_paint_plan(const Workspace& ws, const PlotTransform& t, DrawPlan& plan) {
   plan.clear();
   const DataSet* d = ws.data.get();
-  if (d == nullptr) return Status::success();
+  // nothing to draw before the first scale (a data set not yet auto-scaled)
+  if (d == nullptr || !t.transform_valid) return Status::success();
   const FitOptions& o = ws.options;
   Status s = draw_column(d, t, 1, kDrawAll, o.data_colour, o.data_connect_points != 0, plan);
   if (!s.ok() || !ws.fit_valid) return s;

@@ -42,7 +42,8 @@ Status draw_column(const DataSet* d, const PlotTransform& t, int column, int mod
 
 // The whole paint: the data column, then with a valid fit the shown-fit column
 // over included and over excluded points. Stops at the first error, keeping
-// what was planned before it. No data gives an empty plan and success. The
+// what was planned before it. No data, or a transform that was never scaled,
+// gives an empty plan and success. The
 // caller holds the lock that guards the shown-fit column.
 Status build_paint_plan(const Workspace& ws, const PlotTransform& t, DrawPlan& plan);
 

@@ -116,6 +116,8 @@ TEST_F(DrawFixture, PaintPlanDrawsDataThenFitOverIncludedAndExcluded) {
   t.set_world(2.1, 2.4, 0, 40);
   EXPECT_EQ(build_paint_plan(ws, t, plan).message, "illegal range");
   EXPECT_TRUE(plan.empty());
+  EXPECT_TRUE(build_paint_plan(ws, PlotTransform{}, plan).ok());  // never scaled
+  EXPECT_TRUE(plan.empty());
   ws.data.reset();
   EXPECT_TRUE(build_paint_plan(ws, t, plan).ok());
   EXPECT_TRUE(plan.empty());
