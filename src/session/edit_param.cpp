@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
+#include <chrono>
 
 #include "session/dialog_rules.h"
 #include "session/param_ops.h"
@@ -84,32 +84,24 @@ bool EditEvaluator::submit(Request r) {
   std::lock_guard<std::mutex> guard(mutex_);
   // one at a time: the window withholds its buttons while an evaluation runs
   if (closing_ || running_ || pending_) return false;
-  if (!started_ && !start_thread()) return false;
+  if (!started_) {
+    started_ = thread_.start([this] { run(); });
+    if (!started_) return false;
+  }
   pending_ = std::move(r);
   wake_.notify_one();
   return true;
-}
-
-// pthreads rather than std::thread: the stack size must be chosen.
-bool EditEvaluator::start_thread() {
-  pthread_attr_t attr;
-  if (pthread_attr_init(&attr) != 0) return false;
-  pthread_attr_setstacksize(&attr, kStackBytes);
-  started_ = pthread_create(&thread_, &attr, &EditEvaluator::thread_main, this) == 0;
-  pthread_attr_destroy(&attr);
-  return started_;
-}
-
-void* EditEvaluator::thread_main(void* self) {
-  static_cast<EditEvaluator*>(self)->run();
-  return nullptr;
 }
 
 void EditEvaluator::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return closing_ || pending_.has_value(); });
-    if (closing_) return;
+    if (closing_) {
+      exited_ = true;
+      exit_.notify_all();
+      return;
+    }
     const Request r = std::move(*pending_);
     pending_.reset();
     running_ = true;
@@ -117,14 +109,9 @@ void EditEvaluator::run() {
     serve(r);
     lock.lock();
     running_ = false;
-    std::function<void()> done = done_;
-    const bool closing = closing_;
     wake_.notify_all();
-    if (done && !closing) {
-      lock.unlock();
-      done();
-      lock.lock();
-    }
+    // under the lock, so that once set_done has returned the old one is never called
+    if (done_ && !closing_) done_();
   }
 }
 
@@ -159,18 +146,13 @@ void EditEvaluator::close() {
   }
   if (!started_) return;
   // evaluate() clears the abort flag when it starts, so it is set again until
-  // the worker has ended
-  for (;;) {
+  // the worker has left its loop
+  std::unique_lock<std::mutex> lock(mutex_);
+  do {
     ws_.abort_flag.store(true);
-    timespec deadline{};
-    clock_gettime(CLOCK_REALTIME, &deadline);
-    deadline.tv_nsec += 20 * 1000 * 1000;
-    if (deadline.tv_nsec >= 1000 * 1000 * 1000) {
-      deadline.tv_sec += 1;
-      deadline.tv_nsec -= 1000 * 1000 * 1000;
-    }
-    if (pthread_timedjoin_np(thread_, nullptr, &deadline) == 0) return;
-  }
+  } while (!exit_.wait_for(lock, std::chrono::milliseconds(20), [this] { return exited_; }));
+  lock.unlock();
+  thread_.join();
 }
 
 }  // namespace qvex

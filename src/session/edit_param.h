@@ -5,9 +5,9 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <pthread.h>
 #include <string>
 
+#include "fit/worker_thread.h"
 #include "workspace/workspace.h"
 
 namespace qvex {
@@ -50,14 +50,14 @@ void edit_window_moved(EditParamState& state, WindowPlacement& placement, int x,
 // `done` on the worker. A looping fit function is stopped by the abort flag.
 class EditEvaluator {
  public:
-  static constexpr size_t kStackBytes = 16u * 1024 * 1024;
-
   explicit EditEvaluator(Workspace& ws) : ws_(ws) {}
   EditEvaluator(const EditEvaluator&) = delete;
   EditEvaluator& operator=(const EditEvaluator&) = delete;
   ~EditEvaluator() { close(); }
 
-  // Called whenever an evaluation has finished (on the worker thread).
+  // Called whenever an evaluation has finished, on the worker thread and under
+  // the evaluator's lock: it must only post a notice (not block, not call back).
+  // Once set_done has returned, the function it replaced is never called again.
   void set_done(std::function<void()> done);
   // Update (and Accept): store `fields` into parameter `index`, evaluate.
   bool request_update(int index, const EditFields& fields);
@@ -79,8 +79,6 @@ class EditEvaluator {
     EditFields fields;
   };
   bool submit(Request r);
-  bool start_thread();
-  static void* thread_main(void* self);
   void run();
   void serve(const Request& r);
 
@@ -91,8 +89,10 @@ class EditEvaluator {
   bool running_ = false;
   bool closing_ = false;
   bool started_ = false;
-  pthread_t thread_{};
+  bool exited_ = false;
+  std::condition_variable exit_;
   std::function<void()> done_;
+  WorkerThread thread_;  // last: joined before the rest goes
 };
 
 }  // namespace qvex

@@ -19,7 +19,6 @@ using testing_support::add_params;
 class EditParameterDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ws.set_frontend(&frontend);
     ws.fit_providers[FITFN_PLUGIN] = &model;
     ws.objectives[OBJ_SUM_ABS_DIFF] = testing_support::sum_abs_diff;
     testing_support::load_line_data(ws);
@@ -28,7 +27,7 @@ class EditParameterDialogTest : public ::testing::Test {
     ws.params.value[2] = 2;
     ws.placement.param_win_x = 40;
     ws.placement.param_win_y = 50;
-    dialog = std::make_unique<EditParameterDialog>(ws, state, &main_window);
+    dialog = std::make_unique<EditParameterDialog>(session, &main_window);
   }
   void TearDown() override { dialog.reset(); }
 
@@ -45,8 +44,9 @@ class EditParameterDialogTest : public ::testing::Test {
 
   testing_support::RecordingFrontend frontend;
   testing_support::LineModel model;
-  Workspace ws;
-  EditParamState state;
+  Session session{&frontend, "."};
+  Workspace& ws = session.workspace();
+  EditParamState& state = session.edit_state();
   QWidget main_window;
   std::unique_ptr<EditParameterDialog> dialog;
 };
@@ -64,6 +64,7 @@ TEST_F(EditParameterDialogTest, OpensModelessOnTheParameterAtItsStoredPlace) {
   EXPECT_EQ(dialog->upper()->text(), "200");
   EXPECT_EQ(dialog->pos(), QPoint(40, 50));
   EXPECT_TRUE(ws.placement.placement_unchanged);
+  EXPECT_TRUE(session.edit_window_open());
 
   dialog->labels()->setCurrentIndex(0);
   emit dialog->labels()->activated(0);
@@ -96,6 +97,7 @@ TEST_F(EditParameterDialogTest, CancelAfterTwoUpdatesRestoresTheValuesFromBefore
   QTest::keyClick(dialog.get(), Qt::Key_Escape);
   wait_for_evaluation();
   EXPECT_FALSE(dialog->isVisible());
+  EXPECT_FALSE(session.edit_window_open());
   EXPECT_EQ(ws.params.value[1], 1);
   EXPECT_EQ(ws.params.increment[1], 0.5);
   EXPECT_DOUBLE_EQ(ws.error_value, 0);
@@ -128,6 +130,7 @@ TEST_F(EditParameterDialogTest, ASlowEvaluationLeavesTheWindowResponsiveUntilAbo
   EXPECT_FALSE(dialog->labels()->isEnabled());
   QTest::keyClick(dialog.get(), Qt::Key_Escape);  // waits like the buttons
   EXPECT_TRUE(dialog->isVisible());
+  while (!model.spinning.load()) QTest::qWait(1);
   ws.abort_flag.store(true);  // "Abort Fit"
   model.spin = false;
   wait_for_evaluation();
@@ -144,7 +147,8 @@ TEST_F(EditParameterDialogTest, ClosingTheProgramDuringALoopingEvaluationEndsIt)
   model.spin = true;
   dialog->update_button()->click();
   while (!model.spinning.load()) QTest::qWait(1);
-  dialog.reset();  // joins the worker after stopping the evaluation
+  dialog.reset();
+  session.edit_evaluator().close();  // as at exit: stops the evaluation, joins the worker
   EXPECT_FALSE(model.spinning.load());
 }
 

@@ -23,11 +23,12 @@ QLineEdit* number_field(QWidget* parent) {
 
 }  // namespace
 
-EditParameterDialog::EditParameterDialog(Workspace& ws, EditParamState& state, QWidget* parent)
+EditParameterDialog::EditParameterDialog(Session& session, QWidget* parent)
     : QDialog(parent),
-      ws_(ws),
-      state_(state),
-      evaluator_(ws),
+      session_(session),
+      ws_(session.workspace()),
+      state_(session.edit_state()),
+      evaluator_(session.edit_evaluator()),
       labels_(new QComboBox(this)),
       value_(number_field(this)),
       increment_(number_field(this)),
@@ -68,8 +69,12 @@ EditParameterDialog::EditParameterDialog(Workspace& ws, EditParamState& state, Q
       [this] { QMetaObject::invokeMethod(this, "evaluation_done", Qt::QueuedConnection); });
 }
 
-// The worker ends before the window goes: no posted call can outlive it.
-EditParameterDialog::~EditParameterDialog() { evaluator_.close(); }
+// Once set_done has returned the worker posts nothing more to this window; what
+// it posted before goes with the window.
+EditParameterDialog::~EditParameterDialog() {
+  evaluator_.set_done(nullptr);
+  if (isVisible()) session_.set_edit_window_open(false);
+}
 
 bool EditParameterDialog::open_editor() {
   if (isVisible()) {
@@ -89,6 +94,7 @@ bool EditParameterDialog::open_editor() {
   fill_fields();
   set_waiting(false);
   move(ws_.placement.param_win_x, ws_.placement.param_win_y);
+  session_.set_edit_window_open(true);
   show();
   raise();
   activateWindow();
@@ -138,6 +144,7 @@ void EditParameterDialog::cancel_edit() {
 void EditParameterDialog::close_editor() {
   state_.ignore_next_move = true;
   hide();
+  session_.set_edit_window_open(false);
   emit editor_closed();
 }
 

@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-#include "session/edit_param.h"
+#include "session/session.h"
 
 class QComboBox;
 class QLineEdit;
@@ -19,7 +19,9 @@ namespace qvex {
 class EditParameterDialog : public QDialog {
   Q_OBJECT
  public:
-  EditParameterDialog(Workspace& ws, EditParamState& state, QWidget* parent);
+  // Uses the session's evaluator and Edit Parameter state; tells the session
+  // while it is open.
+  EditParameterDialog(Session& session, QWidget* parent);
   ~EditParameterDialog() override;
 
   // Opens (or raises) the window at its stored place on the current parameters.
@@ -27,8 +29,6 @@ class EditParameterDialog : public QDialog {
   bool open_editor();
   // Whether an evaluation is queued or running (the window's rules treat it as a fit).
   bool evaluating() const { return evaluator_.busy(); }
-  // Stops a running evaluation and ends the worker (before the program closes).
-  void close_worker() { evaluator_.close(); }
 
   QComboBox* labels() const { return labels_; }
   QLineEdit* value() const { return value_; }
@@ -66,9 +66,10 @@ class EditParameterDialog : public QDialog {
   void set_waiting(bool waiting);
   void close_editor();
 
+  Session& session_;
   Workspace& ws_;
   EditParamState& state_;
-  EditEvaluator evaluator_;
+  EditEvaluator& evaluator_;
   QComboBox* labels_;
   QLineEdit* value_;
   QLineEdit* increment_;
