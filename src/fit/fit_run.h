@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "fit/fit_stats.h"
 #include "workspace/workspace.h"
 
 namespace qvex {
@@ -35,9 +36,12 @@ enum class FitOutcome {
 // evaluation until "fit done" has been acknowledged. While `closing` is set the
 // run is aborted and nothing more is shown (the window is waiting to close).
 // `iterations_done`, when given, receives the minimiser's iteration count (0 when
-// it did not run).
+// it did not run). The minimiser is the one options.fit_method selects. When
+// `statistics` is given and the minimiser did at least one iteration, it
+// receives the fit statistics at the best point (extra evaluations after the
+// fit, which change nothing of its result).
 FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing = nullptr,
-                   int32_t* iterations_done = nullptr);
+                   int32_t* iterations_done = nullptr, FitStatistics* statistics = nullptr);
 
 // Called every param_update iterations: error_value becomes `best`; when the
 // status window is open, the parameter lines are rewritten from the status values

@@ -71,6 +71,14 @@ struct ParamTable {
 inline constexpr double kDefaultLowerLimit = -1e+307;
 inline constexpr double kDefaultUpperLimit = 1e+307;
 
+// The minimiser of a fit (fit_method). ORDER: the values kept in the state file.
+enum FitMethod : int16_t {
+  FIT_METHOD_SIMPLEX = 0,     // the downhill simplex, the program's own method
+  FIT_METHOD_LM = 1,          // Levenberg-Marquardt (least-squares objectives only)
+  FIT_METHOD_SIMPLEX_LM = 2,  // the simplex, then Levenberg-Marquardt from its best point
+};
+inline constexpr int kFitMethodCount = 3;
+
 struct FitOptions {
   int16_t residual_type = OBJ_SUM_ABS_DIFF;
   int16_t x_axis_log = 0;
@@ -86,6 +94,7 @@ struct FitOptions {
   int32_t std_dev_column = 3;
   double fit_tolerance = 1e-6;
   double standard_deviation = 1;
+  int16_t fit_method = FIT_METHOD_SIMPLEX;  // a FitMethod; other values fit as the simplex
 };
 
 struct WindowPlacement {
