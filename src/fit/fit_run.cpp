@@ -196,7 +196,10 @@ void FitRunner::start_fit() {
   // a worker that found nothing more to do has left its loop; collect it
   if (worker_.joinable()) worker_.join();
   worker_alive_ = true;
-  worker_ = std::thread(&FitRunner::worker_loop, this);
+  if (!worker_.start([this] { worker_loop(); })) {
+    worker_alive_ = false;
+    pending_ = 0;
+  }
 }
 
 void FitRunner::worker_loop() {
@@ -210,15 +213,19 @@ void FitRunner::worker_loop() {
       }
       --pending_;
     }
-    const FitOutcome outcome = run_fit(ws_, &closing_);
+    std::optional<FitStatistics> statistics(std::in_place);
+    int32_t iterations = 0;
+    const FitOutcome outcome = run_fit(ws_, &closing_, &iterations, &*statistics);
+    if (iterations == 0 || closing_.load()) statistics.reset();
     std::lock_guard<std::mutex> guard(mutex_);
     outcome_ = outcome;
     have_outcome_ = true;
+    statistics_ = std::move(statistics);
   }
 }
 
 void FitRunner::wait_idle() {
-  std::thread worker;
+  WorkerThread worker;
   {
     std::lock_guard<std::mutex> guard(mutex_);
     worker = std::move(worker_);
@@ -234,6 +241,13 @@ void FitRunner::close() {
     pending_ = 0;
   }
   wait_idle();
+}
+
+bool FitRunner::last_statistics(FitStatistics& statistics) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (!statistics_) return false;
+  statistics = *statistics_;
+  return true;
 }
 
 bool FitRunner::last_outcome(FitOutcome& outcome) {

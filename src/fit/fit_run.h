@@ -4,10 +4,11 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "fit/fit_stats.h"
+#include "fit/worker_thread.h"
 #include "workspace/workspace.h"
 
 namespace qvex {
@@ -77,7 +78,8 @@ class FitRunner {
   ~FitRunner() { close(); }
 
   // "Fit": queues a fit and returns at once. A fit asked for while another runs
-  // waits for it and then runs on its own. Ignored after close().
+  // waits for it and then runs on its own. Ignored after close(). The worker
+  // has a stack of kWorkerStackBytes.
   void start_fit();
   // "Abort Fit": sets the abort flag, which the minimiser polls once per iteration.
   void abort_fit() { ws_.abort_flag.store(true); }
@@ -90,6 +92,9 @@ class FitRunner {
   void close();
   // The outcome of the last fit that ended, if any.
   bool last_outcome(FitOutcome& outcome);
+  // The statistics of the last fit that ended, when it computed them (it ran
+  // at least one iteration and the window was not closing).
+  bool last_statistics(FitStatistics& statistics);
 
  private:
   void worker_loop();
@@ -101,7 +106,8 @@ class FitRunner {
   bool worker_alive_ = false;
   bool have_outcome_ = false;
   FitOutcome outcome_ = FitOutcome::kNoData;
-  std::thread worker_;
+  std::optional<FitStatistics> statistics_;
+  WorkerThread worker_;
 };
 
 }  // namespace qvex

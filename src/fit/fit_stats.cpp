@@ -243,6 +243,11 @@ FitStatistics fit_statistics(Workspace& ws, FitProvider& provider) {
       ResidualModel::make(ws, least_squares ? static_cast<int>(ws.options.residual_type)
                                             : static_cast<int>(OBJ_SUM_SQUARE_DIFF));
   if (!model || ws.params.marked_count <= 0) return st;
+  // an aborted fit calls the fit function no more
+  if (ws.abort_flag.load()) {
+    st.notes.emplace_back(kNoteAborted);
+    return st;
+  }
   TrialEvaluator ev(ws, provider, *model);
   const int n = ev.n();
   const int32_t m = ev.m();

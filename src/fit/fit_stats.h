@@ -13,6 +13,7 @@ namespace qvex {
 
 inline constexpr const char* kNoteAbsoluteObjective =
     "no standard errors for the absolute-difference objective";
+inline constexpr const char* kNoteAborted = "no statistics: the fit was aborted";
 inline constexpr const char* kNoteStopped =
     "no statistics: the fit function failed or the fit was aborted while they were computed";
 inline constexpr const char* kNoteOutsideLimits =
@@ -49,7 +50,8 @@ struct FitStatistics {
 // of the objective's residuals evaluated through `provider`. The trial point,
 // the fit column and the abort flag are as before afterwards; only the fit
 // function itself may keep something of the extra calls. The masks must be those
-// the fit used.
+// the fit used. After an abort (the abort flag set) nothing is evaluated: the
+// result holds kNoteAborted only.
 FitStatistics fit_statistics(Workspace& ws, FitProvider& provider);
 
 // The two-sided quantile t with P(|T| <= t) = level for Student's t with `dof`
