@@ -45,6 +45,7 @@ enum class OptionField {
   kDataColour,
   kFitIncludeColour,
   kFitExcludeColour,
+  kFitMethod,
 };
 
 // One violated constraint: the field and a message that names it.
