@@ -10,9 +10,11 @@ namespace qvex {
 const char* const kInterpUsage =
     "usage: qvex-interp [--state FILE] [--fitfunc] SOURCE\n"
     "Runs the main function of an interpreted fit-function SOURCE once.\n"
+    "Files the state file names are looked for beside it first.\n"
+    "Exit status: 0 done, 1 an error was reported or a file could not be read, 2 bad usage.\n"
     "  --state FILE  read the workspace from the state file FILE and load its data\n"
     "  --fitfunc     then call fitfunc once, as an evaluation does\n"
-    "  --help        show this help\n"
+    "  -h, --help    show this help\n"
     "  --version     show the version\n";
 
 const char* const kWindowUsage =
@@ -126,16 +128,26 @@ ParsedUsage parse_usage(const std::string& usage) {
   const std::vector<std::string> lines = split_lines(usage);
   size_t i = 0;
   if (i < lines.size() && starts_with_icase(lines[i], "usage: ")) out.synopsis = lines[i++].substr(7);
+  auto exit_line = [&](const std::string& line) {
+    if (!starts_with_icase(line, "exit status:")) return false;
+    out.exit_status = trim(line.substr(12));
+    return true;
+  };
   for (; i < lines.size() && lines[i].compare(0, 3, "  -") != 0; ++i)
-    if (!trim(lines[i]).empty()) out.description.push_back(trim(lines[i]));
+    if (!trim(lines[i]).empty() && !exit_line(lines[i])) out.description.push_back(trim(lines[i]));
   for (; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line.compare(0, 3, "  -") == 0) {
-      // The option and its argument end at the first run of two blanks.
+      // The option and its argument end at the first run of two blanks; short
+      // forms come first, separated by ", ".
       const std::string body = line.substr(2);
       const size_t gap = body.find("  ");
-      const std::string spec = body.substr(0, gap);
+      std::string spec = body.substr(0, gap);
       UsageOption option;
+      for (size_t comma; (comma = spec.find(", ")) != std::string::npos;) {
+        option.aliases.push_back(spec.substr(0, comma));
+        spec = spec.substr(comma + 2);
+      }
       const size_t blank = spec.find(' ');
       option.name = spec.substr(0, blank);
       if (blank != std::string::npos) option.argument = trim(spec.substr(blank + 1));
@@ -144,6 +156,7 @@ ParsedUsage parse_usage(const std::string& usage) {
     } else if (line.size() > 3 && line.compare(0, 3, "   ") == 0 && !out.options.empty() &&
                out.trailer.empty()) {
       out.options.back().text += " " + trim(line);
+    } else if (exit_line(line)) {
     } else if (!trim(line).empty()) {
       out.trailer.push_back(trim(line));
     } else if (!out.trailer.empty() && !out.trailer.back().empty()) {
@@ -167,15 +180,10 @@ std::string man_page(const ProgramPage& page, const std::string& version,
   if (after_name != std::string::npos) m += roff(u.synopsis.substr(after_name + 1)) + "\n";
   m += ".SH DESCRIPTION\n";
   for (const std::string& line : u.description) m += roff(line) + "\n";
-  std::string exit_status;
   bool paragraph = true;
   for (const std::string& line : u.trailer) {
     if (line.empty()) {
       paragraph = true;
-      continue;
-    }
-    if (starts_with_icase(line, "exit status:")) {
-      exit_status = trim(line.substr(12));
       continue;
     }
     if (paragraph) m += ".PP\n";
@@ -185,13 +193,13 @@ std::string man_page(const ProgramPage& page, const std::string& version,
   m += ".SH OPTIONS\n";
   for (const UsageOption& o : u.options) {
     m += ".TP\n";
-    if (o.argument.empty())
-      m += ".B " + roff(o.name) + "\n";
-    else
-      m += "\\fB" + roff(o.name) + "\\fR \\fI" + roff(o.argument) + "\\fR\n";
+    for (const std::string& alias : o.aliases) m += "\\fB" + roff(alias) + "\\fR, ";
+    m += "\\fB" + roff(o.name) + "\\fR";
+    if (!o.argument.empty()) m += " \\fI" + roff(o.argument) + "\\fR";
+    m += "\n";
     m += roff(o.text) + "\n";
   }
-  if (!exit_status.empty()) m += ".SH EXIT STATUS\n" + roff(exit_status) + "\n";
+  if (!u.exit_status.empty()) m += ".SH EXIT STATUS\n" + roff(u.exit_status) + "\n";
   auto table = [&](const char* title, const std::vector<std::string>& rows, bool bold) {
     if (rows.empty()) return;
     m += std::string(".SH ") + title + "\n";
@@ -217,6 +225,7 @@ std::string bash_completion(const ProgramPage& page) {
   const std::string fn = shell_name(page.name);
   std::vector<std::string> all, files, values;
   for (const UsageOption& o : u.options) {
+    all.insert(all.end(), o.aliases.begin(), o.aliases.end());
     all.push_back(o.name);
     if (o.argument == "FILE")
       files.push_back(o.name);

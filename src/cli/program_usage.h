@@ -27,21 +27,24 @@ struct ProgramPage {
 // The pages of qvex, qvex-fit and qvex-interp, in that order.
 std::vector<ProgramPage> program_pages();
 
-// One option of a --help text: "--vary LIST" gives name "--vary", argument "LIST".
+// One option of a --help text: "--vary LIST" gives name "--vary", argument
+// "LIST"; "-q, --quiet" gives name "--quiet" and the alias "-q".
 struct UsageOption {
   std::string name;
+  std::vector<std::string> aliases;
   std::string argument;  // empty for a flag
   std::string text;      // its description, continuation lines joined
 };
 
 // The parts of a --help text: its synopsis (the first line after "usage: "),
 // the description lines before the options, the options (lines starting with
-// "  -"), and the paragraphs after them.
+// "  -"), the paragraphs after them, and the text of its "Exit status:" line.
 struct ParsedUsage {
   std::string synopsis;
   std::vector<std::string> description;
   std::vector<UsageOption> options;
   std::vector<std::string> trailer;
+  std::string exit_status;
 };
 ParsedUsage parse_usage(const std::string& usage);
 

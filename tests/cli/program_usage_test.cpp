@@ -31,7 +31,7 @@ TEST(ParseUsage, SplitsSynopsisDescriptionOptionsAndTrailer) {
       "\n"
       "  --alpha N     the alpha\n"
       "                continued\n"
-      "  --beta        a flag\n"
+      "  -b, --beta    a flag\n"
       "\n"
       "A closing note.\n"
       "Exit status: 0 fine.\n");
@@ -42,8 +42,10 @@ TEST(ParseUsage, SplitsSynopsisDescriptionOptionsAndTrailer) {
   EXPECT_EQ(u.options[0].argument, "N");
   EXPECT_EQ(u.options[0].text, "the alpha continued");
   EXPECT_EQ(u.options[1].name, "--beta");
+  EXPECT_EQ(u.options[1].aliases, std::vector<std::string>{"-b"});
   EXPECT_EQ(u.options[1].argument, "");
-  EXPECT_EQ(u.trailer, (std::vector<std::string>{"A closing note.", "Exit status: 0 fine."}));
+  EXPECT_EQ(u.trailer, std::vector<std::string>{"A closing note."});
+  EXPECT_EQ(u.exit_status, "0 fine.");
 }
 
 // Every option line of every --help text reaches the man page and the
@@ -64,6 +66,9 @@ TEST(ProgramPages, EveryOptionOfTheHelpTextIsDocumentedAndCompleted) {
       }
       EXPECT_NE(man.find(roffed(o.text)), std::string::npos);
       EXPECT_NE(completion.find(" " + o.name), std::string::npos);
+      for (const std::string& alias : o.aliases) {
+        EXPECT_NE(completion.find(" " + alias + " "), std::string::npos);
+      }
     }
   }
 }
@@ -76,6 +81,7 @@ TEST(ProgramPages, FitPageCarriesTheSynopsisAndExitStatus) {
   EXPECT_NE(man.find(".SH SYNOPSIS\n.B qvex\\-fit\n[OPTIONS] [STATE]\n"), std::string::npos);
   EXPECT_NE(man.find(".SH EXIT STATUS\n0 done, 1 a failure"), std::string::npos);
   EXPECT_NE(man.find("\\fB\\-\\-vary\\fR \\fILIST\\fR"), std::string::npos);
+  EXPECT_NE(man.find("\\fB\\-q\\fR, \\fB\\-\\-quiet\\fR\n"), std::string::npos);
   EXPECT_NE(man.find(".BR qvex (1),\n.BR qvex\\-interp (1)"), std::string::npos);
 }
 

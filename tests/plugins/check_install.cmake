@@ -1,6 +1,6 @@
 # Installs the plugins component into a scratch prefix and checks that every
-# delivered plug-in lands in ${PLUGIN_DIR} under its own file name.
-# -DBUILD_DIR=... -DPLUGIN_DIR=... -DPREFIX=... -DSUFFIX=... -DPLUGINS="a;b;..."
+# delivered plug-in lands in PLUGIN_DIR under its own file name.
+# -DBUILD_DIR=... -DPREFIX=... -DSUFFIX=... -DPLUGINS="a;b;..." -DPLUGIN_DIR=lib/quorvex/plugins
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} --component plugins
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
