@@ -103,6 +103,7 @@ std::vector<ProgramPage> program_pages() {
                     "then share/quorvex)"},
                    {"cp -r /usr/share/quorvex/examples/peaks ~/peaks && cd ~/peaks && qvex\t"
                     "open a copy of an example workspace"},
+                   {},
                    {}});
   pages.push_back({"qvex-fit",
                    "fit or evaluate a saved Quorvex workspace without a window",
@@ -112,13 +113,15 @@ std::vector<ProgramPage> program_pages() {
                     "qvex-fit --vary 2,3 --results fit.txt\tvary P2 and P3, write x, y and the fit",
                     "qvex-fit --evaluate --objective ssd\tthe least-squares error of the "
                     "current parameters"},
-                   {{"--objective", objectives}}});
+                   {{"--objective", objectives}},
+                   {{"--plugin-info", "--list-plugins"}}});
   pages.push_back({"qvex-interp",
                    "run a Quorvex fit-function source once",
                    kInterpUsage,
                    {},
                    {"qvex-interp --state qvex.ini --fitfunc fitfunc.c\tcheck a source "
                     "against a workspace"},
+                   {},
                    {}});
   return pages;
 }
@@ -241,10 +244,14 @@ std::string bash_completion(const ProgramPage& page) {
   for (const auto& [option, words] : page.choices)
     s += "    " + option + ") COMPREPLY=($(compgen -W '" + join(words) +
          "' -- \"$cur\")); return 0 ;;\n";
+  for (const auto& [option, lister] : page.listed)
+    s += "    " + option + ") COMPREPLY=($(compgen -W \"$(\"${COMP_WORDS[0]}\" " + lister +
+         " 2>/dev/null | cut -f1)\" -- \"$cur\")); return 0 ;;\n";
   std::vector<std::string> free;
   for (const std::string& v : values) {
     bool has_choices = false;
     for (const auto& c : page.choices) has_choices |= c.first == v;
+    for (const auto& c : page.listed) has_choices |= c.first == v;
     if (!has_choices) free.push_back(v);
   }
   std::string file_list, free_list;

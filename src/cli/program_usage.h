@@ -22,6 +22,9 @@ struct ProgramPage {
   // Values an option's argument takes ("--objective" -> its names), for the
   // completion; an option whose argument is FILE completes file names.
   std::vector<std::pair<std::string, std::vector<std::string>>> choices;
+  // Options whose values the program itself lists: "--plugin-info" completes
+  // the first column of what "qvex-fit --list-plugins" prints.
+  std::vector<std::pair<std::string, std::string>> listed;
 };
 
 // The pages of qvex, qvex-fit and qvex-interp, in that order.

@@ -90,8 +90,16 @@ TEST(ProgramPages, CompletionOffersObjectiveNamesAndFileNames) {
   std::string names;
   for (int k = 0; k < 5; ++k) names += std::string(k ? " " : "") + objective_name(k);
   EXPECT_NE(c.find("--objective) COMPREPLY=($(compgen -W '" + names + "'"), std::string::npos);
-  EXPECT_NE(c.find("--results|--params|--ardex|--save-as) COMPREPLY=($(compgen -f"),
-            std::string::npos);
+  // every FILE option completes file names
+  const size_t files = c.find(") COMPREPLY=($(compgen -f -- \"$cur\")); return 0 ;;");
+  ASSERT_NE(files, std::string::npos);
+  const std::string file_case = c.substr(c.rfind('\n', files) + 1, files - c.rfind('\n', files));
+  for (const UsageOption& o : parse_usage(kBatchUsage).options) {
+    SCOPED_TRACE(o.name);
+    EXPECT_EQ(file_case.find(o.name + "|") != std::string::npos ||
+                  file_case.find(o.name + ")") != std::string::npos,
+              o.argument == "FILE");
+  }
   EXPECT_NE(c.find("complete -o filenames -F _qvex_fit qvex-fit\n"), std::string::npos);
   const std::string i = bash_completion(page_of("qvex-interp"));
   EXPECT_NE(i.find("--state) COMPREPLY=($(compgen -f"), std::string::npos);

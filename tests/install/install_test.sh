@@ -89,16 +89,20 @@ groff -man -Tascii "$prefix/share/man/man1/qvex-fit.1" 2>/dev/null | sed "s/.\x0
   fail "qvex-fit(1) lacks --objective"
 
 # --- bash completion
-complete_words() {  # program, words...
-  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1));
-           fn=$(complete -p "$1" | sed "s/.*-F \([^ ]*\).*/\1/"); "$fn"; echo "${COMPREPLY[*]}"' \
-    _ "$prefix/share/bash-completion/completions/$1" "$@"
+complete_words() {  # program, then the words of the command line typed so far
+  local program=$1
+  shift
+  bash -c 'source "$1"; program=$2; shift 2; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1));
+           fn=$(complete -p "$program" | sed "s/.*-F \([^ ]*\).*/\1/"); "$fn"; echo "${COMPREPLY[*]}"' \
+    _ "$prefix/share/bash-completion/completions/$program" "$program" "$@"
 }
 [ "$(complete_words qvex-fit qvex-fit --obj)" = "--objective" ] || fail "completing --obj"
 [ "$(complete_words qvex-fit qvex-fit --objective chi-s)" = "chi-sqrt-y chi-sd-column" ] ||
   fail "completing --objective chi-s: $(complete_words qvex-fit qvex-fit --objective chi-s)"
 [ "$(complete_words qvex-fit qvex-fit --results dec)" = "decay.dat" ] || fail "completing a file name"
 [ "$(complete_words qvex-interp qvex-interp --st)" = "--state" ] || fail "completing --st"
+[ "$(complete_words qvex-fit "$prefix/bin/qvex-fit" --plugin-info gauss)" = "gaussian5.so gaussian9.so" ] ||
+  fail "completing a plug-in name: $(complete_words qvex-fit "$prefix/bin/qvex-fit" --plugin-info gauss)"
 
 [ "$failures" -eq 0 ] && echo "install tree checked: $prefix"
 exit "$failures"
