@@ -104,6 +104,7 @@ std::vector<ProgramPage> program_pages() {
                    {"cp -r /usr/share/quorvex/examples/peaks ~/peaks && cd ~/peaks && qvex\t"
                     "open a copy of an example workspace"},
                    {},
+                   {},
                    {}});
   pages.push_back({"qvex-fit",
                    "fit or evaluate a saved Quorvex workspace without a window",
@@ -114,13 +115,15 @@ std::vector<ProgramPage> program_pages() {
                     "qvex-fit --evaluate --objective ssd\tthe least-squares error of the "
                     "current parameters"},
                    {{"--objective", objectives}},
-                   {{"--plugin-info", "--list-plugins"}}});
+                   {{"--plugin-info", "--list-plugins"}},
+                   {"--data-list"}});
   pages.push_back({"qvex-interp",
                    "run a Quorvex fit-function source once",
                    kInterpUsage,
                    {},
                    {"qvex-interp --state qvex.ini --fitfunc fitfunc.c\tcheck a source "
                     "against a workspace"},
+                   {},
                    {},
                    {}});
   return pages;
@@ -131,6 +134,8 @@ ParsedUsage parse_usage(const std::string& usage) {
   const std::vector<std::string> lines = split_lines(usage);
   size_t i = 0;
   if (i < lines.size() && starts_with_icase(lines[i], "usage: ")) out.synopsis = lines[i++].substr(7);
+  std::string group;
+  bool grouped = false;
   auto exit_line = [&](const std::string& line) {
     if (!starts_with_icase(line, "exit status:")) return false;
     out.exit_status = trim(line.substr(12));
@@ -155,11 +160,23 @@ ParsedUsage parse_usage(const std::string& usage) {
       option.name = spec.substr(0, blank);
       if (blank != std::string::npos) option.argument = trim(spec.substr(blank + 1));
       if (gap != std::string::npos) option.text = trim(body.substr(gap));
+      option.group = group;
+      if (!group.empty()) grouped = group != "Other options:";
+      group.clear();
       out.options.push_back(option);
     } else if (line.size() > 3 && line.compare(0, 3, "   ") == 0 && !out.options.empty() &&
                out.trailer.empty()) {
       out.options.back().text += " " + trim(line);
     } else if (exit_line(line)) {
+    } else if (trim(line).empty() && grouped && i + 1 < lines.size() &&
+               lines[i + 1].compare(0, 3, "  -") == 0) {
+      // a blank line ends a group: the options after it are the others
+      group = "Other options:";
+      grouped = false;
+    } else if (!trim(line).empty() && i + 1 < lines.size() &&
+               lines[i + 1].compare(0, 3, "  -") == 0 && !out.options.empty()) {
+      // a line between options that heads the ones below it
+      group = trim(line);
     } else if (!trim(line).empty()) {
       out.trailer.push_back(trim(line));
     } else if (!out.trailer.empty() && !out.trailer.back().empty()) {
@@ -195,6 +212,11 @@ std::string man_page(const ProgramPage& page, const std::string& version,
   }
   m += ".SH OPTIONS\n";
   for (const UsageOption& o : u.options) {
+    if (!o.group.empty()) {
+      std::string heading = o.group;
+      if (heading.back() == ':') heading.pop_back();
+      m += ".SS \"" + roff(heading) + "\"\n";
+    }
     m += ".TP\n";
     for (const std::string& alias : o.aliases) m += "\\fB" + roff(alias) + "\\fR, ";
     m += "\\fB" + roff(o.name) + "\\fR";
@@ -230,7 +252,9 @@ std::string bash_completion(const ProgramPage& page) {
   for (const UsageOption& o : u.options) {
     all.insert(all.end(), o.aliases.begin(), o.aliases.end());
     all.push_back(o.name);
-    if (o.argument == "FILE")
+    bool file = o.argument == "FILE";
+    for (const std::string& f : page.file_options) file |= f == o.name;
+    if (file)
       files.push_back(o.name);
     else if (!o.argument.empty())
       values.push_back(o.name);

@@ -25,6 +25,8 @@ struct ProgramPage {
   // Options whose values the program itself lists: "--plugin-info" completes
   // the first column of what "qvex-fit --list-plugins" prints.
   std::vector<std::pair<std::string, std::string>> listed;
+  // Options with another argument name that still take a file ("--data-list LIST").
+  std::vector<std::string> file_options;
 };
 
 // The pages of qvex, qvex-fit and qvex-interp, in that order.
@@ -37,6 +39,7 @@ struct UsageOption {
   std::vector<std::string> aliases;
   std::string argument;  // empty for a flag
   std::string text;      // its description, continuation lines joined
+  std::string group;     // the heading line above it that starts a group of options
 };
 
 // The parts of a --help text: its synopsis (the first line after "usage: "),

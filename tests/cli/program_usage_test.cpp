@@ -32,12 +32,17 @@ TEST(ParseUsage, SplitsSynopsisDescriptionOptionsAndTrailer) {
       "  --alpha N     the alpha\n"
       "                continued\n"
       "  -b, --beta    a flag\n"
+      "More options:\n"
+      "  --gamma FILE  the gamma\n"
       "\n"
       "A closing note.\n"
       "Exit status: 0 fine.\n");
   EXPECT_EQ(u.synopsis, "prog [OPTIONS] FILE");
   EXPECT_EQ(u.description, std::vector<std::string>{"Does things."});
-  ASSERT_EQ(u.options.size(), 2u);
+  ASSERT_EQ(u.options.size(), 3u);
+  EXPECT_EQ(u.options[2].name, "--gamma");
+  EXPECT_EQ(u.options[2].group, "More options:");
+  EXPECT_EQ(u.options[1].group, "");
   EXPECT_EQ(u.options[0].name, "--alpha");
   EXPECT_EQ(u.options[0].argument, "N");
   EXPECT_EQ(u.options[0].text, "the alpha continued");
@@ -98,7 +103,7 @@ TEST(ProgramPages, CompletionOffersObjectiveNamesAndFileNames) {
     SCOPED_TRACE(o.name);
     EXPECT_EQ(file_case.find(o.name + "|") != std::string::npos ||
                   file_case.find(o.name + ")") != std::string::npos,
-              o.argument == "FILE");
+              o.argument == "FILE" || o.name == "--data-list");
   }
   EXPECT_NE(c.find("complete -o filenames -F _qvex_fit qvex-fit\n"), std::string::npos);
   const std::string i = bash_completion(page_of("qvex-interp"));
