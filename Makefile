@@ -65,6 +65,7 @@ check: test asan-check tsan-check
 
 bench: build
 	@for b in $(BUILD)/bin/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	@for b in bench/*_bench.sh; do [ -x "$$b" ] && "$$b" $(BUILD); done; true
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)
