@@ -92,11 +92,15 @@ void button2_up(PlotInteraction& in, OverlayCanvas& canvas, DevPoint pointer, Cl
   in.box_dragging = false;
 }
 
+PlotRect box_in_plot(const PlotTransform& t, const PlotInteraction& in) {
+  return {t.from_dev_x(in.box_corner1.x), t.from_dev_y(in.box_corner1.y),
+          t.from_dev_x(in.box_corner2.x), t.from_dev_y(in.box_corner2.y)};
+}
+
 Status add_region_from_box(Workspace& ws, const PlotTransform& t, const PlotInteraction& in,
                            bool include) {
   if (!in.box_drawn) return add_region(ws, nullptr, include);
-  const PlotRect box{t.from_dev_x(in.box_corner1.x), t.from_dev_y(in.box_corner1.y),
-                     t.from_dev_x(in.box_corner2.x), t.from_dev_y(in.box_corner2.y)};
+  const PlotRect box = box_in_plot(t, in);
   return add_region(ws, &box, include);
 }
 

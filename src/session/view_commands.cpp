@@ -85,13 +85,6 @@ bool column_y_range(const DataSet* d, PlotTransform& t, int column, double xlo, 
 
 }  // namespace
 
-std::string format_window_title(double error_value) {
-  if (error_value == 0.0) return "Qvex demo v1.1.0";
-  char text[96];
-  std::snprintf(text, sizeof text, "Qvex demo v1.1.0  error = %g", error_value);
-  return text;
-}
-
 std::string format_view(const ViewLimits& v) {
   char text[128];
   std::snprintf(text, sizeof text, "%g %g %g %g", v.xmin, v.xmax, v.ymin, v.ymax);

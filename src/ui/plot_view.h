@@ -17,13 +17,14 @@
 
 namespace qvex {
 
+class Session;
 class Workspace;
 
 class PlotView : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
-  explicit PlotView(Workspace& ws, QWidget* parent = nullptr);
+  explicit PlotView(Session& session, QWidget* parent = nullptr);
 
   const PlotTransform& transform() const { return transform_; }
   const PlotInteraction& interaction() const { return interaction_; }
@@ -55,7 +56,7 @@ class PlotView : public QAbstractScrollArea {
   void auto_scale();
   bool undo_zoom_enabled() const;
 
-  // Fit menu: regions from the drawn box, and their outlines.
+  // Fit menu: regions from the drawn box (refused while a fit runs), and their outlines.
   void exclude_region();
   void include_region();
   void remove_last_region();
@@ -80,7 +81,9 @@ class PlotView : public QAbstractScrollArea {
   void update_scroll_bars();
   void scroll_action(bool vertical, int action);
   void set_title(const std::string& text);
+  void add_region(bool include);
 
+  Session& session_;
   Workspace& ws_;
   PlotTransform transform_;
   PlotInteraction interaction_;
