@@ -79,6 +79,15 @@ class Session {
 
   // Whether `name` can be read as it is or in the program's directory.
   bool state_file_exists(const std::string& name) const;
+  // The command-line tools look for the files a state file names (data file,
+  // plug-in, fit-function source) beside the state file first, so a state file
+  // in another folder works from anywhere; the window keeps opening them as
+  // named. Off by default.
+  void set_look_beside_state(bool on) { look_beside_state_ = on; }
+  // Where a file named in the state file is opened: with look_beside_state on
+  // and a relative `name`, the folder of state_file_name + "/" + `name` when
+  // that is a regular file; otherwise `name` as it is.
+  std::string locate(const std::string& name) const;
   // Reads "qvex.cfg" and then the state file `state_file_name` into the
   // workspace (each as given, else in the program's directory).
   Status read_state_files();
@@ -233,6 +242,7 @@ class Session {
   Status show_failure(Status s);
 
   std::string program_dir_;
+  bool look_beside_state_ = false;
   Workspace ws_;
   PluginProvider plugin_;
   interp::Interpreter interp_;
