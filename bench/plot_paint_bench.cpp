@@ -159,9 +159,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.iterations > 0)
-        ms[run.benchmark_name()] = run.GetAdjustedRealTime();  // in the run's unit, ms
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.iterations <= 0) continue;
+      // with repetitions, the median stands for the benchmark
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      ms[run.run_name.function_name] = run.GetAdjustedRealTime();  // in the run's unit, ms
+    }
   }
   std::map<std::string, double> ms;
 };
