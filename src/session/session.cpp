@@ -87,6 +87,7 @@ Session::Session(Frontend* frontend, std::string program_dir)
 }
 
 Session::~Session() {
+  edit_.close();
   runner_.close();
   interp_.release();
 }
@@ -143,6 +144,7 @@ Status Session::write_back() {
 }
 
 Status Session::shutdown() {
+  edit_.close();
   runner_.close();
   Status s = show_failure(write_back());
   release_contents(ws_);
@@ -162,6 +164,7 @@ bool Session::confirm_unsaved() {
 MenuFacts Session::menu_facts() const {
   MenuFacts f;
   f.fit_running = fit_running();
+  f.edit_window_open = edit_window_open_;
   f.data_loaded = ws_.data != nullptr;
   f.nparams = ws_.params.nparams;
   f.fitfn_kind = ws_.fitfn_kind;

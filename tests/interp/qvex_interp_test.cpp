@@ -223,7 +223,7 @@ TEST_F(QvexInterpTool, SourceLongerThanTheReaderKeepsIsRefused) {
   std::string lines(29999, '\n');
   write("long.c", lines + "main() { }\n");
   ToolRun r = run("long.c");
-  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.status, 1);  // a file that cannot be read is a failure
   EXPECT_EQ(r.err, "qvex-interp: cannot read long.c: source longer than 29999 lines\n");
 }
 
