@@ -30,10 +30,10 @@ std::optional<std::string> track(const Workspace& ws, const PlotTransform& t, Pl
   const int32_t k = a.nearest_point(x);
   const double y = a.y_at(static_cast<int64_t>(d->npoints) + k);
   move_crosshair(in, canvas, {pointer_x, t.to_dev_y(y)});
-  if (!ws.fit_valid) return crosshair_title(x, y, nullptr);
   double f;
   {
     std::lock_guard<std::mutex> guard(ws.shown_fit_lock);
+    if (!ws.fit_valid) return crosshair_title(x, y, nullptr);
     f = a.y_at(static_cast<int64_t>(d->shown_fit_col()) * d->npoints + k);
   }
   return crosshair_title(x, y, &f);

@@ -222,15 +222,23 @@ void PlotView::rescale_y() {
   if (!s.ok()) report(s);
 }
 
+void PlotView::report_zoom(const Status& s) {
+  if (s.ok()) return;
+  if (zoom_message_)
+    zoom_message_(s.message);
+  else
+    report(s);
+}
+
 void PlotView::box_zoom() {
   Status s = qvex::box_zoom(ws_, transform_, interaction_);
-  if (!s.ok()) return report(s);
+  if (!s.ok()) return report_zoom(s);
   view_changed();
 }
 
 void PlotView::undo_zoom() {
   Status s = qvex::undo_zoom(ws_, transform_);
-  if (!s.ok()) return report(s);
+  if (!s.ok()) return report_zoom(s);
   view_changed();
 }
 
