@@ -197,7 +197,8 @@ class Workspace {
   // locks
   std::mutex data_lock;
   FitLock fit_lock;
-  // Guards the shown-fit column between the evaluating thread and painting.
+  // Guards what the plot reads while it paints and a fit may be evaluating:
+  // the shown-fit column, the mask column and fit_valid (written under it).
   mutable std::mutex shown_fit_lock;
 
   FitProvider* current_provider() const;
