@@ -79,6 +79,13 @@ TEST(EditWindowMoved, TheMoveOfItsOwnPlacingDoesNotCount) {
   EXPECT_EQ(placement.param_win_y, -32768);
 }
 
+TEST(EditWindowPlace, SettingsCountUpwardsFromTheBottomOfTheScreen) {
+  // a 200 high window whose lower edge is 100 above the bottom of a 768 screen
+  EXPECT_EQ(edit_window_top(100, 200, 768), 468);
+  EXPECT_EQ(edit_window_settings_y(468, 200, 768), 100);
+  EXPECT_EQ(edit_window_settings_y(edit_window_top(-5, 150, 1080), 150, 1080), -5);
+}
+
 // A workspace with data and the line model, evaluating through a recorder.
 class EditEvaluatorTest : public ::testing::Test {
  protected:

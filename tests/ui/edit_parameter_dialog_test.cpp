@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -62,7 +63,9 @@ TEST_F(EditParameterDialogTest, OpensModelessOnTheParameterAtItsStoredPlace) {
   EXPECT_EQ(dialog->increment()->text(), "2");
   EXPECT_EQ(dialog->lower()->text(), "-2");
   EXPECT_EQ(dialog->upper()->text(), "200");
-  EXPECT_EQ(dialog->pos(), QPoint(40, 50));
+  const int screen = dialog->screen()->geometry().height();
+  EXPECT_EQ(dialog->geometry().topLeft(),
+            QPoint(40, screen - 50 - dialog->geometry().height()));
   EXPECT_TRUE(ws.placement.placement_unchanged);
   EXPECT_TRUE(session.edit_window_open());
 
