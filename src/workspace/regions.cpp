@@ -42,7 +42,8 @@ void compute_masks(Workspace& ws) {
   ws.provider_init.value_ref = ws.params.value_ref.data();
   ws.provider_init.init_pending = true;
 
-  // the plot reads the masks while it paints, also while a fit starts
+  // the plot draws the mask column too; an evaluation off the window thread
+  // recomputes it while the window may paint
   std::lock_guard<std::mutex> guard(ws.shown_fit_lock);
   double* mask = d.column(d.mask_col());
   std::fill_n(mask, d.npoints, 0.0);

@@ -184,7 +184,8 @@ class Workspace {
   std::atomic<bool> auto_scale_y{true};
   // fit state
   double error_value = 0.0;
-  bool fit_valid = false;
+  // read by painting on the window thread while a worker evaluates
+  std::atomic<bool> fit_valid{false};
   bool undo_available = false;
   std::atomic<bool> abort_flag{false};
   std::array<double, kParamSlots> status_values{};
