@@ -99,6 +99,7 @@ bench: check-deps $(BUILD)/build.ninja
 	@cmake -S . -B $(BUILD) -DQVEX_BUILD_BENCH=ON $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bin/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	@for b in bench/*_bench.sh; do [ -x "$$b" ] && "$$b" $(BUILD); done; true
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)

@@ -22,7 +22,7 @@ if [ "${1:-}" = "check" ]; then
     openbox             # a window manager there, so keyboard focus works
     xdotool             # drives the window as a user would
     imagemagick         # screenshots of that display
-    gnuplot             # plots in the checks of the fit outputs
+    gnuplot-nox         # runs the script qvex-fit --gnuplot writes
     desktop-file-utils  # desktop-file-validate, for the desktop entry
     appstream           # appstreamcli validate, for the metainfo
     shared-mime-info    # update-mime-database, for the state file type
