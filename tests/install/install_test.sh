@@ -24,6 +24,7 @@ expected=(
   "$data_dir/qvexhelp.hlp"
   "$data_dir/examples/peaks/qvex.ini" "$data_dir/examples/peaks/peaks.dat"
   "$data_dir/examples/decay/README.md" "$data_dir/examples/decay/fitfunc.c"
+  "$data_dir/examples/series/README.md"
   share/doc/quorvex/README.md share/doc/quorvex/user-guide.md share/doc/quorvex/LICENSE
   share/man/man1/qvex.1 share/man/man1/qvex-fit.1 share/man/man1/qvex-interp.1
   share/bash-completion/completions/qvex-fit share/bash-completion/completions/qvex-interp
@@ -37,6 +38,7 @@ for plugin in gaussian9 gaussian5 cauchy9 cauchy5 cauchy1 cubic quadrat decay1 m
   expected+=("$plugin_dir/$plugin.so")
 done
 for f in "${expected[@]}"; do [ -f "$prefix/$f" ] || fail "not installed: $f"; done
+[ -x "$prefix/$data_dir/examples/cluster/slurm-array.sh" ] || fail "example scripts lost their mode"
 count=$(find "$prefix/$plugin_dir" -type f | wc -l)
 [ "$count" -eq 11 ] || fail "$count files in $plugin_dir, expected the 11 plug-ins"
 for f in "$prefix"/bin/* "$prefix/$plugin_dir"/*.so; do
