@@ -3,10 +3,11 @@
 # user would: the tree, stripped programs, the programs run from elsewhere
 # (also after the prefix was moved), the desktop files through their
 # validators, the MIME type, the manual pages and the bash completion.
-#   install_test.sh BUILD_DIR PLUGIN_DIR DATA_DIR
-# PLUGIN_DIR and DATA_DIR are the install folders relative to the prefix.
+#   install_test.sh BUILD_DIR PLUGIN_DIR DATA_DIR PLUGINS_FROM_BIN DATA_FROM_BIN
+# PLUGIN_DIR and DATA_DIR are the install folders relative to the prefix; the
+# last two are where the programs look for them, relative to bin/.
 set -u
-build=$1 plugin_dir=$2 data_dir=$3
+build=$1 plugin_dir=$2 data_dir=$3 plugins_from_bin=$4 data_from_bin=$5
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -48,6 +49,10 @@ grep -q "Copyright (c) .* The Quorvex developers" "$prefix/share/doc/quorvex/LIC
   fail "LICENSE lacks the copyright line"
 identify_size=$(od -An -tu1 -j16 -N8 "$prefix/share/icons/hicolor/256x256/apps/org.quorvex.Quorvex.png" | tr -s ' ')
 [ "$identify_size" = " 0 0 1 0 0 0 1 0" ] || fail "the PNG icon is not 256x256 ($identify_size)"
+
+# the programs look where the files were installed
+[ -f "$prefix/bin/$plugins_from_bin/decay1.so" ] || fail "bin/$plugins_from_bin holds no plug-ins"
+[ -f "$prefix/bin/$data_from_bin/qvexhelp.hlp" ] || fail "bin/$data_from_bin holds no help file"
 
 # --- a copied prefix still works: everything below runs from the moved tree
 moved=$scratch/elsewhere/opt
