@@ -118,7 +118,8 @@ TEST_F(DataFileTest, HostileShapesLoadOrFailCleanly) {
   ASSERT_TRUE(d) << s.message;
   EXPECT_EQ(column(*d, 1), (std::vector<double>{2, 4, 6}));
   // a NUL before the first number leaves a blank line
-  d = read_data_file(write(std::string("1 2\n\0 3 4\n5 6\n", 16)), s);
+  const char nul_first[] = "1 2\n\0 3 4\n5 6\n";
+  d = read_data_file(write(std::string(nul_first, sizeof nul_first - 1)), s);
   ASSERT_TRUE(d) << s.message;
   EXPECT_EQ(column(*d, 1), (std::vector<double>{2, 6}));
 
