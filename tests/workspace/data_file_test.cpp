@@ -191,7 +191,8 @@ TEST_F(DataFileTest, GeneratedDecimalsConvertAsStrtodDoes) {
                          "1234567890123456789", "12345678901234567890", "0.0000000000000000000001",
                          "00000000000000000000000123", "-0.0e5", "0e999999999", "1.", "-.0",
                          "8.98846567431158e307", "0.30000000000000004", "2.2250738585072014e-308",
-                         "123456789012345678.9e-3"};
+                         "123456789012345678.9e-3", "18446744073709551617",
+                         "18446744073709551616.5e-3", "99999999999999999999"};
   for (const char* w : fixed) words.emplace_back(w);
   for (int n = 0; n < 20000; ++n) {
     std::string w;
@@ -302,6 +303,7 @@ TEST_F(DataFileTest, LargeFilesReadAsTheLineRulesSay) {
     SCOPED_TRACE(file);
     std::string content = file == 1 ? "x y z\n\n" : "";
     content += file == 2 ? "5\n" : "1 2, 3\t4\r\n";
+    bool long_line = false;
     while (content.size() < (size_t{5} << 20)) {
       int kind = static_cast<int>(pick(20));
       if (kind == 0) {
@@ -310,7 +312,11 @@ TEST_F(DataFileTest, LargeFilesReadAsTheLineRulesSay) {
       }
       std::string line = pick(8) == 0 ? std::string(1, " \t\r\f\v"[pick(5)]) : "";
       line += std::to_string(pick(1000));
-      size_t words = kind == 1 && pick(50) == 0 ? 200000 : pick(7);
+      size_t words = pick(7);
+      if (!long_line && content.size() > (size_t{2} << 20)) {
+        words = 300000;  // about two blocks
+        long_line = true;
+      }
       for (size_t w = 0; w < words; ++w) {
         line += seps[pick(std::size(seps))];
         const char* t = tokens[pick(std::size(tokens))];
