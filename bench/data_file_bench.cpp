@@ -75,8 +75,7 @@ void BM_ConvertNumbers(benchmark::State& state) {
   words.push_back(end);
   std::vector<double> cells(words.size() - 1);
   for (auto _ : state) {
-    for (size_t k = 0; k + 1 < words.size(); ++k)
-      std::from_chars(words[k], words[k + 1], cells[k]);
+    for (size_t k = 0; k + 1 < words.size(); ++k) std::from_chars(words[k], words[k + 1], cells[k]);
     benchmark::DoNotOptimize(cells.data());
     benchmark::ClobberMemory();
   }

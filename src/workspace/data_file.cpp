@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -26,9 +25,13 @@ bool is_white(char c) {
 
 // Numbers are separated by blanks, tabs and commas (a tab is a run of blanks,
 // and a comma in a numeric line is one).
-bool is_separator(char c) { return c == ' ' || c == '\t' || c == ','; }
+bool is_separator(char c) {
+  return c == ' ' || c == '\t' || c == ',';
+}
 
-bool starts_number(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-'; }
+bool starts_number(char c) {
+  return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-';
+}
 
 // The lines of a file, read in large blocks. Each line is handed out as a C
 // string in the buffer itself: its line feed (or the byte after the last line)
@@ -51,9 +54,9 @@ class BlockLines {
     for (;;) {
       char* start = buf_.data() + pos_;
       size_t avail = len_ - pos_;
-      char* nl = avail > scanned_ ? static_cast<char*>(std::memchr(start + scanned_, '\n',
-                                                                   avail - scanned_))
-                                  : nullptr;
+      char* nl = avail > scanned_
+                     ? static_cast<char*>(std::memchr(start + scanned_, '\n', avail - scanned_))
+                     : nullptr;
       if (nl != nullptr) {
         *nl = '\0';
         end = nl;
@@ -107,6 +110,7 @@ const char* numeric_start(const char* line) {
   return starts_number(*line) ? line : nullptr;
 }
 
+// Words are runs of characters other than white space and commas.
 size_t count_words(const char* p) {
   size_t n = 0;
   bool in_word = false;
@@ -118,12 +122,13 @@ size_t count_words(const char* p) {
   return n;
 }
 
-bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+bool is_digit(char c) {
+  return static_cast<unsigned char>(c - '0') < 10;
+}
 
 // Exact powers of ten as doubles.
-constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int kMaxExactPow10 = 22;
 
 // The quick conversion of the plain decimal forms: [sign] digits [. digits]
@@ -219,8 +224,10 @@ void parse_row(const char* p, const char* line_end, size_t k, size_t cols, doubl
   while (*p && k < cols) {
     double v;
     const char* resume = convert_number(p, line_end, v);
-    if (resume != nullptr) values[k * rows + i] = v;
-    else resume = p;
+    if (resume != nullptr)
+      values[k * rows + i] = v;
+    else
+      resume = p;
     while (*resume && !is_separator(*resume)) ++resume;
     while (is_separator(*resume)) ++resume;
     p = resume;

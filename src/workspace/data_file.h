@@ -22,8 +22,8 @@ inline constexpr size_t kMaxDataCells = size_t{1} << 27;
 // and lines that do not start like a number are skipped; commas count as blanks;
 // the column count comes from the first numeric line; one column means y only.
 // The file is read in blocks, twice: memory is the data set and about a megabyte
-// (or the longest line). A file wider than kMaxDataColumns fails with "too many
-// data columns".
+// (about twice the longest line when a line is longer). A file wider than
+// kMaxDataColumns fails with "too many data columns".
 std::unique_ptr<DataSet> read_data_file(const std::string& path, Status& status);
 
 // Replaces the workspace's data set by the file's (under data_lock), copies the
