@@ -12,6 +12,7 @@
 #include "interp/token_codes.h"
 #include "text/text_list.h"
 #include "interp/token_line.h"
+#include "interp/tokens.h"
 #include "interp/vector_loop.h"
 
 namespace qvex::interp {
@@ -23,10 +24,6 @@ bool is_builtin(uint32_t code) {
 
 bool run_state_set(const RingItem& exec) {
   return (exec.run_state & kRunStateRun) != 0;
-}
-
-bool is_end(const Token& tok) {
-  return tok.kind == kDelimiter && tok.value == kEndOfSource && tok.text.empty();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "interp/errors.h"
 #include "interp/statements.h"
 #include "interp/token_line.h"
+#include "interp/tokens.h"
 
 namespace qvex::interp {
 namespace {
@@ -637,19 +638,6 @@ TypeCode Evaluator::builtin_call(ValueCell& cell) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-
-TypeCode type_of_keyword(uint32_t name_code) {
-  switch (name_code) {
-    case kTypeChar:
-      return T_CHAR;
-    case kTypeFloat:
-      return T_FLOAT;
-    case kTypeDouble:
-      return T_DOUBLE;
-    default:
-      return T_INT;
-  }
-}
 
 TypeCode eval_expression(Runtime& rt, ValueCell& cell) {
   TokenState& ts = *rt.tokens;

@@ -8,6 +8,7 @@
 
 #include "interp/scanner.h"
 #include "interp/token_codes.h"
+#include "interp/tokens.h"
 #include "text/text_list.h"
 
 namespace qvex::interp {
@@ -22,10 +23,6 @@ struct Preprocessor::Run {
 };
 
 namespace {
-
-bool is_end(const Token& tok) {
-  return tok.kind == kDelimiter && tok.value == kEndOfSource && tok.text.empty();
-}
 
 void check_length(size_t n) {
   if (n > kMaxExpandedLine) raise_error(ErrorCode::kOutOfMemory);

@@ -33,6 +33,13 @@ struct Token {
   }
 };
 
+// A place to come back to: the position, the saved position and the token.
+struct TokenMark {
+  TokenPos pos;
+  TokenPos saved;
+  Token token;
+};
+
 // One per interpreter. Each pipeline stage sets `pos` before it starts.
 struct TokenState {
   Token token;
@@ -43,6 +50,13 @@ struct TokenState {
   void set_position(ListItem* item, size_t offset = 0) {
     pos = {item, offset};
     saved = pos;
+  }
+  // Lookahead: mark, read and test, restore.
+  TokenMark mark() const { return {pos, saved, token}; }
+  void restore(const TokenMark& m) {
+    pos = m.pos;
+    saved = m.saved;
+    token = m.token;
   }
 };
 

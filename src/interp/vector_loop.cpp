@@ -12,6 +12,7 @@
 // buffer before anything is stored, so its errors leave its target untouched
 // and its reads see the values from before the statement; a plain copy of one
 // view into another is done element by element in the loop's own order.
+#include "interp/tokens.h"
 #include "interp/vector_loop.h"
 
 #include <algorithm>
@@ -45,24 +46,6 @@ struct GiveUp {};
 // ---------------------------------------------------------------------------
 // Tokens
 
-struct Mark {
-  TokenPos pos;
-  TokenPos saved;
-  Token token;
-};
-
-Mark mark(const TokenState& st) {
-  return {st.pos, st.saved, st.token};
-}
-void restore(TokenState& st, const Mark& m) {
-  st.pos = m.pos;
-  st.saved = m.saved;
-  st.token = m.token;
-}
-
-bool is_delim(const Token& t, char c) {
-  return is_char(t, c);
-}
 
 // ---------------------------------------------------------------------------
 // The range
@@ -178,9 +161,9 @@ class Planner {
   bool scan_restricted(char terminator, bool allow_loop_var_first, bool ints_only);
   // A subscript free of the loop variable and of side effects, or give up.
   void scalar_subscript_shape() {
-    const Mark m = mark(st_);
+    const TokenMark m = st_.mark();
     if (!scan_restricted(']', false, false)) give_up();
-    restore(st_, m);
+    st_.restore(m);
   }
   int view(const VarRecord& elems, int64_t offset, int64_t lo_index, int64_t hi_index);
 
@@ -289,7 +272,7 @@ bool Planner::scan_restricted(char terminator, bool allow_loop_var_first, bool i
     next();
     const Token& t = tok();
     if (is_end(t)) return false;
-    if (depth == 0 && is_delim(t, terminator)) {
+    if (depth == 0 && is_char(t, terminator)) {
       unread();
       return !first;
     }
@@ -302,19 +285,17 @@ bool Planner::scan_restricted(char terminator, bool allow_loop_var_first, bool i
         const VarRecord* rec = lookup(t);
         if (!rec || (rec->type != T_INT && rec->type != T_CHAR)) return false;
       }
-      const Mark m = mark(st_);
-      next();
-      const Token& after = tok();
-      const bool bad = is_delim(after, '[') || is_delim(after, '(') ||
-                       is_operator(after, kOpIncrement) || is_operator(after, kOpDecrement);
-      restore(st_, m);
-      if (bad) return false;
-    } else if (is_delim(t, '(')) {
+      const Token after = peek_token(st_);
+      if (is_char(after, '[') || is_char(after, '(') || is_operator(after, kOpIncrement) ||
+          is_operator(after, kOpDecrement)) {
+        return false;
+      }
+    } else if (is_char(t, '(')) {
       ++depth;
-    } else if (is_delim(t, ')')) {
+    } else if (is_char(t, ')')) {
       if (--depth < 0) return false;
-    } else if (!(is_delim(t, '+') || is_delim(t, '-') || is_delim(t, '*') || is_delim(t, '/') ||
-                 is_delim(t, '%'))) {
+    } else if (!(is_char(t, '+') || is_char(t, '-') || is_char(t, '*') || is_char(t, '/') ||
+                 is_char(t, '%'))) {
       return false;
     }
     first = false;
@@ -324,21 +305,21 @@ bool Planner::scan_restricted(char terminator, bool allow_loop_var_first, bool i
 // Notes, for the dependence test, every variable read by the expression that
 // follows up to `terminator`; the position is left where it was.
 void Planner::note_variables(char terminator) {
-  const Mark m = mark(st_);
+  const TokenMark m = st_.mark();
   int depth = 0;
   for (;;) {
     next();
     const Token& t = tok();
     if (is_end(t)) break;
-    if (is_delim(t, '(')) ++depth;
-    if (is_delim(t, ')') && --depth < 0) break;
-    if (depth == 0 && is_delim(t, terminator)) break;
+    if (is_char(t, '(')) ++depth;
+    if (is_char(t, ')') && --depth < 0) break;
+    if (depth == 0 && is_char(t, terminator)) break;
     if (!is_variable_token(t) || token_code(t) == loop_var_) continue;
     const VarRecord* rec = lookup(t);
     if (!rec) give_up();  // the plain loop reports it
     note_scalar(*rec, 0);
   }
-  restore(st_, m);
+  st_.restore(m);
 }
 
 // Evaluates the restricted expression that follows (up to `terminator`, left
@@ -356,19 +337,19 @@ int Planner::scalar_expression(char terminator) {
 // minus that index; nullopt when the subscript does not start with the loop
 // variable (position unchanged). Any other shape gives up.
 std::optional<int64_t> Planner::linear_offset() {
-  const Mark m = mark(st_);
+  const TokenMark m = st_.mark();
   next();
   if (!(is_variable_token(tok()) && token_code(tok()) == loop_var_)) {
-    restore(st_, m);
+    st_.restore(m);
     return std::nullopt;
   }
   next();
-  const bool plain = is_delim(tok(), ']');
-  const bool additive = is_delim(tok(), '+') || is_delim(tok(), '-');
-  restore(st_, m);
+  const bool plain = is_char(tok(), ']');
+  const bool additive = is_char(tok(), '+') || is_char(tok(), '-');
+  st_.restore(m);
   if (!plain && !additive) give_up();
   if (!scan_restricted(']', true, false)) give_up();
-  restore(st_, m);
+  st_.restore(m);
   return static_cast<int64_t>(scalar_expression(']')) - range_.lo;
 }
 
@@ -403,10 +384,10 @@ int Planner::subscripted(const VarRecord& var) {
     first = scalar_expression(']');
   }
   next();  // ']'
-  if (!is_delim(tok(), ']')) give_up();
-  const Mark m = mark(st_);
+  if (!is_char(tok(), ']')) give_up();
+  const TokenMark m = st_.mark();
   next();
-  if (is_delim(tok(), '[')) {
+  if (is_char(tok(), '[')) {
     if (off) give_up();  // the loop variable in the first of two subscripts
     const int64_t row = static_cast<int64_t>(elems->columns) * first;
     const std::optional<int64_t> off2 = linear_offset();
@@ -416,7 +397,7 @@ int Planner::subscripted(const VarRecord& var) {
       second = scalar_expression(']');
     }
     next();
-    if (!is_delim(tok(), ']')) give_up();
+    if (!is_char(tok(), ']')) give_up();
     if (off2) {
       if (first < 0) {
         return view(*elems, 0, -1, -1);  // reported as out of range
@@ -433,7 +414,7 @@ int Planner::subscripted(const VarRecord& var) {
     note_scalar(*elems, row + second);
     return constant(elem_of(elems->type), scalar_of(cell, elems->type));
   }
-  restore(st_, m);
+  st_.restore(m);
   if (off) {
     return view(*elems, *off, range_.lo + *off, range_.hi + *off);
   }
@@ -449,12 +430,12 @@ int Planner::subscripted(const VarRecord& var) {
 int Planner::variable(uint32_t code) {
   const VarRecord* var = lookup(tok());
   if (!var) give_up();
-  const Mark m = mark(st_);
+  const TokenMark m = st_.mark();
   next();
   const Token& after = tok();
   if (is_operator(after, kOpIncrement) || is_operator(after, kOpDecrement)) give_up();
   if (code == loop_var_) {
-    restore(st_, m);
+    st_.restore(m);
     if (var->type != T_INT) give_up();
     Node n;
     n.kind = NodeKind::kIndex;
@@ -462,11 +443,11 @@ int Planner::variable(uint32_t code) {
     n.vector = true;
     return add(n);
   }
-  if (is_delim(after, '[')) {
+  if (is_char(after, '[')) {
     if (var->type != T_REF) raise_error(ErrorCode::kPointerExpected);
     return subscripted(*var);
   }
-  restore(st_, m);
+  st_.restore(m);
   if (var->type == T_REF || !is_scalar_type(var->type)) give_up();
   ValueCell cell;
   read_element(*var, 0, cell);
@@ -479,20 +460,17 @@ int Planner::deref() {
   int levels = 1;
   for (;;) {
     next();
-    if (!is_delim(tok(), '*')) break;
+    if (!is_char(tok(), '*')) break;
     ++levels;
   }
   if (!is_variable_token(tok()) || token_code(tok()) == loop_var_) give_up();
   const VarRecord* rec = lookup(tok());
   if (!rec) give_up();
-  const Mark m = mark(st_);
-  next();
-  const Token& after = tok();
-  if (is_delim(after, '[') || is_operator(after, kOpIncrement) ||
+  const Token after = peek_token(st_);
+  if (is_char(after, '[') || is_operator(after, kOpIncrement) ||
       is_operator(after, kOpDecrement)) {
     give_up();
   }
-  restore(st_, m);
   for (int k = 0; k < levels; ++k) {
     if (rec->type != T_REF) give_up();
     rec = rec->target();
@@ -510,13 +488,13 @@ int Planner::builtin_call(uint32_t code) {
   const vec::ElementFunction* fn = row ? vec::element_function(row->name) : nullptr;
   if (!fn) give_up();
   next();
-  if (!is_delim(tok(), '(')) give_up();
+  if (!is_char(tok(), '(')) give_up();
   int args[2] = {-1, -1};
   for (int k = 0; k < fn->arity; ++k) {
     args[k] = additive();
     next();
     const char want = k + 1 < fn->arity ? ',' : ')';
-    if (!is_delim(tok(), want)) give_up();
+    if (!is_char(tok(), want)) give_up();
     const ElemType t = node(args[k]).type;
     if (fn->int_argument) {
       // The plain call takes an int only; anything else is its error to report.
@@ -552,20 +530,20 @@ int Planner::builtin_call(uint32_t code) {
 int Planner::primary() {
   next();
   const Token& t = tok();
-  if (is_delim(t, '(')) {
-    const Mark m = mark(st_);
+  if (is_char(t, '(')) {
+    const TokenMark m = st_.mark();
     next();
     if (tok().kind == kType) {
       const TypeCode to = type_of_keyword(token_code(tok()));
       next();
-      if (!is_delim(tok(), ')')) give_up();  // a pointer cast, or the plain loop's error
+      if (!is_char(tok(), ')')) give_up();  // a pointer cast, or the plain loop's error
       const int operand = unary();
       return convert_to(operand, elem_of(to));
     }
-    restore(st_, m);
+    st_.restore(m);
     const int inner = additive();
     next();
-    if (!is_delim(tok(), ')')) give_up();
+    if (!is_char(tok(), ')')) give_up();
     return inner;
   }
   switch (t.kind) {
@@ -586,9 +564,9 @@ int Planner::primary() {
 }
 
 int Planner::unary() {
-  const Mark m = mark(st_);
+  const TokenMark m = st_.mark();
   next();
-  if (is_delim(tok(), '-')) {
+  if (is_char(tok(), '-')) {
     const int operand = unary();
     if (!node(operand).vector) {
       vec::Scalar r;
@@ -602,26 +580,22 @@ int Planner::unary() {
     n.a = operand;
     return add(n);
   }
-  if (is_delim(tok(), '*')) {
-    restore(st_, m);
+  if (is_char(tok(), '*')) {
+    st_.restore(m);
     next();
     return deref();
   }
-  restore(st_, m);
+  st_.restore(m);
   return primary();
 }
 
 int Planner::multiplicative() {
   int left = unary();
   for (;;) {
-    const Mark m = mark(st_);
+    const Token t = peek_token(st_);
+    const char op = is_char(t, '*') ? '*' : is_char(t, '/') ? '/' : is_char(t, '%') ? '%' : 0;
+    if (!op) return left;
     next();
-    const Token& t = tok();
-    const char op = is_delim(t, '*') ? '*' : is_delim(t, '/') ? '/' : is_delim(t, '%') ? '%' : 0;
-    if (!op) {
-      restore(st_, m);
-      return left;
-    }
     left = binary(op, left, unary());
   }
 }
@@ -629,14 +603,10 @@ int Planner::multiplicative() {
 int Planner::additive() {
   int left = multiplicative();
   for (;;) {
-    const Mark m = mark(st_);
+    const Token t = peek_token(st_);
+    const char op = is_char(t, '+') ? '+' : is_char(t, '-') ? '-' : 0;
+    if (!op) return left;
     next();
-    const Token& t = tok();
-    const char op = is_delim(t, '+') ? '+' : is_delim(t, '-') ? '-' : 0;
-    if (!op) {
-      restore(st_, m);
-      return left;
-    }
     left = binary(op, left, multiplicative());
   }
 }
@@ -647,13 +617,13 @@ bool Planner::plan_statement(std::vector<Statement>& out) {
   const Token& t = tok();
   if (is_brace(t, '}')) return false;
   if (t.kind == kKeyword || t.kind == kType || t.kind == kBrace || is_end(t)) give_up();
-  if (is_delim(t, ';')) return true;
+  if (is_char(t, ';')) return true;
   unread();
   out.emplace_back();
   s_ = &out.back();
   const int left = additive();
   next();
-  if (is_delim(tok(), ';')) {
+  if (is_char(tok(), ';')) {
     if (!node(left).vector) give_up();  // a scalar statement: the plain loop
     s_->value = left;
     return true;
@@ -667,7 +637,7 @@ bool Planner::plan_statement(std::vector<Statement>& out) {
   const ElemType lt = node(left).type;
   const int right = additive();
   next();
-  if (!is_delim(tok(), ';')) give_up();
+  if (!is_char(tok(), ';')) give_up();
   if (code == kAssignPlain) {
     const int value = convert_to(right, lt);
     s_->value = value;
@@ -1051,22 +1021,22 @@ bool Planner::recognise(const ForLoop& loop, VarRecord*& var, Range& range) {
     return false;
   }
   {
-    const Mark m = mark(st_);
+    const TokenMark m = st_.mark();
     if (!scan_restricted(';', false, false)) return false;
-    restore(st_, m);
+    st_.restore(m);
   }
   const int64_t bound = scalar_expression(';');
   next();
-  if (!is_delim(tok(), ';')) raise_error(ErrorCode::kSemicolonExpected);
-  const Mark step_start = mark(st_);
+  if (!is_char(tok(), ';')) raise_error(ErrorCode::kSemicolonExpected);
+  const TokenMark step_start = st_.mark();
   if (!step_shape()) return false;
-  restore(st_, step_start);
+  st_.restore(step_start);
   ValueCell probe;
   eval_expression(rt_, probe);
   const int64_t after = get_int(*var);
   set_int(var, loop.start);
   next();
-  if (!is_delim(tok(), ')')) return false;
+  if (!is_char(tok(), ')')) return false;
   return make_range(loop.start, op, bound, after - loop.start, range);
 }
 
@@ -1078,13 +1048,13 @@ bool Planner::step_shape() {
     next();
     if (!is_variable_token(tok()) || token_code(tok()) != loop_var_) return false;
     next();
-    return is_delim(tok(), ')');
+    return is_char(tok(), ')');
   }
   if (!is_variable_token(tok()) || token_code(tok()) != loop_var_) return false;
   next();
   if (is_operator(tok(), kOpIncrement) || is_operator(tok(), kOpDecrement)) {
     next();
-    return is_delim(tok(), ')');
+    return is_char(tok(), ')');
   }
   if (tok().kind != kCompoundAssign) return false;
   const int code = tok().value;
@@ -1092,13 +1062,13 @@ bool Planner::step_shape() {
     next();
     if (!is_variable_token(tok()) || token_code(tok()) != loop_var_) return false;
     next();
-    if (!is_delim(tok(), '+') && !is_delim(tok(), '-')) return false;
+    if (!is_char(tok(), '+') && !is_char(tok(), '-')) return false;
   } else if (code != kAsgAdd && code != kAsgSub) {
     return false;
   }
-  const Mark m = mark(st_);
+  const TokenMark m = st_.mark();
   if (!scan_restricted(')', false, true)) return false;
-  restore(st_, m);
+  st_.restore(m);
   note_variables(')');
   return true;
 }
