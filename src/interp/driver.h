@@ -94,6 +94,8 @@ class Interpreter {
   void attach_lists(NamedLists& lists);
   void drop_lists();
   void call_program_function(uint32_t name_code);
+  template <typename Body>
+  int run_guarded(std::string& error_line, std::string& message, Body&& body);
   int finish_run(std::string& message);
   int report_error(const InterpError& e, std::string& error_line, std::string& message);
   void report_location();
