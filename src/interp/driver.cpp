@@ -10,10 +10,10 @@
 #include "interp/scanner.h"
 #include "interp/statements.h"
 #include "interp/token_codes.h"
-#include "text/text_list.h"
 #include "interp/token_line.h"
 #include "interp/tokens.h"
 #include "interp/vector_loop.h"
+#include "text/text_list.h"
 
 namespace qvex::interp {
 namespace {

@@ -19,19 +19,6 @@ TypeCode eval_expression(Runtime& rt, ValueCell& cell);
 // token after it as the current token.
 TypeCode eval_assignment(Runtime& rt, ValueCell& cell);
 
-// Converts one operand in place so both have the common type, and returns it.
-// A float or double against a reference raises "illegal type cast".
-TypeCode balance(TypeCode lt, ValueCell& l, TypeCode rt, ValueCell& r);
-
-// Applies one of + - * / % & | ^ to two balanced numeric cells (char, int,
-// float, double), result in `l`.
-void arith(ValueCell& l, TypeCode type, const ValueCell& r, char op);
-
-// Adds `amount` to the element (record, index): numbers step by amount; a
-// reference moves the storage position of the last non-reference record of
-// its chain by `amount` elements.
-void step_storage(int32_t amount, const RecordRef& record, int64_t index);
-
 // Replaces a reference cell by a reference to a temporary copy of the record
 // it refers to (the copy shares the storage); moved by `elements`.
 void copy_to_temp(Runtime& rt, ValueCell& cell, int64_t elements = 0);

@@ -81,6 +81,12 @@ inline constexpr std::array<const char*, 10> kAssignSpellings = {
     "+=", "-=", "/=", "%=", "*=", "&=", "|=", "^=", "<<=", ">>="};
 static_assert(kAssignSpellings.size() == kAsgShiftRight);
 
+// The binary operator character of the compound assignment `code`: the first
+// character of its spelling (+ for +=, < for <<=, > for >>=); 0 for any other code.
+constexpr char compound_operator(int code) {
+  return code >= 1 && code <= kAsgShiftRight ? kAssignSpellings[code - 1][0] : '\0';
+}
+
 // Keyword name codes.
 inline constexpr uint32_t kKwIf = 16868564;
 inline constexpr uint32_t kKwElse = 16856623;

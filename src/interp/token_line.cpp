@@ -127,7 +127,6 @@ bool is_line_comment(const Token& tok) {
   return tok.kind == kDelimiter && tok.text == "#";
 }
 
-
 // The "/*" on `line` that opens the comment still open at its end; `in_comment`
 // is the comment state at the start of the line.
 TokenPos open_comment_start(ListItem* line, bool in_comment) {
@@ -257,7 +256,8 @@ TextList build_token_list(TokenState& st, NameTable& names, ListItem* preprocess
   } while (!is_end(st.token));
   if (in_comment) {
     if (comment_line.item != nullptr)
-      st.set_position(comment_line.item, open_comment_start(comment_line.item, comment_line_state).offset);
+      st.set_position(comment_line.item,
+                      open_comment_start(comment_line.item, comment_line_state).offset);
     raise_error(ErrorCode::kUnterminatedComment);
   }
   return list;

@@ -6,21 +6,13 @@
 #include <cstring>
 #include <limits>
 
+#include "interp/cell_arith.h"
+
 namespace qvex::interp::vec {
 namespace {
 
 int8_t low_byte(int32_t v) {
   return static_cast<int8_t>(static_cast<uint8_t>(v & 0xFF));
-}
-
-int32_t wrap_add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t wrap_sub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-int32_t wrap_mul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
 // Integer operation; false for a zero divisor (result 0).

@@ -12,8 +12,8 @@
 // buffer before anything is stored, so its errors leave its target untouched
 // and its reads see the values from before the statement; a plain copy of one
 // view into another is done element by element in the loop's own order.
-#include "interp/tokens.h"
 #include "interp/vector_loop.h"
+#include "interp/tokens.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +45,6 @@ struct GiveUp {};
 
 // ---------------------------------------------------------------------------
 // Tokens
-
 
 // ---------------------------------------------------------------------------
 // The range
@@ -467,8 +466,7 @@ int Planner::deref() {
   const VarRecord* rec = lookup(tok());
   if (!rec) give_up();
   const Token after = peek_token(st_);
-  if (is_char(after, '[') || is_operator(after, kOpIncrement) ||
-      is_operator(after, kOpDecrement)) {
+  if (is_char(after, '[') || is_operator(after, kOpIncrement) || is_operator(after, kOpDecrement)) {
     give_up();
   }
   for (int k = 0; k < levels; ++k) {
@@ -648,26 +646,9 @@ bool Planner::plan_statement(std::vector<Statement>& out) {
     }
     return true;
   }
-  char op = 0;
-  switch (code) {
-    case kAsgAdd:
-      op = '+';
-      break;
-    case kAsgSub:
-      op = '-';
-      break;
-    case kAsgMul:
-      op = '*';
-      break;
-    case kAsgDiv:
-      op = '/';
-      break;
-    case kAsgMod:
-      op = '%';
-      break;
-    default:
-      give_up();
-  }
+  // The element loops know + - * / %; the other compound assignments run plain.
+  const char op = compound_operator(code);
+  if (op != '+' && op != '-' && op != '*' && op != '/' && op != '%') give_up();
   s_->reads.push_back(left);
   const int combined = binary(op, left, convert_to(right, lt));
   // Combining happens in the target's type.
