@@ -348,7 +348,8 @@ std::string fold_macro_body(std::string_view text, const std::vector<std::string
       piece = "\"" + mark_in_text(t.text, params) + "\"";
     } else {
       piece = t.text;
-      if (t.kind == kIdentifier && std::find(params.begin(), params.end(), t.text) != params.end()) piece += '@';
+      if (t.kind == kIdentifier && std::find(params.begin(), params.end(), t.text) != params.end())
+        piece += '@';
     }
     if (body.size() > 1 && needs_blank(body, piece)) body += ' ';
     body += piece;
