@@ -81,10 +81,18 @@ TEST_F(QvexInterpTool, BadUsageIsStatusTwo) {
   EXPECT_EQ(run("--state").status, 2);
   write("a.c", "main() { }\n");
   EXPECT_EQ(run("a.c a.c").status, 2);
+  EXPECT_EQ(run("--state --fitfunc a.c").status, 2);  // an option is not a file name
+}
+
+// A file that cannot be read is a failure of the run, as in qvex-fit.
+TEST_F(QvexInterpTool, UnreadableFilesAreStatusOne) {
+  write("a.c", "main() { }\n");
   ToolRun missing = run("missing.c");
-  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "qvex-interp: cannot read missing.c\n");
-  EXPECT_EQ(run("--state missing.ini a.c").status, 2);
+  EXPECT_EQ(run("--state missing.ini a.c").status, 1);
+  EXPECT_EQ(run("--state=missing.ini a.c").status, 1);
+  EXPECT_EQ(run("-- a.c").status, 0);
 }
 
 TEST_F(QvexInterpTool, NormalEndIsStatusZeroWithNothingOnStderr) {
@@ -221,7 +229,7 @@ TEST_F(QvexInterpTool, SourceLongerThanTheReaderKeepsIsRefused) {
   std::string lines(29999, '\n');
   write("long.c", lines + "main() { }\n");
   ToolRun r = run("long.c");
-  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.status, 1);  // a file that cannot be read is a failure
   EXPECT_EQ(r.err, "qvex-interp: cannot read long.c: source longer than 29999 lines\n");
 }
 
