@@ -55,6 +55,11 @@ inline int32_t wrap_sub(int32_t a, int32_t b) {
 inline int32_t wrap_mul(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
+// abs of the most negative int wraps to itself.
+inline int32_t wrap_abs(int32_t n) {
+  const uint32_t u = static_cast<uint32_t>(n);
+  return static_cast<int32_t>(n < 0 ? 0u - u : u);
+}
 
 // Operators that act on char and int only (logical, bitwise, shifts): a
 // float or double raises "illegal operator for float", a reference "illegal

@@ -369,7 +369,7 @@ int Planner::deref() {
 
 int Planner::builtin_call(uint32_t code) {
   const Builtin* row = find_array_builtin(code);
-  const vec::ElementFunction* fn = row ? vec::element_function(row->name) : nullptr;
+  const vec::ElementFunction* fn = row ? row->element : nullptr;
   if (!fn) give_up();
   next();
   if (!is_char(tok(), '(')) give_up();
