@@ -1,5 +1,6 @@
 // The shared token state: current token, token position, saved position and
-// the in-comment flag, used by the scanner, the encoder and the reader.
+// the in-comment flag, used by the scanner, the encoder and the reader; and
+// the mark that a lookahead comes back to.
 #pragma once
 
 #include <cstddef>
