@@ -150,17 +150,8 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
     FitOutcome outcome = run_fit(ws, nullptr, &iterations);
     fe.finish_progress();
     print_error_list(ws, stderr);
-    switch (outcome) {
-      case FitOutcome::kNoData:
-      case FitOutcome::kNoMarks:
-      case FitOutcome::kNoFunction:
-      case FitOutcome::kFirstEvaluationFailed:
-        return kExitFailure;
-      case FitOutcome::kConverged:
-      case FitOutcome::kIterationLimit:
-      case FitOutcome::kAborted:
-        break;
-    }
+    // a fit that did not run its course has no result to print or save
+    if (!fit_completed(outcome)) return kExitFailure;
   }
   print_result(out, ws, iterations);
 
