@@ -48,13 +48,16 @@ const char* const kBatchUsage =
     "  --results FILE        write the results table (x, y, fit) after the run\n"
     "  --params FILE         write the parameter file after the run\n"
     "  --ardex FILE          write the plot script after the run\n"
-    "  --save                write the state back to STATE (and to qvex.ini)\n"
+    "  --save                write the state back to STATE\n"
     "  --save-as FILE        write the state to FILE instead\n"
     "  --quiet               no progress lines\n"
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n"
     "\n"
     "Prints \"iterations N\", \"error E\" and one line \"Pn value[<TAB>label]\" per parameter.\n"
+    "Only the files named are written: --save writes STATE and --save-as FILE, nothing\n"
+    "else (not ./qvex.ini). A fit that fails prints no result, writes no report and\n"
+    "saves nothing. SIGTERM and SIGHUP abort the fit as Ctrl-C does.\n"
     "Exit status: 0 done, 1 a failure was reported, 2 bad usage.\n";
 
 const char* objective_name(int kind) {

@@ -162,7 +162,7 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   if (o.save || !o.save_as.empty()) {
     ws.options = state_options;
     const std::string target = o.save_as.empty() ? o.state_file : o.save_as;
-    s = write_state(ws, kSettingsFile, target, program_dir);
+    s = write_state(ws, kSettingsFile, target, program_dir, DefaultCopy::kSkip);
     if (!s.ok()) {
       fe.show_message(s.message);
       ok = false;

@@ -86,7 +86,9 @@ void match_bracket(ListItem*& item, size_t& pos);
 
 // Opens `path` for reading as text when it is a regular file; null otherwise
 // (missing, unreadable, a directory, a device or a pipe, whose lines might never
-// end). Every reader of the program's input files opens them with this.
+// end). The type is checked on a descriptor opened without waiting, so a pipe
+// that nobody writes to does not block the open. Every reader of the program's
+// input files opens them with this.
 FILE* open_text_file(const std::string& path);
 
 // Reads a text file into a new list framed by two " " sentinels. At most
