@@ -4,19 +4,15 @@
 #include <vector>
 
 #include "fit/fit_run.h"
-#include "interp/driver.h"
-#include "fit/objectives.h"
 #include "fit/simplex.h"
 #include "persist/reports.h"
 #include "persist/state_file.h"
-#include "plugins/plugin_provider.h"
-#include "workspace/data_file.h"
+#include "persist/window_settings.h"
+#include "session/session.h"
 #include "workspace/workspace.h"
 
 namespace qvex {
 namespace {
-
-constexpr const char* kSettingsFile = "qvex.cfg";
 
 // Publishes the workspace's abort flag for the interrupt handler while in scope.
 class AbortPublisher {
@@ -33,27 +29,10 @@ class AbortPublisher {
   std::atomic<std::atomic<bool>*>* target_;
 };
 
-bool state_file_exists(const std::string& name, const std::string& program_dir) {
-  auto readable = [](const std::string& path) {
-    FILE* f = open_text_file(path);
-    if (f) std::fclose(f);
-    return f != nullptr;
-  };
-  return readable(name) || (!program_dir.empty() && readable(program_dir + "/" + name));
-}
-
 void apply_overrides(Workspace& ws, const BatchOptions& o) {
   if (o.max_iterations) ws.options.max_no_iterations = *o.max_iterations;
   if (o.tolerance) ws.options.fit_tolerance = *o.tolerance;
   if (o.objective) ws.options.residual_type = static_cast<int16_t>(*o.objective);
-}
-
-Status load_fit_function(Workspace& ws, PluginProvider& plugin) {
-  if (ws.fitfn_kind == FITFN_PLUGIN) return plugin.load(ws, ws.function_file_name);
-  Status s = interp::load_source(ws, ws.function_file_name);
-  // the source is read relative to the current directory, as the data file is
-  if (!s.ok()) s.message += " " + ws.function_file_name;
-  return s;
 }
 
 // An interpreted function reports its errors in the error list: show them all.
@@ -92,19 +71,15 @@ bool write_report(Workspace& ws, Frontend& fe, const std::string& file,
 
 int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
               StderrFrontend& fe, std::atomic<std::atomic<bool>*>* abort_target) {
-  Workspace ws(&fe);
-  install_objectives(ws);
-  PluginProvider plugin(program_dir);
-  ws.fit_providers[FITFN_PLUGIN] = &plugin;
-  interp::Interpreter interpreter;
-  interp::install_interpreted_provider(ws, interpreter);
+  Session session(&fe, program_dir);
+  Workspace& ws = session.workspace();
   ws.state_file_name = o.state_file;
 
-  if (!state_file_exists(o.state_file, program_dir)) {
-    fe.show_message("Cannot open file " + o.state_file);
+  if (!session.state_file_exists(o.state_file)) {
+    fe.show_message(kMsgCannotOpenState + o.state_file);
     return kExitFailure;
   }
-  Status s = read_state(ws, kSettingsFile, o.state_file, program_dir);
+  Status s = session.read_state_files();
   if (!s.ok()) {
     fe.show_message(s.message);
     return kExitFailure;
@@ -119,12 +94,12 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
     return kExitUsage;
   }
 
-  s = load_data_file(ws, ws.data_file_name);
+  s = session.load_data();
   if (!s.ok()) {
     fe.show_message(s.message);
     return kExitFailure;
   }
-  s = load_fit_function(ws, plugin);
+  s = session.load_fit_function();
   if (!s.ok()) {
     fe.show_message(s.message);
     return kExitFailure;
@@ -162,7 +137,7 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   if (o.save || !o.save_as.empty()) {
     ws.options = state_options;
     const std::string target = o.save_as.empty() ? o.state_file : o.save_as;
-    s = write_state(ws, kSettingsFile, target, program_dir, DefaultCopy::kSkip);
+    s = write_state(ws, kWindowSettingsFile, target, program_dir, DefaultCopy::kSkip);
     if (!s.ok()) {
       fe.show_message(s.message);
       ok = false;

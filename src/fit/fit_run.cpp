@@ -339,7 +339,10 @@ void FitRunner::start_fit() {
   // a worker that found nothing more to do has left its loop; collect it
   if (worker_.joinable()) worker_.join();
   worker_alive_ = true;
-  worker_ = std::thread(&FitRunner::worker_loop, this);
+  if (!worker_.start([this] { worker_loop(); })) {
+    worker_alive_ = false;
+    pending_ = 0;
+  }
 }
 
 void FitRunner::worker_loop() {
@@ -361,7 +364,7 @@ void FitRunner::worker_loop() {
 }
 
 void FitRunner::wait_idle() {
-  std::thread worker;
+  WorkerThread worker;
   {
     std::lock_guard<std::mutex> guard(mutex_);
     worker = std::move(worker_);

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "fit/worker_thread.h"
 #include "workspace/workspace.h"
 
 namespace qvex {
@@ -107,7 +107,8 @@ class FitRunner {
   ~FitRunner() { close(); }
 
   // "Fit": queues a fit and returns at once. A fit asked for while another runs
-  // waits for it and then runs on its own. Ignored after close().
+  // waits for it and then runs on its own. Ignored after close(). The worker
+  // has a stack of kWorkerStackBytes.
   void start_fit();
   // "Abort Fit": sets the abort flag, which the minimiser polls once per iteration.
   void abort_fit() { ws_.abort_flag.store(true); }
@@ -131,7 +132,7 @@ class FitRunner {
   bool worker_alive_ = false;
   bool have_outcome_ = false;
   FitOutcome outcome_ = FitOutcome::kNoData;
-  std::thread worker_;
+  WorkerThread worker_;
 };
 
 }  // namespace qvex

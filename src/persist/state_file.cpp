@@ -16,21 +16,15 @@ namespace {
 // ("%s", "%le", "%d", "%d").
 enum class Kind { kText, kDouble, kInt, kShort };
 
-// What the reader puts right after reading a value.
-enum class Correction { kNone, kPositiveTolerance, kAtLeastOne };
-
 struct StateKey {
   const char* key;
   Kind kind;
-  const char* default_text;
-  Correction correction = Correction::kNone;
+  const char* default_text = nullptr;  // texts only; options default to FitOptions{}
   std::string Workspace::*text = nullptr;
   double FitOptions::*real = nullptr;
   int32_t FitOptions::*integer = nullptr;
   int16_t FitOptions::*small = nullptr;
 };
-
-constexpr double kDefaultTolerance = 1e-6;
 
 // The workspace keys, in the order in which they are written.
 const std::array<StateKey, 16> kStateKeys = {{
@@ -44,63 +38,45 @@ const std::array<StateKey, 16> kStateKeys = {{
      .text = &Workspace::output_file_name},
     {.key = "fit tolerance ",
      .kind = Kind::kDouble,
-     .default_text = "1e-6",
-     .correction = Correction::kPositiveTolerance,
      .real = &FitOptions::fit_tolerance},
     {.key = "standard deviation ",
      .kind = Kind::kDouble,
-     .default_text = "1",
      .real = &FitOptions::standard_deviation},
     {.key = "param update ",
      .kind = Kind::kInt,
-     .default_text = "10",
-     .correction = Correction::kAtLeastOne,
      .integer = &FitOptions::param_update},
     {.key = "graph update ",
      .kind = Kind::kInt,
-     .default_text = "100",
-     .correction = Correction::kAtLeastOne,
      .integer = &FitOptions::graph_update},
     {.key = "max no iterations ",
      .kind = Kind::kInt,
-     .default_text = "2147483647",
-     .correction = Correction::kAtLeastOne,
      .integer = &FitOptions::max_no_iterations},
     {.key = "fit connect points ",
      .kind = Kind::kShort,
-     .default_text = "1",
      .small = &FitOptions::fit_connect_points},
     {.key = "data connect points ",
      .kind = Kind::kShort,
-     .default_text = "1",
      .small = &FitOptions::data_connect_points},
     {.key = "fit include colour ",
      .kind = Kind::kShort,
-     .default_text = "2",
      .small = &FitOptions::fit_include_colour},
     {.key = "fit exclude colour ",
      .kind = Kind::kShort,
-     .default_text = "4",
      .small = &FitOptions::fit_exclude_colour},
     {.key = "data colour ",
      .kind = Kind::kShort,
-     .default_text = "0",
      .small = &FitOptions::data_colour},
     {.key = "residual type ",
      .kind = Kind::kShort,
-     .default_text = "1",
      .small = &FitOptions::residual_type},
     {.key = "standard deviation column ",
      .kind = Kind::kInt,
-     .default_text = "3",
      .integer = &FitOptions::std_dev_column},
     {.key = "x-axis log ",
      .kind = Kind::kShort,
-     .default_text = "0",
      .small = &FitOptions::x_axis_log},
     {.key = "y-axis log ",
      .kind = Kind::kShort,
-     .default_text = "0",
      .small = &FitOptions::y_axis_log},
 }};
 
@@ -136,31 +112,52 @@ std::string format_int(int v) {
 
 // ---- reading ----
 
+// A missing key leaves the option at its FitOptions default.
 void read_option(Workspace& ws, const KeyedLines& lines, const StateKey& k) {
+  static const FitOptions kDefaults;
   FitOptions& o = ws.options;
   switch (k.kind) {
     case Kind::kText:
       lookup_text(lines, k.key, ws.*k.text, k.default_text);
       break;
     case Kind::kDouble:
-      lookup_double(lines, k.key, o.*k.real, k.default_text);
+      if (!lookup_double(lines, k.key, o.*k.real, "")) o.*k.real = kDefaults.*k.real;
       break;
     case Kind::kInt:
-      lookup_int(lines, k.key, o.*k.integer, k.default_text);
+      if (!lookup_int(lines, k.key, o.*k.integer, "")) o.*k.integer = kDefaults.*k.integer;
       break;
     case Kind::kShort:
-      lookup_short(lines, k.key, o.*k.small, k.default_text);
+      if (!lookup_short(lines, k.key, o.*k.small, "")) o.*k.small = kDefaults.*k.small;
       break;
   }
-  switch (k.correction) {
-    case Correction::kNone:
-      break;
-    case Correction::kPositiveTolerance:
-      if (!(o.*k.real > 0)) o.*k.real = kDefaultTolerance;  // NaN too
-      break;
-    case Correction::kAtLeastOne:
-      if (o.*k.integer <= 0) o.*k.integer = 1;
-      break;
+}
+
+// The reader mends the options a fit relies on: a tolerance that is not above 0
+// becomes the default, an update interval or iteration limit below 1 becomes 1.
+// The others stay as the file has them; residual type and colours are checked
+// where they are used.
+void correct_options(FitOptions& o) {
+  static const FitOptions kDefaults;
+  for (const OptionProblem& problem : validate_fit_options(o)) {
+    switch (problem.field) {
+      case OptionField::kFitTolerance:
+        o.fit_tolerance = kDefaults.fit_tolerance;
+        break;
+      case OptionField::kParamUpdate:
+        o.param_update = 1;
+        break;
+      case OptionField::kGraphUpdate:
+        o.graph_update = 1;
+        break;
+      case OptionField::kMaxNoIterations:
+        o.max_no_iterations = 1;
+        break;
+      case OptionField::kResidualType:
+      case OptionField::kDataColour:
+      case OptionField::kFitIncludeColour:
+      case OptionField::kFitExcludeColour:
+        break;
+    }
   }
 }
 
@@ -328,6 +325,7 @@ KeySet state_keys() {
 
 Status apply_state_keys(Workspace& ws, const KeyedLines& lines) {
   for (const StateKey& k : kStateKeys) read_option(ws, lines, k);
+  correct_options(ws.options);
   read_fit_function(ws, lines);
   Status s = read_regions(ws, lines);
   if (!s.ok()) return s;

@@ -63,6 +63,8 @@ class NamedLists {
   const RingItem& exec() const { return *exec_; }
   RingItem& errors() { return *exec_->next; }
   RingItem& output() { return *exec_->next->next; }
+  const RingItem& errors() const { return *exec_->next; }
+  const RingItem& output() const { return *exec_->next->next; }
   Ring& ring() { return ring_; }
 
  private:

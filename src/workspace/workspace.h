@@ -13,6 +13,7 @@
 #include "text/ring.h"
 #include "text/status.h"
 #include "text/text_list.h"
+#include "workspace/fit_options.h"
 #include "workspace/frontend.h"
 
 namespace qvex {
@@ -30,6 +31,7 @@ enum ObjectiveKind : int16_t {
   OBJ_CHI_SD_COLUMN = 4,
 };
 inline constexpr int kObjectiveCount = 5;
+static_assert(FitOptions{}.residual_type == OBJ_SUM_ABS_DIFF, "the default objective");
 
 // Colour indices 0..7, shared by the configuration dialog and the plot.
 inline constexpr std::array<const char*, 8> kColourNames = {
@@ -70,23 +72,6 @@ struct ParamTable {
 
 inline constexpr double kDefaultLowerLimit = -1e+307;
 inline constexpr double kDefaultUpperLimit = 1e+307;
-
-struct FitOptions {
-  int16_t residual_type = OBJ_SUM_ABS_DIFF;
-  int16_t x_axis_log = 0;
-  int16_t y_axis_log = 0;
-  int16_t fit_connect_points = 1;
-  int16_t data_connect_points = 1;
-  int16_t fit_include_colour = 2;
-  int16_t fit_exclude_colour = 4;
-  int16_t data_colour = 0;
-  int32_t param_update = 10;
-  int32_t graph_update = 100;
-  int32_t max_no_iterations = 2147483647;
-  int32_t std_dev_column = 3;
-  double fit_tolerance = 1e-6;
-  double standard_deviation = 1;
-};
 
 struct WindowPlacement {
   int16_t win_x = 0, win_y = 0, win_width = 400, win_height = 300;
@@ -196,7 +181,8 @@ class Workspace {
   // view
   ViewLimits view;
   ViewLimits extent;
-  bool auto_scale_y = true;
+  // Read by the fit worker, toggled from the window while a fit runs.
+  std::atomic<bool> auto_scale_y{true};
   // fit state
   double error_value = 0.0;
   bool fit_valid = false;

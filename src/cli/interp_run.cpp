@@ -1,0 +1,169 @@
+#include "cli/interp_run.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "interp/driver.h"
+#include "session/session.h"
+#include "text/text_list.h"
+#include "workspace/data_file.h"
+#include "workspace/program_dir.h"
+#include "workspace/workspace.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: qvex-interp [--state FILE] [--fitfunc] SOURCE\n"
+    "Runs the main function of an interpreted fit-function SOURCE once.\n"
+    "  --state FILE  read the workspace from the state file FILE and load its data\n"
+    "  --fitfunc     then call fitfunc once, as an evaluation does\n"
+    "  --help        show this help\n"
+    "  --version     show the version\n";
+
+struct Options {
+  std::string state_file;
+  std::string source;
+  bool fitfunc = false;
+};
+
+int bad_usage(const char* why, const char* what) {
+  std::fprintf(stderr, "qvex-interp: %s%s\n%s", why, what, kUsage);
+  return 2;
+}
+
+// 0 to go on, otherwise the exit status (help, version, bad usage).
+int parse(int argc, char** argv, Options& o, bool& done) {
+  done = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help") {
+      std::fputs(kUsage, stdout);
+      done = true;
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("qvex-interp %s\n", QVEX_VERSION);
+      done = true;
+      return 0;
+    }
+    if (arg == "--fitfunc") {
+      o.fitfunc = true;
+    } else if (arg == "--state") {
+      if (i + 1 >= argc) return bad_usage("--state needs a file name", "");
+      o.state_file = argv[++i];
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return bad_usage("unknown option ", arg.c_str());
+    } else if (!o.source.empty()) {
+      return bad_usage("more than one source: ", arg.c_str());
+    } else {
+      o.source = arg;
+    }
+  }
+  if (o.source.empty()) return bad_usage("no source given", "");
+  return 0;
+}
+
+// A regular file that opens for reading (a pipe is not waited for).
+bool readable(const std::string& path) {
+  FILE* f = qvex::open_text_file(path);
+  if (f == nullptr) return false;
+  std::fclose(f);
+  return true;
+}
+
+// The state file, then its data file: as named, else beside the state file.
+int load_state(qvex::Session& session, const std::string& state_file) {
+  if (!readable(state_file)) {
+    std::fprintf(stderr, "qvex-interp: cannot read state file %s\n", state_file.c_str());
+    return 2;
+  }
+  qvex::Workspace& ws = session.workspace();
+  ws.state_file_name = state_file;
+  qvex::Status st = session.read_state_files();
+  if (!st.ok()) {
+    std::fprintf(stderr, "qvex-interp: %s\n", st.message.c_str());
+    return 1;
+  }
+  std::string data = ws.data_file_name;
+  std::filesystem::path beside = std::filesystem::path(state_file).parent_path() / data;
+  if (!readable(data) && std::filesystem::path(data).is_relative() && readable(beside.string()))
+    data = beside.string();
+  st = qvex::load_data_file(ws, data);
+  if (!st.ok()) std::fprintf(stderr, "qvex-interp: %s\n", st.message.c_str());
+  return 0;
+}
+
+// The lines between the two empty lines that frame a message list.
+void print_between(const qvex::TextList& lines, FILE* to) {
+  const qvex::ListItem* first = lines.head();
+  if (first == nullptr) return;
+  for (const qvex::ListItem* i = first->next; i != nullptr && i->next != nullptr; i = i->next)
+    std::fprintf(to, "%s\n", i->text.c_str());
+}
+
+void print_errors(const qvex::TextList& lines) {
+  const qvex::ListItem* first = lines.head();
+  if (first == nullptr) return;
+  for (const qvex::ListItem* i = first->next; i != nullptr; i = i->next)
+    std::fprintf(stderr, "%s\n", i->text.c_str());
+}
+
+void append_error_line(qvex::RingItem& errors, const std::string& line) {
+  qvex::ListItem* last = qvex::last_item(errors.lines.head());
+  errors.lines.add_item(last, line, true);
+}
+
+}  // namespace
+
+namespace qvex {
+
+int run_interp_tool(int argc, char** argv) {
+  Options o;
+  bool done = false;
+  if (int status = parse(argc, argv, o, done); status != 0 || done) return status;
+  if (!readable(o.source)) {
+    std::fprintf(stderr, "qvex-interp: cannot read %s\n", o.source.c_str());
+    return 2;
+  }
+
+  qvex::Session session(nullptr, qvex::program_directory());
+  qvex::Workspace& ws = session.workspace();
+  if (!o.state_file.empty()) {
+    if (int status = load_state(session, o.state_file); status != 0) return status;
+  }
+  qvex::interp::Interpreter& interp = session.interpreter();
+  qvex::Status st = qvex::interp::load_source(ws, o.source, &interp);
+  if (!st.ok()) {
+    std::fprintf(stderr, "qvex-interp: cannot read %s: %s\n", o.source.c_str(), st.message.c_str());
+    return 2;
+  }
+  ws.fitfn_kind = qvex::FITFN_INTERPRETED;
+
+  qvex::NamedLists& lists = ws.named_lists;
+  if (!qvex::interp::reset_message_list(lists.errors()).ok() ||
+      !qvex::interp::reset_message_list(lists.output()).ok()) {
+    std::fprintf(stderr, "qvex-interp: out of dynamic memory\n");
+    return 1;
+  }
+  std::string error_line;
+  std::string message;
+  int result = interp.run_main(lists, error_line, message);
+  if (result == qvex::interp::kRunError) append_error_line(lists.errors(), error_line);
+  if (result == qvex::interp::kRunOk && o.fitfunc) {
+    result = interp.run_fitfunc(lists, error_line, message);
+    if (result == qvex::interp::kRunError) append_error_line(lists.errors(), error_line);
+    if (result == qvex::interp::kRunNotReady)
+      std::fprintf(stderr, "qvex-interp: %s\n", message.c_str());
+  }
+
+  print_between(lists.output().lines, stdout);
+  std::fflush(stdout);
+  bool messages = qvex::count_items(lists.errors().lines.head()) > 2;
+  if (messages) print_errors(lists.errors().lines);
+  interp.release();
+  return result == qvex::interp::kRunOk && !messages ? 0 : 1;
+}
+
+}  // namespace qvex

@@ -1,0 +1,355 @@
+#include "session/session.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <utility>
+
+#include "fit/objectives.h"
+#include "interp/template_gen.h"
+#include "persist/file_io.h"
+#include "persist/reports.h"
+#include "persist/state_file.h"
+#include "persist/window_settings.h"
+#include "workspace/data_file.h"
+
+namespace qvex {
+namespace {
+
+Status refused_while_fitting() { return Status::failure("a fit is running"); }
+
+bool file_exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Writable for this process, and not marked read-only: a file without any write
+// permission bit counts as read-only even for a user whom the system would let
+// write it (root).
+bool file_writable(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  return ::access(path.c_str(), W_OK) == 0;
+}
+
+Status (*report_writer(ReportKind kind))(const Workspace&) {
+  switch (kind) {
+    case ReportKind::kResults:
+      return &write_results;
+    case ReportKind::kParameters:
+      return &write_parameters;
+    case ReportKind::kPlotScript:
+      return &write_plot_script;
+  }
+  return &write_results;
+}
+
+int message_lines(const RingItem& list) { return count_items(list.lines.head()); }
+
+}  // namespace
+
+std::string window_title(double error_value) {
+  if (error_value == 0.0) return kProgramTitle;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "  error = %g", error_value);
+  return std::string(kProgramTitle) + buf;
+}
+
+std::string state_file_from_args(const std::vector<std::string>& args) {
+  return args.size() == 1 ? args.front() : std::string(kDefaultStateFile);
+}
+
+std::string dialog_pattern(const std::string& name) {
+  const size_t slash = name.rfind('/');
+  const size_t base = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = name.rfind('.');
+  std::string pattern = name.substr(0, base) + "*";
+  if (dot != std::string::npos && dot >= base) pattern += name.substr(dot);
+  return pattern;
+}
+
+std::string output_list_line(double x, double y, double fit) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%-11g  %-11g  %-11g", x, y, fit);
+  return buf;
+}
+
+// ---- construction ----
+
+Session::Session(Frontend* frontend, std::string program_dir)
+    : program_dir_(std::move(program_dir)), ws_(frontend), plugin_(program_dir_), runner_(ws_) {
+  install_objectives(ws_);
+  ws_.fit_providers[FITFN_PLUGIN] = &plugin_;
+  interp::install_interpreted_provider(ws_, interp_);
+  interp_.set_workspace(&ws_);
+}
+
+Session::~Session() {
+  runner_.close();
+  interp_.release();
+}
+
+Status Session::show_failure(Status s) {
+  if (!s.ok()) ws_.frontend().show_message(s.message);
+  return s;
+}
+
+// ---- start-up and exit ----
+
+bool Session::state_file_exists(const std::string& name) const {
+  return open_for_reading(name, program_dir_) != nullptr;
+}
+
+Status Session::read_state_files() {
+  return read_state(ws_, kWindowSettingsFile, ws_.state_file_name, program_dir_);
+}
+
+Status Session::load_data() { return load_data_file(ws_, ws_.data_file_name); }
+
+Status Session::load_fit_function() {
+  if (ws_.fitfn_kind == FITFN_PLUGIN) return plugin_.load(ws_, ws_.function_file_name);
+  Status s = interp::load_source(ws_, ws_.function_file_name, &interp_);
+  // the source is read relative to the current directory, as the data file is
+  if (!s.ok()) s.message += " " + ws_.function_file_name;
+  return s;
+}
+
+bool Session::open_workspace(const std::string& state_file) {
+  ws_.state_file_name = state_file;
+  bool ok = show_failure(read_state_files()).ok();
+  ok = show_failure(load_data()).ok() && ok;
+  ok = show_failure(load_fit_function()).ok() && ok;
+  return ok;
+}
+
+Status Session::write_back() {
+  return write_state(ws_, kWindowSettingsFile, ws_.state_file_name, program_dir_);
+}
+
+Status Session::shutdown() {
+  runner_.close();
+  Status s = show_failure(write_back());
+  release_contents(ws_);
+  for (RingItem* list : {&ws_.named_lists.exec(), &ws_.named_lists.errors(),
+                         &ws_.named_lists.output()})
+    list->lines.clear();
+  return s;
+}
+
+// ---- questions ----
+
+bool Session::confirm_unsaved() {
+  if (!source_unsaved()) return true;
+  return ws_.frontend().confirm(kMsgSourceNotSaved);
+}
+
+MenuFacts Session::menu_facts() const {
+  MenuFacts f;
+  f.fit_running = fit_running();
+  f.data_loaded = ws_.data != nullptr;
+  f.nparams = ws_.params.nparams;
+  f.fitfn_kind = ws_.fitfn_kind;
+  f.plugin_loaded = plugin_.library().loaded();
+  f.source_present = source_present();
+  f.regions_present = !ws_.region_ring.empty();
+  f.zoom_entries = ws_.zoom_history.count();
+  f.auto_scale_y = ws_.auto_scale_y.load();
+  f.residual_type = ws_.options.residual_type;
+  // The fit worker writes these while it runs; every item that reads them is
+  // disabled then, so they are read only when no fit runs.
+  if (!f.fit_running) {
+    f.fit_valid = ws_.fit_valid;
+    f.undo_available = ws_.undo_available;
+    const NamedLists& lists = ws_.named_lists;
+    f.error_lines = message_lines(lists.errors());
+    f.error_message_count = lists.errors().message_count;
+    f.output_lines = message_lines(lists.output());
+    f.output_message_count = lists.output().message_count;
+  }
+  return f;
+}
+
+// ---- File menu ----
+
+Status Session::restore_state(const std::string& chosen) {
+  if (fit_running()) return refused_while_fitting();
+  ws_.state_file_name = chosen;
+  if (ws_.save_state_name.empty()) ws_.save_state_name = chosen;
+  release_contents(ws_);
+  Status result = show_failure(read_state_files());
+  if (Status s = show_failure(load_data()); !s.ok()) result = s;
+  if (Status s = show_failure(load_fit_function()); !s.ok()) result = s;
+  ws_.fit_valid = false;
+  ws_.undo_available = false;
+  return result;
+}
+
+Status Session::overwrite_check(const std::string& path) {
+  if (!file_exists(path)) return Status::success();
+  if (!file_writable(path)) return Status::failure(kMsgNoWritePermission + path);
+  if (!ws_.frontend().confirm(kMsgFileExists)) return Status::failure(kMsgFileNotWritten);
+  return Status::success();
+}
+
+Status Session::save_state_as(const std::string& chosen) {
+  if (fit_running()) return refused_while_fitting();
+  ws_.save_state_name = chosen;
+  if (Status s = overwrite_check(chosen); !s.ok()) return show_failure(s);
+  return show_failure(write_state(ws_, kWindowSettingsFile, chosen, program_dir_));
+}
+
+Status Session::new_data_file(const std::string* chosen) {
+  if (fit_running()) return refused_while_fitting();
+  Status result;
+  if (chosen != nullptr) {
+    ws_.data_file_name = *chosen;
+    {
+      std::lock_guard<std::mutex> guard(ws_.data_lock);
+      ws_.data.reset();
+    }
+    result = show_failure(load_data_file(ws_, ws_.data_file_name));
+    ws_.fit_valid = false;
+  }
+  reset_zoom_history();
+  return result;
+}
+
+void Session::reset_zoom_history() {
+  char buf[160];
+  const ViewLimits& e = ws_.extent;
+  std::snprintf(buf, sizeof buf, "%g %g %g %g", e.xmin, e.xmax, e.ymin, e.ymax);
+  ws_.zoom_history.clear();
+  show_failure(ws_.zoom_history.ring_add_item(buf));
+}
+
+Status Session::file_report(ReportKind kind, const std::string& chosen) {
+  if (fit_running()) return refused_while_fitting();
+  ws_.output_file_name = chosen;
+  if (Status s = overwrite_check(chosen); !s.ok()) return show_failure(s);
+  return show_failure(report_writer(kind)(ws_));
+}
+
+std::optional<TextList> Session::output_list(Status& status) const {
+  status = Status::success();
+  if (!ws_.data || fit_running()) return std::nullopt;
+  const DataSet& d = *ws_.data;
+  const double* x = d.column(0);
+  const double* y = d.column(1);
+  const double* fit = d.column(d.fit_col());
+  TextList list;
+  for (int32_t i = 0; i < d.npoints; ++i) {
+    if (list.append(output_list_line(x[i], y[i], fit[i]), &status) == nullptr)
+      return std::nullopt;
+  }
+  return list;
+}
+
+// ---- Fit menu ----
+
+Status Session::add_region(const PlotRect* box, bool include) {
+  if (fit_running()) return refused_while_fitting();
+  return show_failure(qvex::add_region(ws_, box, include));
+}
+
+void Session::remove_last_region() {
+  if (!fit_running()) qvex::remove_last_region(ws_);
+}
+
+void Session::remove_all_regions() {
+  if (!fit_running()) qvex::remove_all_regions(ws_);
+}
+
+// ---- Function menu ----
+
+std::string Session::source_proposal() {
+  ws_.last_source_pattern = dialog_pattern(ws_.last_source_pattern);
+  return ws_.last_source_pattern;
+}
+
+Status Session::load_source_file(const std::string& chosen) {
+  if (fit_running()) return refused_while_fitting();
+  ws_.function_file_name = chosen;
+  ws_.last_source_pattern = chosen;
+  Status s = interp::load_source(ws_, chosen, &interp_);
+  if (!s.ok()) return show_failure(s);
+  ws_.fitfn_kind = FITFN_INTERPRETED;
+  return s;
+}
+
+Status Session::save_source(const std::string& chosen) {
+  if (fit_running()) return refused_while_fitting();
+  ws_.function_file_name = chosen;
+  if (Status s = overwrite_check(chosen); !s.ok()) return show_failure(s);
+  TextList& lines = ws_.named_lists.exec().lines;
+  const bool written =
+      replace_file(chosen, [&](FILE* f) { return write_text_file(lines, f).ok(); });
+  if (!written) return show_failure(Status::failure(kMsgFileError));
+  ws_.named_lists.exec().changed = 0;
+  return Status::success();
+}
+
+Status Session::gen_template() {
+  if (fit_running()) return refused_while_fitting();
+  if (!confirm_unsaved()) return Status::success();
+  RingItem& exec = ws_.named_lists.exec();
+  Status s = interp::generate_template(exec.lines, ws_.data.get(), ws_.params);
+  if (!ws_.data) return show_failure(s);  // "no data loaded": nothing changed
+  // after a memory failure the lines made so far replaced the source all the same
+  exec.run_state = 0;
+  exec.changed = 1;
+  ws_.fitfn_kind = FITFN_INTERPRETED;
+  return show_failure(s);
+}
+
+void Session::replace_source(TextList lines) {
+  if (fit_running()) return;
+  RingItem& exec = ws_.named_lists.exec();
+  exec.lines = std::move(lines);
+  exec.changed = 1;
+  exec.run_state = 0;
+}
+
+const TextList* Session::error_text() const {
+  const TextList& lines = ws_.named_lists.errors().lines;
+  return lines.empty() ? nullptr : &lines;
+}
+
+const TextList* Session::output_text() const {
+  const TextList& lines = ws_.named_lists.output().lines;
+  return lines.empty() ? nullptr : &lines;
+}
+
+void Session::clear_error_list() {
+  if (!fit_running()) ws_.named_lists.errors().lines.clear();
+}
+
+void Session::clear_output_list() {
+  if (!fit_running()) ws_.named_lists.output().lines.clear();
+}
+
+std::string Session::plugin_proposal() {
+  ws_.last_plugin_pattern = dialog_pattern(ws_.last_plugin_pattern);
+  return ws_.last_plugin_pattern;
+}
+
+Status Session::load_plugin(const std::string& chosen) {
+  if (fit_running()) return refused_while_fitting();
+  return show_failure(load_plugin_function(ws_, plugin_, chosen));
+}
+
+std::optional<TextList> Session::dll_info() {
+  Status s;
+  std::optional<TextList> lines = dll_info_lines(ws_, plugin_, s);
+  show_failure(s);
+  return lines;
+}
+
+// ---- Object menu ----
+
+void Session::set_residual_type(ObjectiveKind kind) {
+  if (!fit_running()) ws_.options.residual_type = kind;
+}
+
+}  // namespace qvex

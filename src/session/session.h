@@ -1,0 +1,242 @@
+// Session: one open workspace with its fit-function providers and interpreter;
+// the start-up and exit sequences and every command of the main window.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fit/fit_run.h"
+#include "interp/driver.h"
+#include "plugins/plugin_provider.h"
+#include "session/menu_rules.h"
+#include "text/status.h"
+#include "text/text_list.h"
+#include "workspace/regions.h"
+#include "workspace/workspace.h"
+
+namespace qvex {
+
+inline constexpr const char* kProgramTitle = "Qvex demo v1.1.0";
+inline constexpr const char* kMsgSourceNotSaved = "Interpreter function not saved. Continue?";
+inline constexpr const char* kMsgFileExists = "File already exists continue?";
+inline constexpr const char* kMsgFileNotWritten = "File not writen";
+inline constexpr const char* kMsgNoWritePermission = "no write permission for ";
+inline constexpr const char* kMsgFileError = "file error";
+inline constexpr const char* kMsgCannotOpenState = "Cannot open file ";
+
+// The main window's title: kProgramTitle, and "  error = %g" of `error_value`
+// after it when that is not 0.
+std::string window_title(double error_value);
+
+// The state file a program started with `args` (without the program name)
+// uses: the argument when there is exactly one, else "qvex.ini".
+std::string state_file_from_args(const std::vector<std::string>& args);
+
+// What a file dialog proposes for a remembered name: its directory (with the
+// '/' that ends it), "*" and the extension of its last component ("." and all;
+// nothing when it has none). "/a/b/qvex.ini" gives "/a/b/*.ini", "*.c" gives "*.c".
+std::string dialog_pattern(const std::string& name);
+
+// One line of the Output List: "%-11g  %-11g  %-11g" of x, y and the fit.
+std::string output_list_line(double x, double y, double fit);
+
+// The three reports of the File menu (File Results as, File Parameters as, Gen Ardex File).
+enum class ReportKind { kResults, kParameters, kPlotScript };
+
+// Owns the Workspace, the plug-in provider, the interpreter and the fit worker
+// of one run of a program; fills the two function tables once, on construction.
+// The window, qvex-fit and qvex-interp all open their workspace through it.
+//
+// Threads: every member is called from one thread (the window's); only the fit
+// runs on a worker (start_fit). While a fit runs, the commands that change what
+// it uses are refused (they return false or do nothing); the window disables
+// them through menu_state().
+//
+// Messages: the start-up steps (read_state_files, load_data, load_fit_function)
+// return their status and show nothing, so that a tool can decide. The window
+// commands show every failure through the frontend and return the same status,
+// as the window shows it; confirmations go to the frontend too.
+class Session {
+ public:
+  // `frontend` receives every message, question and redraw (null: a silent one
+  // that answers Yes). `program_dir` is where the settings, state and plug-in
+  // files are looked for after the current directory.
+  Session(Frontend* frontend, std::string program_dir);
+  // Aborts a running fit and waits for its worker, then releases the
+  // interpreter's tables. Writes nothing (see shutdown).
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  Workspace& workspace() { return ws_; }
+  const Workspace& workspace() const { return ws_; }
+  PluginProvider& plugin() { return plugin_; }
+  interp::Interpreter& interpreter() { return interp_; }
+  const std::string& program_dir() const { return program_dir_; }
+
+  // ---- start-up ----
+
+  // Whether `name` can be read as it is or in the program's directory.
+  bool state_file_exists(const std::string& name) const;
+  // Reads "qvex.cfg" and then the state file `state_file_name` into the
+  // workspace (each as given, else in the program's directory).
+  Status read_state_files();
+  // load_data_file(data_file_name); on failure there is no data set.
+  Status load_data();
+  // The plug-in function_file_name when fitfn_kind is FITFN_PLUGIN, else the
+  // source function_file_name into the exec list; a source that cannot be read
+  // gives "file error " followed by the name.
+  Status load_fit_function();
+  // The window's start-up from step 2 on: state_file_name = `state_file`, read
+  // the settings and the state, load the data file and the fit function. Each
+  // failure is shown and the start goes on, so the window opens on whatever
+  // could be loaded. Returns false when any step failed.
+  bool open_workspace(const std::string& state_file);
+
+  // ---- exit ----
+
+  // Writes "qvex.cfg" (when the placement changed) and the state to
+  // state_file_name (and to "qvex.ini" when the name differs).
+  Status write_back();
+  // The exit sequence: aborts a running fit and waits for it, writes back
+  // (a failure is shown), releases the workspace's contents and the three
+  // named lists' text. Returns the status of the write.
+  Status shutdown();
+
+  // ---- questions ----
+
+  bool fit_running() const { return ws_.fit_lock.held(); }
+  // The exec list holds unsaved changes.
+  bool source_unsaved() const { return ws_.named_lists.exec().changed != 0; }
+  // "confirm unsaved": true to go on (no unsaved source, or Yes to
+  // kMsgSourceNotSaved). Also the close question of the window.
+  bool confirm_unsaved();
+  // The exec list holds source text.
+  bool source_present() const { return !ws_.named_lists.exec().lines.empty(); }
+  // What the menu rules look at, read without racing a running fit.
+  MenuFacts menu_facts() const;
+
+  // ---- File menu ----
+
+  // 302 Restore Saved State. The dialog proposes restore_proposal(); on OK
+  // restore_state(chosen): state_file_name = chosen (and save_state_name when
+  // empty), release_contents, read "qvex.cfg" and the state, load the data and
+  // the fit function (each failure shown), clear fit_valid and undo_available.
+  // A cancelled dialog calls nothing, so state_file_name stays. Refused (false
+  // status, nothing shown) while a fit runs.
+  std::string restore_proposal() const { return dialog_pattern(ws_.state_file_name); }
+  Status restore_state(const std::string& chosen);
+
+  // 303 Save State as: proposes save_state_name; on OK save_state_name =
+  // chosen, the overwrite check, then "qvex.cfg" and the state to it (and to
+  // "qvex.ini" when the name differs).
+  const std::string& save_state_proposal() const { return ws_.save_state_name; }
+  Status save_state_as(const std::string& chosen);
+
+  // The overwrite check of every save: passes for a missing file; an existing
+  // file that may not be written fails with kMsgNoWritePermission + path;
+  // otherwise asks kMsgFileExists, and No fails with kMsgFileNotWritten.
+  // Shows nothing itself: the commands show its failure.
+  Status overwrite_check(const std::string& path);
+
+  // 324 New Datafile: proposes data_file_name. With a chosen file:
+  // data_file_name = it, the data set released (under data_lock) and the file
+  // loaded, fit_valid cleared; a failure is shown and leaves no data. With
+  // none (cancelled): nothing of that. In both cases the zoom history is reset
+  // to the extent. Refused while a fit runs.
+  const std::string& data_file_proposal() const { return ws_.data_file_name; }
+  Status new_data_file(const std::string* chosen);
+  // zoom_history becomes the one entry "%g %g %g %g" of extent.
+  void reset_zoom_history();
+
+  // 325, 343, 327: output_file_name = chosen, the overwrite check, then the
+  // report through its writer. The dialog proposes output_file_name.
+  const std::string& report_proposal() const { return ws_.output_file_name; }
+  Status file_report(ReportKind kind, const std::string& chosen);
+
+  // 337 Output List: one output_list_line per point (x, y, fit column) when
+  // data is loaded; nothing otherwise or when memory runs out (the list is
+  // discarded and nothing shown, `status` tells).
+  std::optional<TextList> output_list(Status& status) const;
+
+  // ---- Fit menu ----
+
+  // 304 Fit: the fit of the workspace on the worker thread.
+  void start_fit() { runner_.start_fit(); }
+  // 319 Abort Fit: ends a running fit within one iteration.
+  void abort_fit() { runner_.abort_fit(); }
+  // Waits until the fits asked for have ended (for tests and tools).
+  void wait_for_fit() { runner_.wait_idle(); }
+  bool last_fit_outcome(FitOutcome& outcome) { return runner_.last_outcome(outcome); }
+  // 308 Undo Fit and 330 Show Current (fit_run.h); false when refused.
+  bool undo_fit() { return qvex::undo_fit(ws_); }
+  bool show_current() { return qvex::show_current(ws_); }
+  // 341: toggles auto_scale_y.
+  void toggle_auto_scale_y() { ws_.auto_scale_y.store(!ws_.auto_scale_y.load()); }
+  // 322 / 338: a region from the drawn box (null when none is drawn: the
+  // message asks for one); 323 / 340. A failure is shown. Refused while a fit runs.
+  Status add_region(const PlotRect* box, bool include);
+  void remove_last_region();
+  void remove_all_regions();
+
+  // ---- Function menu ----
+
+  // 317 Load Function: the caller asks confirm_unsaved() first, then shows
+  // the dialog on source_proposal(), which stores its pattern back into
+  // last_source_pattern. load_source_file: function_file_name and
+  // last_source_pattern = chosen, load the source ("file error" shown on
+  // failure), else fitfn_kind = FITFN_INTERPRETED.
+  std::string source_proposal();
+  Status load_source_file(const std::string& chosen);
+
+  // 316 Save Function: proposes function_file_name; function_file_name =
+  // chosen, the overwrite check, the source lines written ("file error" when
+  // the file cannot be written); on success the changed mark is cleared.
+  const std::string& save_source_proposal() const { return ws_.function_file_name; }
+  Status save_source(const std::string& chosen);
+
+  // 312 Gen template: confirm_unsaved, then the template for the workspace into
+  // the exec list, marked changed and not run, FITFN_INTERPRETED selected.
+  // Without data: "no data loaded" shown, nothing changed.
+  Status gen_template();
+
+  // 313 Edit: the window edits exec().lines and on OK hands the new list to
+  // replace_source (marked changed, not run); either way select_interpreted().
+  void replace_source(TextList lines);
+  void select_interpreted() { ws_.fitfn_kind = FITFN_INTERPRETED; }
+
+  // 314 Last Error / 315 Output: the list's lines (null when it holds none),
+  // shown in the Edit Function window; afterwards clear_*_list frees them.
+  const TextList* error_text() const;
+  const TextList* output_text() const;
+  void clear_error_list();
+  void clear_output_list();
+
+  // 332 Load DLL: the caller asks confirm_unsaved() first, then shows the
+  // dialog on plugin_proposal() (stored back into last_plugin_pattern).
+  // load_plugin: function_file_name and last_plugin_pattern = chosen, the
+  // plug-in loaded (its message shown on failure), else FITFN_PLUGIN selected.
+  std::string plugin_proposal();
+  Status load_plugin(const std::string& chosen);
+
+  // 310 DLL Info: the plug-in's description lines when a plug-in is selected
+  // and has the entry; a memory failure is shown and ends the copy.
+  std::optional<TextList> dll_info();
+
+  // ---- Object menu ----
+
+  // 318 / 328: residual_type = the objective. Refused while a fit runs.
+  void set_residual_type(ObjectiveKind kind);
+
+ private:
+  Status show_failure(Status s);
+
+  std::string program_dir_;
+  Workspace ws_;
+  PluginProvider plugin_;
+  interp::Interpreter interp_;
+  FitRunner runner_;  // last: destroyed (joined) first
+};
+
+}  // namespace qvex

@@ -1,0 +1,361 @@
+// The session: start-up, exit and the window's commands, without a window.
+#include "session/session.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "fit/simplex.h"
+#include "session_fixture.h"
+#include "workspace/data_file.h"
+
+namespace qvex {
+namespace {
+
+using testing::ScriptedFrontend;
+
+const std::string kProgramDir = QVEX_BINARY_DIR "/bin";
+
+std::vector<std::string> texts(const TextList* list) {
+  std::vector<std::string> out;
+  if (list == nullptr) return out;
+  for (const ListItem* l = list->head(); l; l = l->next) out.push_back(l->text);
+  return out;
+}
+
+TEST(SessionText, WindowTitleShowsANonZeroError) {
+  EXPECT_EQ(window_title(0.0), "Qvex demo v1.1.0");
+  EXPECT_EQ(window_title(0.25), "Qvex demo v1.1.0  error = 0.25");
+  EXPECT_EQ(window_title(-1e-30), "Qvex demo v1.1.0  error = -1e-30");
+}
+
+TEST(SessionText, StateFileIsTheOnlyArgumentElseQvexIni) {
+  EXPECT_EQ(state_file_from_args({}), "qvex.ini");
+  EXPECT_EQ(state_file_from_args({"my.ini"}), "my.ini");
+  EXPECT_EQ(state_file_from_args({"a.ini", "b.ini"}), "qvex.ini");
+}
+
+TEST(SessionText, DialogPatternIsTheDirectoryAStarAndTheExtension) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+  } cases[] = {
+      {"qvex.ini", "*.ini"},         {"/a/b/qvex.ini", "/a/b/*.ini"}, {"*.c", "*.c"},
+      {"/x/*.dll", "/x/*.dll"},      {"noext", "*"},                  {"/d.e/file", "/d.e/*"},
+      {"/top/lib.so.1", "/top/*.1"}, {"", "*"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(dialog_pattern(c.name), c.pattern);
+  }
+}
+
+TEST(SessionText, OutputListLineIsThreeLeftAlignedColumns) {
+  EXPECT_EQ(output_list_line(1, 2.5, -3e-7), "1            2.5          -3e-07     ");
+}
+
+class SessionTest : public testing::ScratchDir {
+ protected:
+  ScriptedFrontend fe;
+};
+
+// Start-up ---------------------------------------------------------------
+
+TEST_F(SessionTest, OpenWorkspaceLoadsStateDataAndSourceAndEvaluates) {
+  for (const char* f : {"interp.ini", "decay.dat", "fitfunc.c"}) copy_example("decay", f);
+  Session s(&fe, kProgramDir);
+  EXPECT_TRUE(s.open_workspace("interp.ini"));
+  Workspace& ws = s.workspace();
+  EXPECT_EQ(ws.state_file_name, "interp.ini");
+  ASSERT_TRUE(ws.data);
+  EXPECT_EQ(ws.fitfn_kind, FITFN_INTERPRETED);
+  EXPECT_TRUE(s.source_present());
+  EXPECT_EQ(ws.params.nparams, 3);
+  EXPECT_TRUE(fe.said().empty());
+  // both tables are filled: the interpreted function and the objective run
+  ASSERT_TRUE(s.show_current());
+  EXPECT_TRUE(ws.fit_valid);
+  EXPECT_GT(ws.error_value, 0.0);
+}
+
+TEST_F(SessionTest, MissingDataAndPluginAreShownAndTheWorkspaceStaysUsable) {
+  write("qvex.ini", "data file name  gone.dat\ncustom dll file name  nowhere.so\nparameter 1  2\n");
+  Session s(&fe, kProgramDir);
+  EXPECT_FALSE(s.open_workspace("qvex.ini"));
+  ASSERT_EQ(fe.said().size(), 2u);
+  EXPECT_EQ(fe.said()[0], "message: Cannot open file gone.dat");
+  EXPECT_EQ(fe.said()[1].rfind("message: cannot load dll ", 0), 0u) << fe.said()[1];
+  EXPECT_FALSE(s.workspace().data);
+  EXPECT_EQ(s.workspace().params.nparams, 1);
+  const MenuState menu = menu_state(s.menu_facts());
+  EXPECT_FALSE(menu.at(kCmdFit).enabled);
+  EXPECT_TRUE(menu.at(kCmdNewDatafile).enabled);
+}
+
+TEST_F(SessionTest, BrokenStateFileOpensAnEmptyWorkspace) {
+  write("qvex.ini", std::string("\x01\xff garbage\nparameter 1 x\n\n\n", 25));
+  Session s(&fe, kProgramDir);
+  s.open_workspace("qvex.ini");
+  EXPECT_FALSE(s.workspace().data);
+  EXPECT_EQ(s.workspace().options.residual_type, OBJ_SUM_ABS_DIFF);
+}
+
+// Restore and save ---------------------------------------------------------
+
+TEST_F(SessionTest, RestoreStateReadsTheChosenFileAndClearsTheFitFlags) {
+  for (const char* f : {"interp.ini", "decay.dat", "fitfunc.c"}) copy_example("decay", f);
+  write("other.ini", "data file name  decay.dat\ninterp function file name  fitfunc.c\n"
+                     "parameter 1  7\nparameter 2  8\n");
+  Session s(&fe, kProgramDir);
+  s.open_workspace("interp.ini");
+  Workspace& ws = s.workspace();
+  ws.fit_valid = ws.undo_available = true;
+  EXPECT_EQ(s.restore_proposal(), "*.ini");
+  ASSERT_TRUE(s.restore_state("other.ini").ok());
+  EXPECT_EQ(ws.state_file_name, "other.ini");
+  EXPECT_EQ(ws.save_state_name, "other.ini");  // was empty
+  EXPECT_EQ(ws.params.nparams, 2);             // released first, not added
+  EXPECT_EQ(ws.params.value[1], 7);
+  EXPECT_FALSE(ws.fit_valid);
+  EXPECT_FALSE(ws.undo_available);
+  ASSERT_TRUE(ws.data);
+  // a later restore keeps the save name the first one gave
+  ASSERT_TRUE(s.restore_state("interp.ini").ok());
+  EXPECT_EQ(ws.save_state_name, "other.ini");
+}
+
+TEST_F(SessionTest, CancelledRestoreWritesBackToTheStartingStateFile) {
+  write("start.ini", "parameter 1  1\n");
+  Session s(&fe, kProgramDir);
+  s.open_workspace("start.ini");
+  s.restore_proposal();  // the dialog is cancelled: nothing else is called
+  s.workspace().params.value[1] = 42;
+  ASSERT_TRUE(s.shutdown().ok());
+  EXPECT_NE(read("start.ini").find("parameter 1  42"), std::string::npos);
+}
+
+TEST_F(SessionTest, SaveStateAsRunsTheOverwriteCheck) {
+  write("qvex.ini", "parameter 1  5\n");
+  Session s(&fe, kProgramDir);
+  s.open_workspace("qvex.ini");
+  fe.clear();
+
+  // a missing file is written, and qvex.ini too
+  ASSERT_TRUE(s.save_state_as("new.ini").ok());
+  EXPECT_EQ(s.workspace().save_state_name, "new.ini");
+  EXPECT_NE(read("new.ini").find("parameter 1  5"), std::string::npos);
+  EXPECT_TRUE(fe.said().empty());
+
+  // an existing file answered No is left as it was
+  write("keep.ini", "mine\n");
+  fe.answer(false);
+  Status no = s.save_state_as("keep.ini");
+  EXPECT_EQ(no.message, "File not writen");
+  EXPECT_EQ(fe.said(), (std::vector<std::string>{"confirm: File already exists continue?",
+                                                 "message: File not writen"}));
+  EXPECT_EQ(read("keep.ini"), "mine\n");
+
+  // answered Yes it is updated, its other lines kept
+  fe.clear();
+  fe.answer(true);
+  ASSERT_TRUE(s.save_state_as("keep.ini").ok());
+  EXPECT_EQ(read("keep.ini").rfind("mine\n", 0), 0u);
+
+  // a read-only file is refused without a question
+  write("ro.ini", "old\n");
+  ::chmod((dir_ / "ro.ini").c_str(), 0444);
+  fe.clear();
+  Status ro = s.save_state_as("ro.ini");
+  EXPECT_EQ(ro.message, "no write permission for ro.ini");
+  EXPECT_EQ(fe.said(), std::vector<std::string>{"message: no write permission for ro.ini"});
+  EXPECT_EQ(read("ro.ini"), "old\n");
+}
+
+// Data ------------------------------------------------------------------------
+
+TEST_F(SessionTest, NewDataFileLoadsClearsTheFitAndResetsTheZoomHistory) {
+  copy_example("decay", "decay.dat");
+  Session s(&fe, kProgramDir);
+  Workspace& ws = s.workspace();
+  ws.fit_valid = true;
+  ws.extent = {1, 2, 3, 4};
+  const std::string name = "decay.dat";
+  ASSERT_TRUE(s.new_data_file(&name).ok());
+  ASSERT_TRUE(ws.data);
+  EXPECT_EQ(ws.data_file_name, "decay.dat");
+  EXPECT_FALSE(ws.fit_valid);
+  ASSERT_EQ(ws.zoom_history.count(), 1);
+  EXPECT_EQ(ws.zoom_history.current()->text, "1 2 3 4");
+  EXPECT_FALSE(menu_state(s.menu_facts()).at(kCmdUndoZoom).enabled);
+
+  // cancelled: the data stays, the zoom history is reset all the same
+  ws.zoom_history.ring_add_item("5 6 7 8");
+  ASSERT_TRUE(s.new_data_file(nullptr).ok());
+  EXPECT_TRUE(ws.data);
+  EXPECT_EQ(ws.zoom_history.count(), 1);
+
+  // a missing file: the message, and no data
+  const std::string gone = "gone.dat";
+  EXPECT_FALSE(s.new_data_file(&gone).ok());
+  EXPECT_FALSE(ws.data);
+  EXPECT_EQ(fe.said().back(), "message: Cannot open file gone.dat");
+}
+
+TEST_F(SessionTest, OutputListHasOneLinePerPointWithTheFitColumn) {
+  write("d.dat", "1 10\n2 20\n");
+  Session s(&fe, kProgramDir);
+  Status st;
+  EXPECT_FALSE(s.output_list(st));  // no data
+  ASSERT_TRUE(load_data_file(s.workspace(), "d.dat").ok());
+  DataSet& d = *s.workspace().data;
+  d.column(d.fit_col())[0] = 11;
+  d.column(d.fit_col())[1] = 19;
+  std::optional<TextList> list = s.output_list(st);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(texts(&*list), (std::vector<std::string>{output_list_line(1, 10, 11),
+                                                     output_list_line(2, 20, 19)}));
+}
+
+// Function ---------------------------------------------------------------------
+
+TEST_F(SessionTest, GenTemplateNeedsDataAndAsksAboutUnsavedSource) {
+  copy_example("decay", "decay.dat");
+  Session s(&fe, kProgramDir);
+  Workspace& ws = s.workspace();
+  EXPECT_EQ(s.gen_template().message, "no data loaded");
+  EXPECT_FALSE(s.source_present());
+  EXPECT_EQ(ws.fitfn_kind, FITFN_PLUGIN);
+
+  ASSERT_TRUE(load_data_file(ws, "decay.dat").ok());
+  ASSERT_TRUE(s.gen_template().ok());
+  EXPECT_TRUE(s.source_present());
+  EXPECT_TRUE(s.source_unsaved());
+  EXPECT_EQ(ws.named_lists.exec().run_state, 0);
+  EXPECT_EQ(ws.fitfn_kind, FITFN_INTERPRETED);
+  EXPECT_EQ(ws.named_lists.exec().lines.head()->next->text, "#define NPARAM 0");
+
+  // unsaved now: No keeps the source as it is
+  ws.named_lists.exec().lines.head()->next->text = "edited";
+  fe.clear();
+  fe.answer(false);
+  ASSERT_TRUE(s.gen_template().ok());
+  EXPECT_EQ(fe.said(), std::vector<std::string>{"confirm: Interpreter function not saved. Continue?"});
+  EXPECT_EQ(ws.named_lists.exec().lines.head()->next->text, "edited");
+}
+
+TEST_F(SessionTest, SaveAndLoadSourceRoundTrip) {
+  copy_example("decay", "decay.dat");
+  Session s(&fe, kProgramDir);
+  Workspace& ws = s.workspace();
+  ASSERT_TRUE(load_data_file(ws, "decay.dat").ok());
+  ASSERT_TRUE(s.gen_template().ok());
+  const std::vector<std::string> made = texts(&ws.named_lists.exec().lines);
+
+  EXPECT_EQ(s.save_source_proposal(), "fitfunc.dll");
+  ASSERT_TRUE(s.save_source("t.c").ok());
+  EXPECT_FALSE(s.source_unsaved());
+  EXPECT_EQ(ws.function_file_name, "t.c");
+
+  ws.last_source_pattern = "/src/x/*.c";
+  EXPECT_EQ(s.source_proposal(), "/src/x/*.c");
+  ws.fitfn_kind = FITFN_PLUGIN;
+  ASSERT_TRUE(s.load_source_file("t.c").ok());
+  EXPECT_EQ(ws.fitfn_kind, FITFN_INTERPRETED);
+  EXPECT_EQ(ws.last_source_pattern, "t.c");
+  std::vector<std::string> loaded = texts(&ws.named_lists.exec().lines);
+  // the template's sentinels are empty, a file read back has blank ones
+  ASSERT_EQ(loaded.size(), made.size());
+  EXPECT_TRUE(std::equal(made.begin() + 1, made.end() - 1, loaded.begin() + 1));
+
+  fe.clear();
+  EXPECT_EQ(s.load_source_file("missing.c").message, "file error");
+  EXPECT_EQ(fe.said(), std::vector<std::string>{"message: file error"});
+  EXPECT_EQ(ws.fitfn_kind, FITFN_INTERPRETED);
+
+  std::filesystem::create_directory(dir_ / "sub");
+  EXPECT_EQ(s.save_source("sub/nodir/t.c").message, "file error");
+}
+
+TEST_F(SessionTest, LastErrorListIsFreedAfterShowing) {
+  Session s(&fe, kProgramDir);
+  EXPECT_EQ(s.error_text(), nullptr);
+  s.workspace().named_lists.errors().lines.append("semicolon expected. ");
+  ASSERT_NE(s.error_text(), nullptr);
+  EXPECT_EQ(texts(s.error_text()), std::vector<std::string>{"semicolon expected. "});
+  s.clear_error_list();
+  EXPECT_EQ(s.error_text(), nullptr);
+}
+
+TEST_F(SessionTest, LoadPluginSelectsItAndDllInfoListsItsLines) {
+  Session s(&fe, kProgramDir);
+  Workspace& ws = s.workspace();
+  ws.fitfn_kind = FITFN_INTERPRETED;
+  EXPECT_FALSE(s.dll_info());
+  ws.last_plugin_pattern = "/lib/*.so";
+  EXPECT_EQ(s.plugin_proposal(), "/lib/*.so");
+  ASSERT_TRUE(s.load_plugin("decay1.so").ok());
+  EXPECT_EQ(ws.fitfn_kind, FITFN_PLUGIN);
+  EXPECT_EQ(ws.function_file_name, "decay1.so");
+  std::optional<TextList> info = s.dll_info();
+  ASSERT_TRUE(info);
+  EXPECT_GT(info->count(), 0);
+  EXPECT_FALSE(s.load_plugin("nothing.so").ok());
+  EXPECT_EQ(fe.said().back().rfind("message: cannot load dll ", 0), 0u);
+}
+
+// Fit ---------------------------------------------------------------------------
+
+TEST_F(SessionTest, FitUndoAndExitWriteTheFittedValuesBack) {
+  for (const char* f : {"interp.ini", "decay.dat", "fitfunc.c"}) copy_example("decay", f);
+  Session s(&fe, kProgramDir);
+  ASSERT_TRUE(s.open_workspace("interp.ini"));
+  Workspace& ws = s.workspace();
+  const double before = ws.params.value[3];
+  ASSERT_TRUE(mark_parameter(ws, 2).ok());
+  ASSERT_TRUE(mark_parameter(ws, 3).ok());
+  s.start_fit();
+  s.wait_for_fit();
+  FitOutcome outcome;
+  ASSERT_TRUE(s.last_fit_outcome(outcome));
+  EXPECT_EQ(outcome, FitOutcome::kConverged);
+  EXPECT_EQ(fe.said().back(), "message: fit done");
+  const double fitted = ws.params.value[3];
+  EXPECT_NE(fitted, before);
+  EXPECT_TRUE(menu_state(s.menu_facts()).at(kCmdUndoFit).enabled);
+
+  ASSERT_TRUE(s.undo_fit());
+  EXPECT_EQ(ws.params.value[3], before);
+  ASSERT_TRUE(s.undo_fit());  // and back again
+  EXPECT_EQ(ws.params.value[3], fitted);
+
+  ASSERT_TRUE(s.shutdown().ok());
+  char line[64];
+  std::snprintf(line, sizeof line, "parameter 3  %-11g", fitted);
+  EXPECT_NE(read("interp.ini").find(line), std::string::npos) << read("interp.ini");
+  EXPECT_FALSE(ws.data);
+  EXPECT_FALSE(s.source_present());
+}
+
+TEST_F(SessionTest, ResidualTypeAndAutoScaleCommands) {
+  Session s(&fe, kProgramDir);
+  s.set_residual_type(OBJ_SUM_SQUARE_DIFF);
+  EXPECT_EQ(s.workspace().options.residual_type, OBJ_SUM_SQUARE_DIFF);
+  EXPECT_TRUE(menu_state(s.menu_facts()).at(kCmdSumSquareDiff).checked);
+  s.toggle_auto_scale_y();
+  EXPECT_FALSE(menu_state(s.menu_facts()).at(kCmdAutoScaleY).checked);
+}
+
+TEST_F(SessionTest, ReportsRunTheOverwriteCheck) {
+  write("d.dat", "1 10\n2 20\n");
+  Session s(&fe, kProgramDir);
+  EXPECT_EQ(s.report_proposal(), "out.adx");
+  ASSERT_TRUE(load_data_file(s.workspace(), "d.dat").ok());
+  ASSERT_TRUE(s.file_report(ReportKind::kParameters, "p.txt").ok());
+  EXPECT_TRUE(exists("p.txt"));
+  EXPECT_EQ(s.workspace().output_file_name, "p.txt");
+  fe.answer(false);
+  EXPECT_EQ(s.file_report(ReportKind::kResults, "p.txt").message, "File not writen");
+}
+
+}  // namespace
+}  // namespace qvex
