@@ -207,6 +207,7 @@ class FirstEvaluation {
 void end_unfinished(Workspace& ws, const FirstEvaluation& first, const std::atomic<bool>* closing) {
   unmark_all(ws);
   rewrite_param_lines(ws, ws.params.value);
+  fill_status_values(ws);
   first.restore(ws);
   if (!is_set(closing)) ws.frontend().redraw(true);
 }

@@ -16,7 +16,8 @@ constexpr size_t kPiece = 256;  // lines are read in pieces of at most 255 chara
 
 // Reads one line of any length without its line end. False at end of file
 // when nothing was read. A NUL byte ends the line's text, as it would end a C
-// string; the rest of that line is dropped.
+// string; the rest of that line is dropped. Files are read in text mode: a CR
+// LF pair ends a line as LF does (a lone CR is text).
 bool read_line(FILE* file, std::string& line) {
   line.clear();
   char buf[kPiece];
@@ -32,6 +33,7 @@ bool read_line(FILE* file, std::string& line) {
       if (!cut) buf[n++] = static_cast<char>(ch);
     }
     line.append(buf, n);
+    if (ch == '\n' && !cut && !line.empty() && line.back() == '\r') line.pop_back();
     if (ch == '\n' || ch == EOF) return any;
   }
 }

@@ -91,7 +91,8 @@ void match_bracket(ListItem*& item, size_t& pos);
 // input files opens them with this.
 FILE* open_text_file(const std::string& path);
 
-// Reads a text file into a new list framed by two " " sentinels. At most
+// Reads a text file into a new list framed by two " " sentinels, in text mode
+// (CR LF line ends are line ends, tabs become eight blanks). At most
 // limit - 1 lines are read (a limit of 0 means no limit). On success the message
 // is the number of lines plus one, in decimal.
 std::optional<TextList> read_text_file(std::string& message, FILE* file, uint8_t origin,

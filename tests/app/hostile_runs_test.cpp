@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kTimeLimit = "timeout -k 5 60 ";  // status 124 when it ran out
+constexpr const char* kTimeLimit = "timeout -k 5 30 ";  // status 124 when it ran out
 
 struct Outcome {
   int status = -1;
@@ -132,6 +132,13 @@ std::string decay_state(const std::string& extra = "", const std::string& interp
          "increment 2  1\n"
          "parameter 3  1.5\n"
          "increment 3  0.5\n";
+}
+
+// Every line end made CR LF.
+std::string with_crlf(const std::string& lf) {
+  std::string crlf;
+  for (char ch : lf) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  return crlf;
 }
 
 // ---- Wrong success ----
@@ -248,16 +255,32 @@ TEST_F(HostileRuns, SaveAsOntoALinkToANewFileCreatesTheFile) {
 TEST_F(HostileRuns, StateFileWithCrLfLineEnds) {
   std::string lf = decay_state("", "fitfunc.c");
   fs::copy_file(QVEX_SOURCE_DIR "/examples/decay/fitfunc.c", dir_ / "fitfunc.c");
-  std::string crlf;
-  for (char ch : lf) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
   write("lf.ini", lf);
-  write("crlf.ini", crlf);
+  write("crlf.ini", with_crlf(lf));
   Outcome expected = fit("--quiet --vary 2,3 lf.ini");
   ASSERT_EQ(expected.status, 0) << expected.err;
   Outcome r = fit("--quiet --vary 2,3 crlf.ini");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, expected.out);
   EXPECT_NE(r.out.find("P1 0\t //start\n"), std::string::npos) << r.out;
+}
+
+// A fit-function source and its header with CR LF line ends run as their LF copies.
+TEST_F(HostileRuns, SourceAndHeaderWithCrLfLineEnds) {
+  const std::string header = "#define K 4\n";
+  const std::string source =
+      "#define N 3\n#include \"k.h\"\nint i;\nmain()\n   {\n   i = N + K;\n"
+      "   printf(\"%d\", i);\n   }\n";
+  write("k.h", with_crlf(header));
+  write("s.c", with_crlf(source));
+  Outcome r = interp("s.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "7\n");
+  write("qvex.ini", decay_state("", "fitfunc.c"));
+  write("fitfunc.c", with_crlf(slurp(QVEX_SOURCE_DIR "/examples/decay/fitfunc.c")));
+  Outcome fitted = fit("--quiet --vary 2,3");
+  EXPECT_EQ(fitted.status, 0) << fitted.err;
+  EXPECT_EQ(fitted.err, "fit done\n");
 }
 
 // SIGTERM and SIGHUP end a fit as Ctrl-C does: the best point is the result and
