@@ -8,7 +8,7 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
 # The test programs that start threads (the fit worker: fit, abort, close).
-TSAN_TESTS ?= fit:qvex_fit_tests session:qvex_session_tests
+TSAN_TESTS ?= fit:qvex_fit_tests session:qvex_session_tests ui:qvex_ui_tests
 FUZZ_SECONDS ?= 30
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?= -DQVEX_WERROR=ON

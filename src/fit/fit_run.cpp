@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "fit/fit_method.h"
 #include "fit/objectives.h"
 #include "fit/simplex.h"
 #include "workspace/regions.h"
@@ -142,16 +143,15 @@ std::string start_refusal(Workspace& ws, const FitOptions& options) {
 }
 
 // Why no starting vertex has a finite error: the first parameter outside its
-// limits at the start point (vertex n + 1) when no vertex was within them, else
-// the first used data point with a cell the objective reads that is not finite.
+// limits at the start point (the values the fit started from; a marked one's
+// trial cell was set from its value) when no vertex was within them, else the
+// first used data point with a cell the objective reads that is not finite.
 std::string unusable_start_message(const Workspace& ws, const StartSummary& start) {
   const ParamTable& params = ws.params;
   if (start.feasible == 0) {
     const int np = std::clamp(params.nparams, 0, MAX_PARAMS);
-    const int start_column = std::clamp(params.marked_count, 0, SimplexTable::kMaxMarked) + 1;
     for (int i = 1; i <= np; ++i) {
-      const int row = marked_row(ws, i);
-      const double v = row != 0 ? ws.simplex->cell[row][start_column] : params.value[i];
+      const double v = params.value[i];
       if (std::isnan(v)) return formatted(kFmtNotANumber, i);
       if (!(v >= params.lower_limit[i]) || v > params.upper_limit[i])
         return formatted(kFmtOutsideLimits, i);
@@ -225,7 +225,8 @@ bool fit_completed(FitOutcome outcome) {
   }
 }
 
-FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing, int32_t* iterations_done) {
+FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing, int32_t* iterations_done,
+                   FitStatistics* statistics) {
   std::lock_guard<FitLock> hold(ws.fit_lock);
   if (iterations_done) *iterations_done = 0;
   Frontend& frontend = ws.frontend();
@@ -251,8 +252,8 @@ FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing, int32_t* ite
   const FirstEvaluation first(ws);
 
   RunProgress progress(ws, options, closing);
-  const SimplexResult result = minimise(ws, provider, objective, options.max_no_iterations,
-                                        options.fit_tolerance, &progress);
+  const SimplexResult result =
+      run_fit_method(ws, provider, objective, options, &progress, is_set(closing));
   if (iterations_done) *iterations_done = result.iterations;
   if (ws.provider_failed.load()) {
     end_unfinished(ws, first, closing);
@@ -267,6 +268,9 @@ FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing, int32_t* ite
   ws.undo_available = true;
   ws.error_value = copy_back(ws, result.best);
   rewrite_param_lines(ws, ws.params.value);
+  // at the best point, still in the trial cells while the marks are set
+  if (statistics != nullptr && result.iterations > 0 && !is_set(closing))
+    *statistics = fit_statistics(ws, provider);
   unmark_all(ws);
   if (!is_set(closing)) {
     frontend.redraw(true);
@@ -357,10 +361,14 @@ void FitRunner::worker_loop() {
       }
       --pending_;
     }
-    const FitOutcome outcome = run_fit(ws_, &closing_);
+    std::optional<FitStatistics> statistics(std::in_place);
+    int32_t iterations = 0;
+    const FitOutcome outcome = run_fit(ws_, &closing_, &iterations, &*statistics);
+    if (iterations == 0 || closing_.load()) statistics.reset();
     std::lock_guard<std::mutex> guard(mutex_);
     outcome_ = outcome;
     have_outcome_ = true;
+    statistics_ = std::move(statistics);
   }
 }
 
@@ -381,6 +389,13 @@ void FitRunner::close() {
     pending_ = 0;
   }
   wait_idle();
+}
+
+bool FitRunner::last_statistics(FitStatistics& statistics) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (!statistics_) return false;
+  statistics = *statistics_;
+  return true;
 }
 
 bool FitRunner::last_outcome(FitOutcome& outcome) {

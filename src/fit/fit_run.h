@@ -4,8 +4,10 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "fit/fit_stats.h"
 #include "fit/worker_thread.h"
 #include "workspace/workspace.h"
 
@@ -28,7 +30,7 @@ inline constexpr const char* kFmtOutsideLimits = "P%d lies outside its limits";
 inline constexpr const char* kFmtNotANumber = "P%d is not a number";
 inline constexpr const char* kFmtDataNotFinite = "data point %d is not a finite number";
 inline constexpr const char* kMsgErrorNotFinite =
-    "the fit error is not a finite number at any vertex of the starting simplex";
+    "the fit error is not a finite number at the start of the fit";
 
 // How a fit ended. Only the three outcomes of a run that went its way
 // (kConverged, kIterationLimit, kAborted) write the best vertex back into the
@@ -45,10 +47,11 @@ enum class FitOutcome {
   kFirstEvaluationFailed,  // the fit function failed before the minimiser ran and
                            // showed its own message; saved values were taken,
                            // nothing is written back, undo_available unchanged
-  kNoUsableStart,          // no vertex of the starting simplex has a finite fit error
-                           // (every one outside the limits, or the objective not
-                           // finite there); the message names the parameter or the
-                           // cause. Ends as kProviderFailed does
+  kNoUsableStart,          // no vertex of the starting simplex (no start point, for
+                           // Levenberg-Marquardt) has a finite fit error: every one
+                           // outside the limits, or the objective not finite there;
+                           // the message names the parameter or the cause. Ends as
+                           // kProviderFailed does
   kProviderFailed,         // the fit function failed while the minimiser ran and
                            // showed its own message. Nothing is written back: the
                            // values, the parameter lines, error_value and the shown
@@ -69,9 +72,12 @@ bool fit_completed(FitOutcome outcome);
 // evaluation until "fit done" has been acknowledged. While `closing` is set the
 // run is aborted and nothing more is shown (the window is waiting to close).
 // `iterations_done`, when given, receives the minimiser's iteration count (0 when
-// it did not run).
+// it did not run). The minimiser is the one options.fit_method selects. When
+// `statistics` is given and the minimiser did at least one iteration, it
+// receives the fit statistics at the best point (extra evaluations after the
+// fit, which change nothing of its result).
 FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing = nullptr,
-                   int32_t* iterations_done = nullptr);
+                   int32_t* iterations_done = nullptr, FitStatistics* statistics = nullptr);
 
 // Called every param_update iterations: error_value becomes `best`; when the
 // status window is open, the parameter lines are rewritten from the status values
@@ -121,6 +127,9 @@ class FitRunner {
   void close();
   // The outcome of the last fit that ended, if any.
   bool last_outcome(FitOutcome& outcome);
+  // The statistics of the last fit that ended, when it computed them (it ran
+  // at least one iteration and the window was not closing).
+  bool last_statistics(FitStatistics& statistics);
 
  private:
   void worker_loop();
@@ -132,6 +141,7 @@ class FitRunner {
   bool worker_alive_ = false;
   bool have_outcome_ = false;
   FitOutcome outcome_ = FitOutcome::kNoData;
+  std::optional<FitStatistics> statistics_;
   WorkerThread worker_;
 };
 

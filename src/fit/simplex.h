@@ -43,7 +43,8 @@ struct IterationSummary {
   double worst = DBL_MAX;  // value of the worst vertex
 };
 
-// What the evaluation of the starting vertices found.
+// What the evaluation of the starting vertices found (Levenberg-Marquardt has
+// one: its start point).
 struct StartSummary {
   int vertices = 0;  // n + 1
   int feasible = 0;  // vertices within every limit (the fit function was called)

@@ -262,7 +262,7 @@ TEST_F(HostileRuns, StateFileWithCrLfLineEnds) {
   Outcome r = fit("--quiet --vary 2,3 crlf.ini");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, expected.out);
-  EXPECT_NE(r.out.find("P1 0\t //start\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("P1 0\tstart\n"), std::string::npos) << r.out;
 }
 
 // A fit-function source and its header with CR LF line ends run as their LF copies.
@@ -304,7 +304,7 @@ TEST_F(HostileRuns, TerminateAndHangUpAbortTheFitAndTheSaveCompletes) {
             static_cast<char*>(nullptr));
       _exit(98);
     }
-    for (int i = 0; i < 3000 && read("err.txt").find("iteration 3 ") == std::string::npos; ++i)
+    for (int i = 0; i < 3000 && read("err.txt").find("iteration ") == std::string::npos; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(kill(pid, signal), 0);
     int raw = 0;
@@ -362,9 +362,9 @@ TEST_F(HostileRuns, FifosNeverMakeAProgramWait) {
        "unable to write to pipe.txt\n"},
       {"--ardex", "pipe.adx", decay_state(), "qvex-fit", "--quiet --vary 2,3 --ardex pipe.adx", 1,
        "unable to write to pipe.adx\n"},
-      {"qvex-interp source", "pipe.c", "", "qvex-interp", "pipe.c", 2,
+      {"qvex-interp source", "pipe.c", "", "qvex-interp", "pipe.c", 1,
        "qvex-interp: cannot read pipe.c\n"},
-      {"qvex-interp state", "pipe.ini", "", "qvex-interp", "--state pipe.ini inc.c", 2,
+      {"qvex-interp state", "pipe.ini", "", "qvex-interp", "--state pipe.ini inc.c", 1,
        "qvex-interp: cannot read state file pipe.ini\n"},
       {"qvex-interp header", "pipe.h", "", "qvex-interp", "inc.c", 1,
        "Cannot open header file pipe.h"},

@@ -291,10 +291,12 @@ TEST_F(FitRun, FitsThatCannotStart) {
          };
        },
        FitOutcome::kNoUsableStart,
-       "the fit error is not a finite number at any vertex of the starting simplex", 4},
+       "the fit error is not a finite number at the start of the fit", 4},
   };
+  for (const int16_t method : {FIT_METHOD_SIMPLEX, FIT_METHOD_LM})
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    SCOPED_TRACE(method == FIT_METHOD_LM ? "Levenberg-Marquardt" : "simplex");
     RecorderFrontend rec;
     Workspace w{&rec};
     testing::set_data(w, 4);
@@ -308,6 +310,7 @@ TEST_F(FitRun, FitsThatCannotStart) {
     add_param(w, 0, 1, kDefaultLowerLimit, kDefaultUpperLimit, "//b");
     add_param(w, 42, 1, kDefaultLowerLimit, kDefaultUpperLimit, "//unused");
     w.options.fit_tolerance = 1e-10;
+    w.options.fit_method = method;
     ASSERT_TRUE(mark_parameter(w, 1).ok());
     ASSERT_TRUE(mark_parameter(w, 2).ok());
     w.params.saved_value[1] = -5;
@@ -316,8 +319,9 @@ TEST_F(FitRun, FitsThatCannotStart) {
     const double p1 = w.params.value[1];
 
     EXPECT_EQ(run_fit(w), c.outcome);
+    // the simplex evaluates its n + 1 vertices, Levenberg-Marquardt its start
     if (c.calls >= 0) {
-      EXPECT_EQ(model.calls, c.calls);
+      EXPECT_EQ(model.calls, method == FIT_METHOD_LM ? std::min(c.calls, 2) : c.calls);
     }
     if (c.message.empty()) {
       EXPECT_EQ(rec.messages(), (Strings{"fit done"}));
