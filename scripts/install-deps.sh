@@ -17,6 +17,7 @@ packages=(
   openbox           # a window manager under Xvfb, so focus works
   xdotool           # drives the window as a user would
   imagemagick       # takes the screenshot (import)
+  gnuplot-nox       # runs the script qvex-fit --gnuplot writes
 )
 
 missing=()

@@ -30,6 +30,8 @@ class StderrFrontend : public Frontend {
 
   // Ends a progress line drawn in place, so the next output starts on its own line.
   void finish_progress();
+  bool terminal() const { return terminal_; }
+  bool progress_shown() const { return progress_; }
   // Every message shown, in order.
   const std::vector<std::string>& messages() const { return messages_; }
 

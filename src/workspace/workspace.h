@@ -185,7 +185,8 @@ class Workspace {
   std::atomic<bool> auto_scale_y{true};
   // fit state
   double error_value = 0.0;
-  bool fit_valid = false;
+  // read by painting on the window thread while a worker evaluates
+  std::atomic<bool> fit_valid{false};
   bool undo_available = false;
   // Set by "Abort Fit", Ctrl-C, closing and by a failing provider; the minimiser
   // polls it once per iteration. provider_failed tells a failure apart from the
@@ -203,7 +204,8 @@ class Workspace {
   // locks
   std::mutex data_lock;
   FitLock fit_lock;
-  // Guards the shown-fit column between the evaluating thread and painting.
+  // Guards what the plot reads while it paints and a fit may be evaluating:
+  // the shown-fit column, the mask column and fit_valid (written under it).
   mutable std::mutex shown_fit_lock;
 
   FitProvider* current_provider() const;
