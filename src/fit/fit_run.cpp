@@ -45,9 +45,11 @@ class RunProgress : public IterationObserver {
   // equal, a converged fit) as its result.
   bool after_start(const StartSummary& s) override {
     if (s.finite > 0) return true;
-    refused_start = s;
+    refused_start_ = s;
     return false;
   }
+  // What after_start refused, if it did.
+  const StartSummary& refused_start() const { return refused_start_; }
 
   void after_iteration(const IterationSummary& s) override {
     if (is_set(closing_)) return;
@@ -66,9 +68,7 @@ class RunProgress : public IterationObserver {
   int32_t graph_update_;
   int32_t param_update_;
   const std::atomic<bool>* closing_;
-
- public:
-  StartSummary refused_start;  // what after_start refused, if it did
+  StartSummary refused_start_;
 };
 
 FitOutcome outcome_of(SimplexEnd end) {
@@ -260,7 +260,7 @@ FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing, int32_t* ite
     return FitOutcome::kProviderFailed;
   }
   if (result.end == SimplexEnd::kStartRefused) {
-    const std::string why = unusable_start_message(ws, progress.refused_start);
+    const std::string why = unusable_start_message(ws, progress.refused_start());
     end_unfinished(ws, first, closing);
     if (!is_set(closing)) frontend.show_message(why);
     return FitOutcome::kNoUsableStart;
