@@ -72,6 +72,8 @@ const char* const kBatchUsage =
     "  --version             show the version and exit\n"
     "\n"
     "Prints \"iterations N\", \"error E\" and one line \"Pn value[<TAB>label]\" per parameter.\n"
+    "On stderr it says how the fit ended: \"fit done\" (converged), \"iteration limit\n"
+    "reached after N iterations\" or \"fit aborted\" (Ctrl-C, SIGTERM or SIGHUP).\n"
     "With --data or --data-list it prints a tab-separated table instead: a header\n"
     "\"file status iterations error P1 ... Pn\" and a row per file, in the order given;\n"
     "a file that fails has the status \"failed: \" and its message, and the run goes on.\n"
