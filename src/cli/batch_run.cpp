@@ -6,11 +6,13 @@
 #include "fit/fit_run.h"
 #include "fit/simplex.h"
 #include "persist/file_io.h"
+#include "workspace/data_file.h"
 #include "persist/reports.h"
 #include "persist/table_exports.h"
 #include "plugins/plugin_catalog.h"
 #include "persist/state_file.h"
 #include "persist/window_settings.h"
+#include "cli/fit_ending.h"
 #include "cli/series_run.h"
 #include "cli/state_check.h"
 #include "session/session.h"
@@ -148,6 +150,32 @@ int plugin_info(FILE* out, const std::string& name, const std::string& program_d
   return kExitOk;
 }
 
+Status load_data_checked(Workspace& ws, const std::string& path, Frontend& warnings) {
+  if (looks_binary(path)) {
+    std::lock_guard<std::mutex> guard(ws.data_lock);
+    ws.data.reset();
+    return Status::failure("not an ascii file");
+  }
+  DataFileNotes notes;
+  Status s = load_data_file(ws, path, &notes);
+  if (!s.ok()) return s;
+  char text[160];
+  if (notes.bad_cells > 0) {
+    std::snprintf(text, sizeof text, ": %zu %s not %s and %s read as 0 (first on line %zu)",
+                  notes.bad_cells, notes.bad_cells == 1 ? "cell is" : "cells are",
+                  notes.bad_cells == 1 ? "a number" : "numbers",
+                  notes.bad_cells == 1 ? "was" : "were", notes.first_bad_line);
+    warnings.show_message(path + text);
+  }
+  if (notes.short_rows > 0) {
+    std::snprintf(text, sizeof text, ": %zu %s short and %s filled with 0 (first on line %zu)",
+                  notes.short_rows, notes.short_rows == 1 ? "row is" : "rows are",
+                  notes.short_rows == 1 ? "was" : "were", notes.first_short_line);
+    warnings.show_message(path + text);
+  }
+  return s;
+}
+
 int open_batch_workspace(const BatchOptions& o, Session& session, Frontend& fe, bool with_data,
                          std::vector<int>& vary, FitOptions& state_options) {
   Workspace& ws = session.workspace();
@@ -168,7 +196,7 @@ int open_batch_workspace(const BatchOptions& o, Session& session, Frontend& fe, 
   vary = std::move(*parsed);
 
   if (with_data) {
-    s = session.load_data();
+    s = load_data_checked(ws, session.locate(ws.data_file_name), fe);
     if (!s.ok()) {
       fe.show_message(s.message);
       return kExitFailure;
@@ -230,11 +258,14 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
         return kExitFailure;
       }
     }
+    fe.set_print_fit_done(false);
     FitOutcome outcome = run_fit(ws, nullptr, &iterations);
     fe.finish_progress();
     print_error_list(ws, stderr);
-    // a fit that did not run its course has no result to print or save
-    if (!fit_completed(outcome)) return kExitFailure;
+    if (!fit_ran(outcome)) return kExitFailure;
+    // How it ended, in words; --quiet keeps only the endings a user must know of.
+    if (outcome != FitOutcome::kConverged || !o.quiet)
+      std::fprintf(stderr, "%s\n", fit_ending_line(outcome, iterations).c_str());
   }
   print_result(out, ws, iterations);
 

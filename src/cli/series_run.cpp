@@ -116,6 +116,7 @@ FileResult fit_file(Session& session, const std::string& file, const Values& sta
                     const std::vector<int>& vary, bool stats) {
   Workspace& ws = session.workspace();
   const int nparams = ws.params.nparams;
+  Frontend& warnings = ws.frontend();  // the tool's own, on stderr
   RowFrontend fe;
   FrontendSwap swap(ws, &fe);
   FileResult result;
@@ -126,7 +127,7 @@ FileResult fit_file(Session& session, const std::string& file, const Values& sta
   ws.fit_valid = false;
   ws.abort_flag.store(false);
 
-  Status s = load_data_file(ws, file);
+  Status s = load_data_checked(ws, file, warnings);
   for (size_t i = 0; s.ok() && i < vary.size(); ++i) s = mark_parameter(ws, vary[i]);
   if (!s.ok()) {
     result.row = failed_row(file, s.message, nparams, vary, stats);

@@ -237,76 +237,52 @@ TypeCode bi_verify(Runtime& rt, ValueCell& r) {
 constexpr BuiltinKind S = BuiltinKind::kScalar;
 constexpr BuiltinKind A = BuiltinKind::kArray;
 
-// The scalar forms, in name order but for "verify".
-constexpr std::array<Builtin, 30> kScalarRows = {{
-    {S, "abs", math_scalar<vec::math_index("abs")>},
-    {S, "acos", math_scalar<vec::math_index("acos")>},
-    {S, "asin", math_scalar<vec::math_index("asin")>},
-    {S, "atan", math_scalar<vec::math_index("atan")>},
-    {S, "atan2", math_scalar<vec::math_index("atan2")>},
+// The scalar forms that have no array form, but for "verify".
+constexpr std::array<Builtin, 13> kOtherScalarRows = {{
     {S, "atoi", bi_atoi},
     {S, "atof", bi_atof},
-    {S, "ceil", math_scalar<vec::math_index("ceil")>},
-    {S, "cos", math_scalar<vec::math_index("cos")>},
     {S, "exit", bi_exit},
-    {S, "exp", math_scalar<vec::math_index("exp")>},
-    {S, "fabs", math_scalar<vec::math_index("fabs")>},
-    {S, "floor", math_scalar<vec::math_index("floor")>},
-    {S, "fmod", math_scalar<vec::math_index("fmod")>},
     {S, "free", bi_free},
-    {S, "log", math_scalar<vec::math_index("log")>},
-    {S, "log10", math_scalar<vec::math_index("log10")>},
     {S, "malloc", bi_malloc},
-    {S, "pow", math_scalar<vec::math_index("pow")>},
     {S, "print", bi_print},
     {S, "printf", bi_printf},
     {S, "puts", bi_puts},
-    {S, "sin", math_scalar<vec::math_index("sin")>},
-    {S, "sqrt", math_scalar<vec::math_index("sqrt")>},
     {S, "sizeof", bi_sizeof},
     {S, "sprintf", bi_sprintf},
     {S, "strcat", bi_strcat},
     {S, "strcpy", bi_strcpy},
     {S, "strlen", bi_strlen},
-    {S, "tan", math_scalar<vec::math_index("tan")>},
 }};
 
-template <size_t... I>
-constexpr std::array<BuiltinHandler, sizeof...(I)> math_handlers(std::index_sequence<I...>) {
-  return {math_scalar<I>...};
-}
-constexpr auto kMathHandlers =
-    math_handlers(std::make_index_sequence<vec::kMathFunctions.size()>());
+constexpr size_t kMathCount = vec::kMathFunctions.size();
+constexpr size_t kTableSize = kOtherScalarRows.size() + 2 * kMathCount + 1;
 
-// The library: the scalar forms, then one array form per row of
-// kMathFunctions carrying its element function, then "verify".
-constexpr std::array<Builtin, kScalarRows.size() + vec::kMathFunctions.size() + 1> kTable = [] {
-  std::array<Builtin, kScalarRows.size() + vec::kMathFunctions.size() + 1> t{};
+// The scalar rows of the maths functions, each with the handler made for its row.
+template <size_t... I>
+constexpr std::array<Builtin, sizeof...(I)> math_scalar_rows(std::index_sequence<I...>) {
+  return {Builtin{S, vec::kMathFunctions[I].name, math_scalar<I>, nullptr}...};
+}
+
+// The library: the other scalar forms, the scalar form of each row of
+// kMathFunctions, the array form of each carrying its element function, then
+// "verify". Both forms of a maths built-in come from its one row.
+constexpr std::array<Builtin, kTableSize> kTable = [] {
+  std::array<Builtin, kTableSize> t{};
   size_t k = 0;
-  for (const Builtin& row : kScalarRows) t[k++] = row;
+  for (const Builtin& row : kOtherScalarRows) t[k++] = row;
+  for (const Builtin& row : math_scalar_rows(std::make_index_sequence<kMathCount>())) t[k++] = row;
   for (const vec::ElementFunction& fn : vec::kMathFunctions) t[k++] = {A, fn.name, give_up, &fn};
   t[k] = {S, "verify", bi_verify, nullptr};
   return t;
 }();
 
-// Every maths function has exactly one scalar row, of its own name, whose
-// handler is the one made for that function.
-constexpr bool math_rows_match() {
-  for (size_t i = 0; i < vec::kMathFunctions.size(); ++i) {
-    int rows = 0;
-    for (const Builtin& row : kScalarRows) {
-      if (row.name == vec::kMathFunctions[i].name) {
-        if (row.handler != kMathHandlers[i]) return false;
-        ++rows;
-      } else if (row.handler == kMathHandlers[i]) {
-        return false;
-      }
-    }
-    if (rows != 1) return false;
-  }
+// No maths function is also written out as another scalar form.
+constexpr bool maths_rows_stand_alone() {
+  for (const Builtin& row : kOtherScalarRows)
+    if (vec::math_index(row.name) != kMathCount || row.name == "verify") return false;
   return true;
 }
-static_assert(math_rows_match(), "a maths built-in's scalar row and its function disagree");
+static_assert(maths_rows_stand_alone(), "a maths built-in is also an other scalar row");
 
 // The built-ins are found by the name codes of their spellings, so those
 // codes must differ from each other's and from the keywords' (the name table

@@ -112,17 +112,18 @@ constexpr size_t math_index(std::string_view name) {
   return kMathFunctions.size();
 }
 
+// Sorted, distinct names; abs alone takes an int, and only one argument.
+// (Whether each row has the wrapper of its arity is a test: addresses of
+// functions do not compare in a constant expression in every build.)
 constexpr bool math_functions_are_well_formed() {
   for (size_t i = 0; i < kMathFunctions.size(); ++i) {
     const ElementFunction& f = kMathFunctions[i];
-    if (i > 0 && !(kMathFunctions[i - 1].name < f.name)) return false;  // sorted, distinct
-    const bool wrapped = f.arity == 1 ? f.f1 != nullptr && f.f2 == nullptr
-                                      : f.arity == 2 && f.f1 == nullptr && f.f2 != nullptr;
-    if (f.int_argument ? (f.arity != 1 || f.f1 != nullptr || f.f2 != nullptr) : !wrapped)
-      return false;
+    if (i > 0 && !(kMathFunctions[i - 1].name < f.name)) return false;
+    if (f.arity != 1 && f.arity != 2) return false;
+    if (f.int_argument != (f.name == "abs") || (f.int_argument && f.arity != 1)) return false;
   }
   return true;
 }
-static_assert(math_functions_are_well_formed(), "a maths function row lacks its wrapper");
+static_assert(math_functions_are_well_formed(), "the maths function table is malformed");
 
 }  // namespace qvex::interp::vec

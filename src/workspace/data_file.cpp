@@ -216,23 +216,40 @@ const char* convert_number(const char* p, const char* line_end, double& v) {
   return end != p ? p : nullptr;
 }
 
+// What one row left at 0.0.
+struct RowNotes {
+  size_t bad_cells = 0;  // words that did not convert
+  bool short_row = false;
+};
+
 // Reads the numbers of one line into point i of the columns `values` (column k
 // at values[k*rows]), starting at column k. A cell of a row that ends early
 // stays 0.0, and so does a cell whose word does not convert as a number.
-void parse_row(const char* p, const char* line_end, size_t k, size_t cols, double* values,
-               size_t rows, size_t i) {
+RowNotes parse_row(const char* p, const char* line_end, size_t k, size_t cols, double* values,
+                   size_t rows, size_t i) {
+  RowNotes notes;
   while (*p && k < cols) {
     double v;
     const char* resume = convert_number(p, line_end, v);
-    if (resume != nullptr)
+    if (resume != nullptr) {
       values[k * rows + i] = v;
-    else
+    } else {
       resume = p;
+      ++notes.bad_cells;
+    }
     while (*resume && !is_separator(*resume)) ++resume;
     while (is_separator(*resume)) ++resume;
     p = resume;
     ++k;
   }
+  notes.short_row = k < cols;
+  return notes;
+}
+
+void note_row(DataFileNotes& notes, const RowNotes& row, size_t line) {
+  if (row.bad_cells > 0 && notes.bad_cells == 0) notes.first_bad_line = line;
+  notes.bad_cells += row.bad_cells;
+  if (row.short_row && notes.short_rows++ == 0) notes.first_short_line = line;
 }
 
 // What the first pass finds: the numeric lines and the first one's words.
@@ -255,7 +272,22 @@ Shape scan_shape(BlockLines& lines) {
 
 }  // namespace
 
-std::unique_ptr<DataSet> read_data_file(const std::string& path, Status& status) {
+bool looks_binary(const std::string& path) {
+  std::unique_ptr<FILE, int (*)(FILE*)> f(open_text_file(path), &std::fclose);
+  if (f == nullptr) return false;
+  std::vector<char> block(64 * 1024);
+  size_t n = std::fread(block.data(), 1, block.size(), f.get());
+  size_t control = 0;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(block[i]);
+    if (c == 0) return true;
+    if ((c < 0x20 && !is_white(static_cast<char>(c))) || c == 0x7f) ++control;
+  }
+  return control * 10 > n;
+}
+
+std::unique_ptr<DataSet> read_data_file(const std::string& path, Status& status,
+                                        DataFileNotes* notes) {
   std::unique_ptr<FILE, int (*)(FILE*)> f(open_text_file(path), &std::fclose);
   if (f == nullptr) {
     status = Status::failure("Cannot open file " + path);
@@ -315,15 +347,19 @@ std::unique_ptr<DataSet> read_data_file(const std::string& path, Status& status)
   // ones leave their points at 0.0.
   try {
     size_t i = 0;
+    size_t line_number = 0;
     const char* end = nullptr;
+    DataFileNotes found;
     while (i < rows) {
       const char* line = lines.next(end);
       if (line == nullptr) break;
+      ++line_number;
       const char* p = numeric_start(line);
       if (p == nullptr) continue;
-      parse_row(p, end, generated_x ? 1 : 0, cols, values, rows, i);
+      note_row(found, parse_row(p, end, generated_x ? 1 : 0, cols, values, rows, i), line_number);
       ++i;
     }
+    if (notes != nullptr) *notes = found;
   } catch (const std::bad_alloc&) {
     status = Status::failure("out of dynamic memory");
     return nullptr;
@@ -336,9 +372,9 @@ std::unique_ptr<DataSet> read_data_file(const std::string& path, Status& status)
   return data;
 }
 
-Status load_data_file(Workspace& ws, const std::string& path) {
+Status load_data_file(Workspace& ws, const std::string& path, DataFileNotes* notes) {
   Status status;
-  std::unique_ptr<DataSet> data = read_data_file(path, status);
+  std::unique_ptr<DataSet> data = read_data_file(path, status, notes);
   {
     std::lock_guard<std::mutex> guard(ws.data_lock);
     ws.data = std::move(data);

@@ -208,7 +208,7 @@ TEST_F(HostileRuns, FitsThatCannotStartSayWhy) {
     Outcome r = fit("--quiet --save " + c.args);
     if (c.message.empty()) {
       EXPECT_EQ(r.status, 0) << r.err;
-      EXPECT_EQ(r.err, "fit done\n");
+      EXPECT_EQ(r.err, "") << "--quiet: nothing but failures";
       EXPECT_NEAR(saved_value(read("qvex.ini"), 3), 2.5, 0.05);
       continue;
     }
@@ -280,11 +280,11 @@ TEST_F(HostileRuns, SourceAndHeaderWithCrLfLineEnds) {
   write("fitfunc.c", with_crlf(slurp(QVEX_SOURCE_DIR "/examples/decay/fitfunc.c")));
   Outcome fitted = fit("--quiet --vary 2,3");
   EXPECT_EQ(fitted.status, 0) << fitted.err;
-  EXPECT_EQ(fitted.err, "fit done\n");
+  EXPECT_EQ(fitted.err, "");
 }
 
-// SIGTERM and SIGHUP end a fit as Ctrl-C does: the best point is the result and
-// the save completes, with no temporary file left.
+// SIGTERM and SIGHUP end a fit as Ctrl-C does ("fit aborted"): the best point
+// is the result and the save completes, with no temporary file left.
 TEST_F(HostileRuns, TerminateAndHangUpAbortTheFitAndTheSaveCompletes) {
   fs::copy_file(QVEX_TEST_DATA "/app/slow_fitfunc.c", dir_ / "slow.c");
   write("qvex.ini",
@@ -319,7 +319,7 @@ TEST_F(HostileRuns, TerminateAndHangUpAbortTheFitAndTheSaveCompletes) {
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 0);
     const std::string err = read("err.txt");
-    EXPECT_NE(err.find("fit done\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("\nfit aborted\n"), std::string::npos) << err;
     EXPECT_EQ(saved_value(read("saved.ini"), 1), 1.5) << "the best point";
     fs::remove(dir_ / "out.txt");
     fs::remove(dir_ / "err.txt");
@@ -347,7 +347,7 @@ TEST_F(HostileRuns, FifosNeverMakeAProgramWait) {
       {"state file", "pipe.ini", "", "qvex-fit", "--quiet pipe.ini", 1,
        "Cannot open file pipe.ini\n"},
       {"settings file (as a missing one)", "qvex.cfg", decay_state(), "qvex-fit",
-       "--quiet --vary 2,3", 0, "fit done\n"},
+       "--vary 2,3", 0, "fit done\n"},
       {"fit-function source", "pipe.c", decay_state("", "pipe.c"), "qvex-fit", "--quiet", 1,
        "file error pipe.c\n"},
       {"header", "pipe.h", decay_state("", "inc.c"), "qvex-fit", "--quiet", 1,

@@ -22,7 +22,28 @@ TEST_F(QvexFitTest, FitsTheDecayAndPrintsTheResult) {
   EXPECT_NE(out[3].find("\tamplitude"), std::string::npos);
   EXPECT_NEAR(value_of(out[4]), 2.5, 0.02);
   EXPECT_EQ(out[4].find('\t'), std::string::npos);  // no label
-  EXPECT_EQ(r.err, "fit done\n");
+  EXPECT_EQ(r.err, "");  // --quiet: not even "fit done"
+}
+
+// How a fit ended is said in words; --quiet keeps the endings a user must know of.
+TEST_F(QvexFitTest, TheEndOfEveryFitIsSaidInWords) {
+  decay_workspace();
+  struct Ending {
+    const char* args;
+    std::string err;
+  } endings[] = {
+      {"--vary 2,3", "fit done\n"},
+      {"--vary 2,3 --quiet", ""},
+      {"--vary 2,3 --max-iterations 7", "iteration limit reached after 7 iterations\n"},
+      {"--vary 2,3 --max-iterations 7 --quiet", "iteration limit reached after 7 iterations\n"},
+  };
+  write("qvex.ini", "param update  1000\n" + slurp(dir_ / "qvex.ini"));
+  for (const auto& e : endings) {
+    SCOPED_TRACE(e.args);
+    Outcome r = run(e.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, e.err);
+  }
 }
 
 TEST_F(QvexFitTest, EvaluateReportsIterationsZeroAndTheCurrentError) {
@@ -46,7 +67,7 @@ TEST_F(QvexFitTest, ProgressLinesGoToStderrAtMostOnceASecond) {
   ASSERT_EQ(err.size(), 2u) << r.err;
   EXPECT_EQ(err[0].rfind("iteration 1  best ", 0), 0u);
   EXPECT_NE(err[0].find(" worst "), std::string::npos);
-  EXPECT_EQ(err[1], "fit done");
+  EXPECT_EQ(err[1], "iteration limit reached after 20 iterations");
   EXPECT_EQ(lines(r.out)[0], "iterations 20");
 }
 
@@ -233,6 +254,36 @@ TEST_F(QvexFitTest, CheckReportsWhatIsWrongWithoutFitting) {
             std::string::npos) << missing.out;
 }
 
+// The reader's rules read a word that is no number as 0 and fill short rows;
+// the tool says so once per file. A file that is plainly binary is refused.
+TEST_F(QvexFitTest, TheUserIsToldWhatTheReaderFilledIn) {
+  decay_workspace();
+  const std::string state = slurp(dir_ / "qvex.ini");
+  struct Case {
+    const char* name;
+    std::string data;
+    int status;
+    std::vector<std::string> err;
+  } cases[] = {
+      {"clean", "# x y\n1 2\n2 3\n3 4\n", 0, {}},
+      {"words and short rows", "# x y\n1 2\n2 abc\n3\n4 n/a\n5 6 7\n6\n", 0,
+       {"d.dat: 2 cells are not numbers and were read as 0 (first on line 3)",
+        "d.dat: 2 rows are short and were filled with 0 (first on line 4)"}},
+      {"one word", "1 2\n2 x\n", 0,
+       {"d.dat: 1 cell is not a number and was read as 0 (first on line 2)"}},
+      {"a NUL byte", std::string("1 2\n2 3\0\n3 4\n", 13), 1, {"not an ascii file"}},
+      {"control bytes", std::string(40, '\x01') + "1 2\n2 3\n3 4\n", 1, {"not an ascii file"}},
+  };
+  write("qvex.ini", "data file name  d.dat\n" + state);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("d.dat", c.data);
+    Outcome r = run("--quiet --evaluate");
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(lines(r.err), c.err) << r.err;
+  }
+}
+
 TEST_F(QvexFitTest, InterpretedFitFunctionFitsAsThePlugInDoes) {
   decay_workspace();
   fs::copy_file(QVEX_SOURCE_DIR "/examples/decay/fitfunc.c", dir_ / "fitfunc.c");
@@ -306,7 +357,8 @@ TEST_F(QvexFitTest, InterruptAbortsTheFitAndPrintsTheBestPoint) {
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 0);
   std::string err = slurp(dir_ / "err.txt");
-  EXPECT_NE(err.find("fit done\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("\nfit aborted\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find("fit done"), std::string::npos) << err;
   EXPECT_EQ(err.find("an error occured"), std::string::npos) << err;
   auto out = lines(slurp(dir_ / "out.txt"));
   ASSERT_EQ(out.size(), 3u);

@@ -40,6 +40,19 @@ TEST(BuiltinTable, EachArrayFormCarriesTheElementFunctionOfItsName) {
   }
 }
 
+TEST(BuiltinTable, EachMathsFunctionHasTheWrapperOfItsArity) {
+  for (const vec::ElementFunction& fn : vec::kMathFunctions) {
+    SCOPED_TRACE(std::string(fn.name));
+    if (fn.int_argument) {
+      EXPECT_EQ(fn.f1, nullptr);
+      EXPECT_EQ(fn.f2, nullptr);
+    } else {
+      EXPECT_EQ(fn.f1 != nullptr, fn.arity == 1);
+      EXPECT_EQ(fn.f2 != nullptr, fn.arity == 2);
+    }
+  }
+}
+
 TEST(BuiltinTable, KeysAreDistinct) {
   std::set<uint32_t> keys;
   for (const Builtin& row : builtin_table()) {
