@@ -12,6 +12,7 @@
 #include "plugins/plugin_catalog.h"
 #include "persist/state_file.h"
 #include "persist/window_settings.h"
+#include "cli/fit_ending.h"
 #include "cli/series_run.h"
 #include "cli/state_check.h"
 #include "session/session.h"
@@ -257,20 +258,14 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
         return kExitFailure;
       }
     }
+    fe.set_print_fit_done(false);
     FitOutcome outcome = run_fit(ws, nullptr, &iterations);
     fe.finish_progress();
     print_error_list(ws, stderr);
-    switch (outcome) {
-      case FitOutcome::kNoData:
-      case FitOutcome::kNoMarks:
-      case FitOutcome::kNoFunction:
-      case FitOutcome::kFirstEvaluationFailed:
-        return kExitFailure;
-      case FitOutcome::kConverged:
-      case FitOutcome::kIterationLimit:
-      case FitOutcome::kAborted:
-        break;
-    }
+    if (!fit_ran(outcome)) return kExitFailure;
+    // How it ended, in words; --quiet keeps only the endings a user must know of.
+    if (outcome != FitOutcome::kConverged || !o.quiet)
+      std::fprintf(stderr, "%s\n", fit_ending_line(outcome, iterations).c_str());
   }
   print_result(out, ws, iterations);
 
@@ -292,7 +287,7 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   if (o.save || !o.save_as.empty()) {
     ws.options = state_options;
     const std::string target = o.save_as.empty() ? o.state_file : o.save_as;
-    s = write_state(ws, kWindowSettingsFile, target, program_dir);
+    s = write_state(ws, kWindowSettingsFile, target, program_dir, DefaultCopy::kSkip);
     if (!s.ok()) {
       fe.show_message(s.message);
       ok = false;
