@@ -22,6 +22,9 @@ inline constexpr const char* kNoteOutsideLimits =
 // its columns scaled to unit length) above which the standard errors would be
 // mostly noise of the finite differences.
 inline constexpr double kIllConditioned = 1e8;
+// Above this the smallest singular value cannot be told from zero at the
+// precision of central differences: the matrix counts as singular.
+inline constexpr double kSingular = 1e10;
 // The confidence level of the intervals.
 inline constexpr double kConfidence = 0.95;
 
