@@ -14,6 +14,8 @@ namespace {
 
 constexpr const char* kObjectiveNames[kObjectiveCount] = {"ssd", "sad", "chi-sqrt-y",
                                                            "chi-fixed-sd", "chi-sd-column"};
+// ORDER FitMethod
+constexpr const char* kMethodNames[kFitMethodCount] = {"simplex", "lm", "simplex+lm"};
 
 bool parse_int(const std::string& text, long lo, long hi, long& out) {
   if (text.empty()) return false;
@@ -45,6 +47,11 @@ const char* const kBatchUsage =
     "  --max-iterations N    iteration limit for this run\n"
     "  --tolerance T         convergence tolerance for this run (> 0)\n"
     "  --objective NAME      ssd, sad, chi-sqrt-y, chi-fixed-sd or chi-sd-column\n"
+    "  --method NAME         minimiser for this run: simplex, lm (Levenberg-Marquardt) or\n"
+    "                        simplex+lm (the simplex, then LM from its best point); lm needs a\n"
+    "                        least-squares objective (not sad), else the simplex runs\n"
+    "  --stats               after the parameters, the fit statistics (lines below)\n"
+    "  --json                print the result as one JSON object instead of the lines\n"
     "  --results FILE        write the results table (x, y, fit) after the run\n"
     "  --params FILE         write the parameter file after the run\n"
     "  --ardex FILE          write the plot script after the run\n"
@@ -55,10 +62,25 @@ const char* const kBatchUsage =
     "  --version             show the version and exit\n"
     "\n"
     "Prints \"iterations N\", \"error E\" and one line \"Pn value[<TAB>label]\" per parameter.\n"
+    "With --stats (after a fit, at the best point) then: \"points N\", \"dof N\",\n"
+    "\"chi-square X\", \"reduced-chi-square X\", \"r-squared X\", per varied parameter i\n"
+    "\"Ei X\" (standard error) and \"CIi LO HI\" (95% confidence interval), per pair i < j\n"
+    "\"Ri,j R\" (correlation). Where a figure would mislead, its line is left out and a\n"
+    "line \"note: TEXT\" on stderr says why.\n"
+    "With --json: {\"iterations\": N, \"error\": E, \"objective\": NAME, \"method\": NAME,\n"
+    "\"parameters\": [{\"number\": i, \"value\": V, \"label\": TEXT or null, \"varied\": BOOL}],\n"
+    "and with --stats \"statistics\": {\"points\", \"dof\", \"chi_square\",\n"
+    "\"reduced_chi_square\", \"r_squared\", \"parameters\": [{\"number\", \"value\", \"error\",\n"
+    "\"interval\": [LO, HI]}], \"correlations\": [{\"i\", \"j\", \"r\"}], \"notes\": [TEXT]}};\n"
+    "a figure that is left out is null.\n"
     "Exit status: 0 done, 1 a failure was reported, 2 bad usage.\n";
 
 const char* objective_name(int kind) {
   return kind >= 0 && kind < kObjectiveCount ? kObjectiveNames[kind] : "";
+}
+
+const char* method_name(int method) {
+  return method >= 0 && method < kFitMethodCount ? kMethodNames[method] : "";
 }
 
 std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& args,
@@ -114,6 +136,19 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
         return std::nullopt;
       }
       o.objective = static_cast<int>(it - std::begin(kObjectiveNames));
+    } else if (a == "--method") {
+      if (!value(v)) return std::nullopt;
+      auto it = std::find_if(std::begin(kMethodNames), std::end(kMethodNames),
+                             [&](const char* n) { return v == n; });
+      if (it == std::end(kMethodNames)) {
+        error = "unknown method " + v + " (one of simplex, lm, simplex+lm)";
+        return std::nullopt;
+      }
+      o.method = static_cast<int>(it - std::begin(kMethodNames));
+    } else if (a == "--stats") {
+      o.stats = true;
+    } else if (a == "--json") {
+      o.json = true;
     } else if (a == "--results") {
       if (!value(o.results_file)) return std::nullopt;
     } else if (a == "--params") {
@@ -132,6 +167,10 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
       o.state_file = a;
       have_state = true;
     }
+  }
+  if (o.stats && o.evaluate_only) {
+    error = "--stats needs a fit: it cannot go with --evaluate";
+    return std::nullopt;
   }
   return o;
 }

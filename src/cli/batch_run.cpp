@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "cli/fit_report.h"
+#include "fit/fit_method.h"
 #include "fit/fit_run.h"
 #include "fit/simplex.h"
 #include "persist/reports.h"
@@ -33,6 +35,7 @@ void apply_overrides(Workspace& ws, const BatchOptions& o) {
   if (o.max_iterations) ws.options.max_no_iterations = *o.max_iterations;
   if (o.tolerance) ws.options.fit_tolerance = *o.tolerance;
   if (o.objective) ws.options.residual_type = static_cast<int16_t>(*o.objective);
+  if (o.method) ws.options.fit_method = static_cast<int16_t>(*o.method);
 }
 
 // An interpreted function reports its errors in the error list: show them all.
@@ -107,6 +110,7 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
 
   AbortPublisher publish(abort_target, &ws.abort_flag);
   int32_t iterations = 0;
+  FitStatistics statistics;
   if (o.evaluate_only) {
     show_current(ws);
     if (ws.abort_flag.load() || !ws.fit_valid) {
@@ -122,7 +126,7 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
         return kExitFailure;
       }
     }
-    FitOutcome outcome = run_fit(ws, nullptr, &iterations);
+    FitOutcome outcome = run_fit(ws, nullptr, &iterations, o.stats ? &statistics : nullptr);
     fe.finish_progress();
     print_error_list(ws, stderr);
     switch (outcome) {
@@ -137,7 +141,28 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
         break;
     }
   }
-  print_result(out, ws, iterations);
+  if (o.stats) {
+    // the statistics of a fit that never iterated are empty: say so
+    if (iterations == 0) statistics.notes.emplace_back(kNoteNoIterations);
+    std::fputs(note_lines(statistics).c_str(), stderr);
+    std::fflush(stderr);
+  }
+  if (o.json) {
+    JsonResult json;
+    json.iterations = iterations;
+    json.objective = objective_name(ws.options.residual_type);
+    if (!o.evaluate_only) json.method = method_name(effective_fit_method(ws.options));
+    if (!o.evaluate_only) json.varied = *vary;
+    json.statistics = o.stats ? &statistics : nullptr;
+    std::fputs(result_json(ws, json).c_str(), out);
+    std::fflush(out);
+  } else {
+    print_result(out, ws, iterations);
+    if (o.stats) {
+      std::fputs(statistics_lines(statistics).c_str(), out);
+      std::fflush(out);
+    }
+  }
 
   bool ok = write_report(ws, fe, o.results_file, write_results);
   ok = write_report(ws, fe, o.params_file, write_parameters) && ok;

@@ -13,6 +13,8 @@ namespace qvex {
 
 inline constexpr const char* kNoteAbsoluteObjective =
     "no standard errors for the absolute-difference objective";
+inline constexpr const char* kNoteNoIterations =
+    "no statistics: the fit ended before its first iteration";
 inline constexpr const char* kNoteAborted = "no statistics: the fit was aborted";
 inline constexpr const char* kNoteStopped =
     "no statistics: the fit function failed or the fit was aborted while they were computed";
