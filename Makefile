@@ -8,7 +8,7 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
 # The test programs that start threads (the fit worker: fit, abort, close).
-TSAN_TESTS ?= fit:qvex_fit_tests session:qvex_session_tests
+TSAN_TESTS ?= fit:qvex_fit_tests session:qvex_session_tests ui:qvex_ui_tests
 FUZZ_SECONDS ?= 30
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?= -DQVEX_WERROR=ON
@@ -57,7 +57,7 @@ tsan-check: deps $(TSAN_BUILD)/build.ninja
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(foreach t,$(TSAN_TESTS),$(lastword $(subst :, ,$(t))))
 	@set -e; for t in $(TSAN_TESTS); do \
 	  dir=$${t%%:*}; prog=$${t#*:}; echo "== $$prog under ThreadSanitizer"; \
-	  (cd $(TSAN_BUILD)/tests/$$dir && TSAN_OPTIONS=halt_on_error=1:abort_on_error=1 \
+	  (cd $(TSAN_BUILD)/tests/$$dir && TSAN_OPTIONS=halt_on_error=1:abort_on_error=1:suppressions=$(abspath tests/tsan.supp) \
 	    ../../bin/$$prog --gtest_repeat=10 --gtest_brief=1); \
 	done
 
@@ -65,6 +65,7 @@ check: test asan-check tsan-check
 
 bench: build
 	@for b in $(BUILD)/bin/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	@for b in bench/*_bench.sh; do [ -x "$$b" ] && "$$b" $(BUILD); done; true
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)

@@ -12,6 +12,12 @@ packages=(
   libbenchmark-dev  # Google Benchmark
   clang             # libFuzzer targets
   libclang-rt-14-dev  # clang's sanitizer and fuzzer runtime
+  qt6-base-dev      # Qt 6 Widgets for the window
+  xvfb              # a display for the end-to-end screenshot
+  openbox           # a window manager under Xvfb, so focus works
+  xdotool           # drives the window as a user would
+  imagemagick       # takes the screenshot (import)
+  gnuplot-nox       # runs the script qvex-fit --gnuplot writes
 )
 
 missing=()

@@ -41,6 +41,7 @@ bool parse_double(const std::string& text, double& out) {
 const char* const kBatchUsage =
     "Usage: qvex-fit [OPTIONS] [STATE]\n"
     "Fit (or evaluate) the workspace of the state file STATE (default qvex.ini).\n"
+    "Options take their value as \"--name value\" or \"--name=value\"; \"--\" ends the options.\n"
     "\n"
     "  --vary LIST           parameters to vary: all (default) or numbers and ranges, e.g. 1,3-5\n"
     "  --evaluate            evaluate the current parameters instead of fitting\n"
@@ -50,15 +51,31 @@ const char* const kBatchUsage =
     "  --method NAME         minimiser for this run: simplex, lm (Levenberg-Marquardt) or\n"
     "                        simplex+lm (the simplex, then LM from its best point); lm needs a\n"
     "                        least-squares objective (not sad), else the simplex runs\n"
-    "  --stats               after the parameters, the fit statistics (lines below)\n"
     "  --json                print the result as one JSON object instead of the lines\n"
     "  --results FILE        write the results table (x, y, fit) after the run\n"
+    "  --results-tsv FILE    write a full-precision table: x, y, fit, residual, used\n"
+    "  --gnuplot FILE        write a gnuplot script that plots the --results-tsv table\n"
     "  --params FILE         write the parameter file after the run\n"
     "  --ardex FILE          write the plot script after the run\n"
-    "  --save                write the state back to STATE (and to qvex.ini)\n"
-    "  --save-as FILE        write the state to FILE instead\n"
-    "  --quiet               no progress lines\n"
-    "  --help                show this help and exit\n"
+    "                        (FILE \"-\" writes any of these to standard output)\n"
+    "  --save                write the state back to STATE\n"
+    "  --save-as FILE        write the state to FILE instead (only there)\n"
+    "\n"
+    "Many data files (one table, a row per file; see below):\n"
+    "  --data FILE           fit FILE with the state's workspace; may be given many times\n"
+    "  --data-list LIST      fit every file named in LIST, one name a line (\"-\": stdin)\n"
+    "  --chain               start each fit from the previous file's result\n"
+    "  -j, --jobs N          fit N files at once in worker processes (0: one per processor)\n"
+    "  --table FILE          write the table to FILE instead of standard output\n"
+    "  --stats               statistics after the fit: lines after the parameters (below),\n"
+    "                        with many files E<i> columns\n"
+    "\n"
+    "  --check               report what is wrong with STATE (misspelt keys, values out of\n"
+    "                        range, regions, limits, data file and fit function); no fit\n"
+    "  --list-plugins        list the plug-ins found where a bare name is looked for\n"
+    "  --plugin-info NAME    print the description of plug-in NAME\n"
+    "  -q, --quiet           no progress lines and no \"fit done\"\n"
+    "  -h, --help            show this help and exit\n"
     "  --version             show the version and exit\n"
     "\n"
     "Prints \"iterations N\", \"error E\" and one line \"Pn value[<TAB>label]\" per parameter.\n"
@@ -73,7 +90,10 @@ const char* const kBatchUsage =
     "\"reduced_chi_square\", \"r_squared\", \"parameters\": [{\"number\", \"value\", \"error\",\n"
     "\"interval\": [LO, HI]}], \"correlations\": [{\"i\", \"j\", \"r\"}], \"notes\": [TEXT]}};\n"
     "a figure that is left out is null.\n"
-    "Exit status: 0 done, 1 a failure was reported, 2 bad usage.\n";
+    "With --data or --data-list it prints a tab-separated table instead: a header\n"
+    "\"file status iterations error P1 ... Pn\" and a row per file, in the order given;\n"
+    "a file that fails has the status \"failed: \" and its message, and the run goes on.\n"
+    "Exit status: 0 done, 1 a failure was reported (any file failed), 2 bad usage.\n";
 
 const char* objective_name(int kind) {
   return kind >= 0 && kind < kObjectiveCount ? kObjectiveNames[kind] : "";
@@ -87,27 +107,91 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
                                                 std::string& error) {
   BatchOptions o;
   bool have_state = false;
+  bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
+    std::string a = args[i];
+    // "--name=value" is "--name value"; a value given so may start with "-".
+    std::optional<std::string> attached;
+    if (!options_ended && a.rfind("--", 0) == 0) {
+      size_t eq = a.find('=');
+      if (eq != std::string::npos) {
+        attached = a.substr(eq + 1);
+        a.resize(eq);
+      }
+    }
     auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) {
-        error = "option " + a + " needs a value";
+      if (attached) {
+        out = *attached;
+        return true;
+      }
+      // The next word is taken unless it is itself an option ("-" alone is a
+      // file name: standard output).
+      if (i + 1 >= args.size() || (args[i + 1].size() > 1 && args[i + 1][0] == '-')) {
+        error = a + " needs a value";
         return false;
       }
       out = args[++i];
       return true;
     };
+    auto flag = [&]() {
+      if (!attached) return true;
+      error = a + " takes no value";
+      return false;
+    };
     std::string v;
-    if (a == "--help" || a == "-h") {
+    if (options_ended || a == "-" || a.empty() || a[0] != '-') {
+      if (have_state) {
+        error = "only one state file may be given";
+        return std::nullopt;
+      }
+      o.state_file = a;
+      have_state = true;
+    } else if (a == "--") {
+      options_ended = true;
+    } else if (a == "--help" || a == "-h") {
+      if (!flag()) return std::nullopt;
       o.help = true;
     } else if (a == "--version") {
+      if (!flag()) return std::nullopt;
       o.version = true;
     } else if (a == "--evaluate") {
+      if (!flag()) return std::nullopt;
       o.evaluate_only = true;
     } else if (a == "--save") {
+      if (!flag()) return std::nullopt;
       o.save = true;
     } else if (a == "--quiet" || a == "-q") {
+      if (!flag()) return std::nullopt;
       o.quiet = true;
+    } else if (a == "--data") {
+      if (!value(v)) return std::nullopt;
+      o.data_files.push_back(v);
+    } else if (a == "--data-list") {
+      if (!value(o.data_list)) return std::nullopt;
+    } else if (a == "--chain") {
+      if (!flag()) return std::nullopt;
+      o.chain = true;
+    } else if (a == "--jobs" || a == "-j") {
+      long n;
+      if (!value(v)) return std::nullopt;
+      if (!parse_int(v, 0, 4096, n)) {
+        error = "--jobs needs a whole number from 0 to 4096: " + v;
+        return std::nullopt;
+      }
+      o.jobs = static_cast<int>(n);
+    } else if (a == "--table") {
+      if (!value(o.table_file)) return std::nullopt;
+    } else if (a == "--stats") {
+      if (!flag()) return std::nullopt;
+      o.stats = true;
+    } else if (a == "--check") {
+      if (!flag()) return std::nullopt;
+      o.check = true;
+    } else if (a == "--list-plugins") {
+      if (!flag()) return std::nullopt;
+      o.list_plugins = true;
+    } else if (a == "--plugin-info") {
+      if (!value(o.plugin_info)) return std::nullopt;
     } else if (a == "--vary") {
       if (!value(o.vary)) return std::nullopt;
     } else if (a == "--max-iterations") {
@@ -145,27 +229,24 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
         return std::nullopt;
       }
       o.method = static_cast<int>(it - std::begin(kMethodNames));
-    } else if (a == "--stats") {
-      o.stats = true;
     } else if (a == "--json") {
+      if (!flag()) return std::nullopt;
       o.json = true;
     } else if (a == "--results") {
       if (!value(o.results_file)) return std::nullopt;
+    } else if (a == "--results-tsv") {
+      if (!value(o.results_tsv_file)) return std::nullopt;
+    } else if (a == "--gnuplot") {
+      if (!value(o.gnuplot_file)) return std::nullopt;
     } else if (a == "--params") {
       if (!value(o.params_file)) return std::nullopt;
     } else if (a == "--ardex") {
       if (!value(o.ardex_file)) return std::nullopt;
     } else if (a == "--save-as") {
       if (!value(o.save_as)) return std::nullopt;
-    } else if (a.size() > 1 && a[0] == '-') {
+    } else {
       error = "unknown option " + a;
       return std::nullopt;
-    } else if (have_state) {
-      error = "only one state file may be given";
-      return std::nullopt;
-    } else {
-      o.state_file = a;
-      have_state = true;
     }
   }
   if (o.stats && o.evaluate_only) {

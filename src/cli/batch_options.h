@@ -15,9 +15,21 @@ struct BatchOptions {
   std::optional<double> tolerance;
   std::optional<int> objective;  // an ObjectiveKind
   std::optional<int> method;     // a FitMethod
-  bool stats = false;            // print the fit statistics after the parameters
   bool json = false;             // print the result as one JSON object instead of lines
+  // Output files; "-" writes to standard output.
   std::string results_file, params_file, ardex_file;
+  std::string results_tsv_file;  // full-precision table x, y, fit, residual, used
+  std::string gnuplot_file;      // a gnuplot script over the results_tsv_file
+  bool list_plugins = false;
+  bool check = false;  // report what is wrong with the state file, fit nothing
+  // Many data files: each fitted with the state's workspace into one table.
+  std::vector<std::string> data_files;  // --data, in the order given
+  std::string data_list;                // --data-list: a file of names, "-" stdin
+  bool chain = false;                   // start each fit from the previous result
+  int jobs = 1;                         // worker processes; 0 = one per processor
+  std::string table_file;               // --table: where the table goes ("-" stdout)
+  bool stats = false;                   // statistics after the fit
+  std::string plugin_info;  // a plug-in whose description is printed
   bool save = false;
   std::string save_as;
   bool quiet = false;
@@ -25,8 +37,11 @@ struct BatchOptions {
   bool version = false;
 };
 
-// Parses argv (without the program name). On a usage error returns nullopt and
-// sets `error` to a one-line description.
+// Parses argv (without the program name), GNU style: "--name value" or
+// "--name=value", "--" ends the options, "-" alone is a word (the state file, or
+// standard output as a value). An option that needs a value and is followed by
+// another option is a usage error. On a usage error returns nullopt and sets
+// `error` to a one-line description.
 std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& args,
                                                 std::string& error);
 

@@ -4,9 +4,11 @@
 #include <atomic>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli/batch_options.h"
 #include "cli/stderr_frontend.h"
+#include "session/session.h"
 
 namespace qvex {
 
@@ -23,5 +25,13 @@ inline constexpr int kExitUsage = 2;
 // while the run lasts, so an interrupt can abort the fit.
 int run_batch(const BatchOptions& options, const std::string& program_dir, FILE* out,
               StderrFrontend& frontend, std::atomic<std::atomic<bool>*>* abort_target);
+
+// The start of every fitting run, on a session whose state_file_name is set and
+// exists: the state read, the command line's overrides applied (the options as
+// the state has them go to `state_options`), the --vary list parsed into `vary`,
+// the data file loaded (unless `with_data` is false) and the fit function.
+// Failures are shown on `frontend`. Returns kExitOk to go on, else the exit status.
+int open_batch_workspace(const BatchOptions& options, Session& session, Frontend& frontend,
+                         bool with_data, std::vector<int>& vary, FitOptions& state_options);
 
 }  // namespace qvex

@@ -12,4 +12,13 @@ std::atomic<std::atomic<bool>*>& interrupt_target();
 // Installs the SIGINT handler.
 void install_interrupt_handler();
 
+// Whether an interrupt has arrived (a run of many fits starts no more).
+bool interrupted();
+
+// In a worker process of a run of many fits: the signals of the terminal are
+// left to the parent, which asks the worker to stop with kWorkerStopSignal;
+// that aborts the worker's fit as Ctrl-C does and sets interrupted().
+inline constexpr int kWorkerStopSignal = 10;  // SIGUSR1 on Linux
+void install_worker_interrupt_handler();
+
 }  // namespace qvex

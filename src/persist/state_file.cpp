@@ -334,6 +334,20 @@ KeySet state_keys() {
   return keys;
 }
 
+FitOptions uncorrected_options(const KeyedLines& lines, std::vector<std::string>* unconverted) {
+  FitOptions o;
+  for (const StateKey& k : kStateKeys) {
+    if (k.kind == Kind::kText) continue;
+    std::optional<KeyValue> line = lines.lookup(k.key);
+    if (!line) continue;
+    bool converted = k.kind == Kind::kDouble ? convert_double(line->value, o.*k.real)
+                     : k.kind == Kind::kInt  ? convert_int(line->value, o.*k.integer)
+                                             : convert_short(line->value, o.*k.small);
+    if (!converted && unconverted != nullptr) unconverted->emplace_back(k.key);
+  }
+  return o;
+}
+
 Status apply_state_keys(Workspace& ws, const KeyedLines& lines) {
   for (const StateKey& k : kStateKeys) read_option(ws, lines, k);
   lookup_short(lines, kFitMethodKey, ws.options.fit_method, kFitMethodDefault);

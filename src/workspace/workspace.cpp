@@ -70,6 +70,7 @@ void evaluate(Workspace& ws) {
   ObjectiveFn objective = ws.current_objective();
   ws.error_value = objective ? objective(ws) : 0.0;
   copy_fit_to_shown(ws);
+  std::lock_guard<std::mutex> guard(ws.shown_fit_lock);  // the plot reads it while painting
   ws.fit_valid = true;
 }
 

@@ -184,7 +184,8 @@ class Workspace {
   std::atomic<bool> auto_scale_y{true};
   // fit state
   double error_value = 0.0;
-  bool fit_valid = false;
+  // read by painting on the window thread while a worker evaluates
+  std::atomic<bool> fit_valid{false};
   bool undo_available = false;
   std::atomic<bool> abort_flag{false};
   std::array<double, kParamSlots> status_values{};
@@ -197,7 +198,8 @@ class Workspace {
   // locks
   std::mutex data_lock;
   FitLock fit_lock;
-  // Guards the shown-fit column between the evaluating thread and painting.
+  // Guards what the plot reads while it paints and a fit may be evaluating:
+  // the shown-fit column, the mask column and fit_valid (written under it).
   mutable std::mutex shown_fit_lock;
 
   FitProvider* current_provider() const;
