@@ -308,6 +308,27 @@ TEST_F(LineStats, AfterTheFitOfRunFit) {
   EXPECT_EQ(none.points, -7);
 }
 
+// The window's fit worker keeps the statistics of its last fit for "Statistics...".
+TEST_F(LineStats, TheWorkerKeepsTheLastFitsStatistics) {
+  ws.options.fit_tolerance = 1e-12;
+  FitRunner runner(ws);
+  FitStatistics st;
+  EXPECT_FALSE(runner.last_statistics(st));
+  ASSERT_TRUE(mark_parameter(ws, 1).ok());
+  ASSERT_TRUE(mark_parameter(ws, 2).ok());
+  runner.start_fit();
+  runner.wait_idle();
+  ASSERT_TRUE(runner.last_statistics(st));
+  EXPECT_EQ(st.points, 6);
+  ASSERT_EQ(st.parameters.size(), 2u);
+  EXPECT_EQ(st.parameters[1].value, ws.params.value[2]);
+  EXPECT_TRUE(st.parameters[1].error.has_value());
+  // a fit that never ran (nothing marked now) leaves no statistics behind
+  runner.start_fit();
+  runner.wait_idle();
+  EXPECT_FALSE(runner.last_statistics(st));
+}
+
 // The standard errors against the certified standard deviations of NIST
 // problems, after a Levenberg–Marquardt fit from both starts.
 TEST(NistStandardErrors, CertifiedDigits) {
