@@ -1,4 +1,5 @@
-// Fit methods: Levenberg–Marquardt against the simplex on five Gaussians, and the NIST digits table.
+// Fit methods: Levenberg–Marquardt against the simplex on five Gaussians, and the NIST digits
+// table.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -205,15 +206,13 @@ NistFit fit_nist(const nist::Entry& e, const nist::Problem& p, int start, int16_
 
 void nist_summary() {
   std::printf("\nNIST StRD nonlinear problems: fewest correct digits over the parameters\n");
-  std::printf("%-10s %5s | %-15s | %-17s | %-17s\n", "", "", "LM", "simplex then LM",
-              "simplex");
-  std::printf("%-10s %5s | %6s %8s | %6s %10s | %6s %10s\n", "problem", "start", "digits",
-              "calls", "digits", "calls", "digits", "calls");
+  std::printf("%-10s %5s | %-15s | %-17s | %-17s\n", "", "", "LM", "simplex then LM", "simplex");
+  std::printf("%-10s %5s | %6s %8s | %6s %10s | %6s %10s\n", "problem", "start", "digits", "calls",
+              "digits", "calls", "digits", "calls");
   int lm6 = 0, lm4 = 0, both6 = 0, simplex6 = 0;
   for (const nist::Entry& e : nist::all_problems()) {
-    std::optional<nist::Problem> p =
-        nist::read_problem(std::string(QVEX_SOURCE_DIR "/tests/data/nist/") + e.name + ".dat",
-                           e.name);
+    std::optional<nist::Problem> p = nist::read_problem(
+        std::string(QVEX_SOURCE_DIR "/tests/data/nist/") + e.name + ".dat", e.name);
     if (!p) {
       std::printf("%-10s cannot be read\n", e.name);
       continue;

@@ -38,9 +38,9 @@ std::string json_statistics(const FitStatistics& st) {
     if (i > 0) j += ", ";
     j += "{\"number\": " + int_text(p.number) + ", \"value\": " + json_number(p.value);
     j += ", \"error\": " + json_optional(p.error) + ", \"interval\": ";
-    j += p.interval ? "[" + json_number(p.interval->first) + ", " +
-                          json_number(p.interval->second) + "]"
-                    : "null";
+    j += p.interval
+             ? "[" + json_number(p.interval->first) + ", " + json_number(p.interval->second) + "]"
+             : "null";
     j += "}";
   }
   j += "], \"correlations\": [";
@@ -81,9 +81,8 @@ std::string statistics_lines(const FitStatistics& st) {
   for (size_t a = 0; a < st.parameters.size(); ++a)
     for (size_t b = a + 1; b < st.parameters.size(); ++b) {
       if (!st.correlation[a][b]) continue;
-      out += "R" + int_text(st.parameters[a].number) + "," +
-             int_text(st.parameters[b].number) + " " +
-             format("%.6f", *st.correlation[a][b]) + "\n";
+      out += "R" + int_text(st.parameters[a].number) + "," + int_text(st.parameters[b].number) +
+             " " + format("%.6f", *st.correlation[a][b]) + "\n";
     }
   return out;
 }

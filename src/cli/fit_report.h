@@ -25,8 +25,8 @@ std::string note_lines(const FitStatistics& st);
 struct JsonResult {
   int32_t iterations = 0;
   const char* objective = "";
-  const char* method = nullptr;  // null for an evaluation
-  std::vector<int> varied;                  // parameter numbers
+  const char* method = nullptr;               // null for an evaluation
+  std::vector<int> varied;                    // parameter numbers
   const FitStatistics* statistics = nullptr;  // null: no "statistics" member
 };
 

@@ -181,8 +181,8 @@ bool covariance(const Matrix& jac, const std::vector<int>& rows, const std::vect
       text = "singular matrix: ";
     } else {
       char buf[80];
-      std::snprintf(buf, sizeof buf, "ill-conditioned matrix (condition number %.3g): ",
-                    largest / smallest);
+      std::snprintf(buf, sizeof buf,
+                    "ill-conditioned matrix (condition number %.3g): ", largest / smallest);
       text = buf;
     }
     text += named.size() == 1 ? "the data do not determine " + name_list(named)

@@ -1,4 +1,5 @@
-// Fit statistics at the best point: standard errors, confidence intervals, correlations, chi-square, R².
+// Fit statistics at the best point: standard errors, confidence intervals, correlations,
+// chi-square, R².
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,7 @@ inline constexpr double kConfidence = 0.95;
 struct ParameterStatistics {
   int number = 0;  // parameter number, 1..nparams
   double value = 0.0;
-  std::optional<double> error;                      // standard error
+  std::optional<double> error;                        // standard error
   std::optional<std::pair<double, double>> interval;  // 95% confidence interval
 };
 

@@ -1,4 +1,5 @@
-// qvex-fit --method, --stats and --json: NIST problems through interpreted models, the JSON read back.
+// qvex-fit --method, --stats and --json: NIST problems through interpreted models, the JSON read
+// back.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,7 +54,9 @@ std::map<std::string, std::string> keyed(const std::string& text) {
   return out;
 }
 
-double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+double number(const std::string& text) {
+  return std::strtod(text.c_str(), nullptr);
+}
 
 // ---- a small JSON reader, enough to check the output's shape and values ----
 
@@ -113,19 +116,32 @@ class JsonReader {
       }
       if (++pos_ >= s_.size()) return false;
       switch (s_[pos_]) {
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
+        case 'n':
+          out += '\n';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
         case 'u': {
           if (pos_ + 4 >= s_.size()) return false;
           out += static_cast<char>(std::strtol(s_.substr(pos_ + 1, 4).c_str(), nullptr, 16));
           pos_ += 4;
           break;
         }
-        default: return false;
+        default:
+          return false;
       }
     }
     return false;
@@ -246,11 +262,14 @@ class QvexFitStats : public ::testing::Test {
     for (int i = 1; i <= n; ++i) src += "double *P" + std::to_string(i) + ";\n";
     src += "main()\n{\n  if (!verify(Ndat, " + std::to_string(n) + ", " + std::to_string(nadd) +
            ")) exit(1);\n}\n";
-    src += "fitfunc()\n{\n  int i;\n  double x;\n  for (i = 0; i < Ndat; i++) {\n    x = datx[i];\n"
-           "    datt[i] = " + body + ";\n  }\n}\n";
+    src +=
+        "fitfunc()\n{\n  int i;\n  double x;\n  for (i = 0; i < Ndat; i++) {\n    x = datx[i];\n"
+        "    datt[i] = " +
+        body + ";\n  }\n}\n";
     write("model.c", src);
-    std::string state = "data file name  nist.dat\ninterp function file name  model.c\n"
-                        "residual type  0\nfit tolerance  1e-15\nparam update  1000000\n";
+    std::string state =
+        "data file name  nist.dat\ninterp function file name  model.c\n"
+        "residual type  0\nfit tolerance  1e-15\nparam update  1000000\n";
     if (y_log) state += "y-axis log  1\n";
     state += extra;
     const std::vector<double>& s = start == 1 ? p->start1 : p->start2;

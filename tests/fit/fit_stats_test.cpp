@@ -26,7 +26,7 @@ TEST(StudentT, QuantilesOfTheTwoSidedInterval) {
     double t;
     double tolerance;
   } cases[] = {
-      {1, std::tan(0.475 * std::numbers::pi), 1e-12},    // Cauchy: tan(pi (p - 1/2))
+      {1, std::tan(0.475 * std::numbers::pi), 1e-12},      // Cauchy: tan(pi (p - 1/2))
       {2, 0.95 * std::sqrt(2.0 / (1.0 - 0.9025)), 1e-12},  // closed form for 2
       {10, 2.2281388519649, 1e-9},
       {30, 2.0422724563012, 1e-9},
@@ -240,8 +240,11 @@ TEST_F(LineStats, Notes) {
        {"no statistics: a residual is not finite when P2 is varied"},
        true,
        false},
-      {"aborted", [&] { ws.abort_flag.store(true); }, {"no statistics: the fit was aborted"},
-       false, false},
+      {"aborted",
+       [&] { ws.abort_flag.store(true); },
+       {"no statistics: the fit was aborted"},
+       false,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -37,7 +37,9 @@ inline double boxbod(const double* b, double x, double) {
 inline double chwirut(const double* b, double x, double) {
   return std::exp(-b[0] * x) / (b[1] + b[2] * x);
 }
-inline double danwood(const double* b, double x, double) { return b[0] * std::pow(x, b[1]); }
+inline double danwood(const double* b, double x, double) {
+  return b[0] * std::pow(x, b[1]);
+}
 inline double enso(const double* b, double x, double) {
   const double w = 2.0 * kPi * x;
   return b[0] + b[1] * std::cos(w / 12) + b[2] * std::sin(w / 12) + b[4] * std::cos(w / b[3]) +
@@ -64,7 +66,9 @@ inline double lanczos(const double* b, double x, double) {
 inline double mgh09(const double* b, double x, double) {
   return b[0] * (x * x + x * b[1]) / (x * x + x * b[2] + b[3]);
 }
-inline double mgh10(const double* b, double x, double) { return b[0] * std::exp(b[1] / (x + b[2])); }
+inline double mgh10(const double* b, double x, double) {
+  return b[0] * std::exp(b[1] / (x + b[2]));
+}
 inline double mgh17(const double* b, double x, double) {
   return b[0] + b[1] * std::exp(-x * b[3]) + b[2] * std::exp(-x * b[4]);
 }
@@ -96,19 +100,19 @@ inline double roszman1(const double* b, double x, double) {
 
 inline const std::vector<Entry>& all_problems() {
   static const std::vector<Entry> entries = {
-      {"Misra1a", models::misra1a, false},   {"Chwirut2", models::chwirut, false},
-      {"Chwirut1", models::chwirut, false},  {"Lanczos3", models::lanczos, false},
-      {"Gauss1", models::gauss, false},      {"Gauss2", models::gauss, false},
-      {"DanWood", models::danwood, false},   {"Misra1b", models::misra1b, false},
-      {"Kirby2", models::kirby2, false},     {"Hahn1", models::cubic_ratio, false},
-      {"Nelson", models::nelson, true},      {"MGH17", models::mgh17, false},
-      {"Lanczos1", models::lanczos, false},  {"Lanczos2", models::lanczos, false},
-      {"Gauss3", models::gauss, false},      {"Misra1c", models::misra1c, false},
-      {"Misra1d", models::misra1d, false},   {"Roszman1", models::roszman1, false},
-      {"ENSO", models::enso, false},         {"MGH09", models::mgh09, false},
+      {"Misra1a", models::misra1a, false},     {"Chwirut2", models::chwirut, false},
+      {"Chwirut1", models::chwirut, false},    {"Lanczos3", models::lanczos, false},
+      {"Gauss1", models::gauss, false},        {"Gauss2", models::gauss, false},
+      {"DanWood", models::danwood, false},     {"Misra1b", models::misra1b, false},
+      {"Kirby2", models::kirby2, false},       {"Hahn1", models::cubic_ratio, false},
+      {"Nelson", models::nelson, true},        {"MGH17", models::mgh17, false},
+      {"Lanczos1", models::lanczos, false},    {"Lanczos2", models::lanczos, false},
+      {"Gauss3", models::gauss, false},        {"Misra1c", models::misra1c, false},
+      {"Misra1d", models::misra1d, false},     {"Roszman1", models::roszman1, false},
+      {"ENSO", models::enso, false},           {"MGH09", models::mgh09, false},
       {"Thurber", models::cubic_ratio, false}, {"BoxBOD", models::boxbod, false},
-      {"Rat42", models::rat42, false},       {"MGH10", models::mgh10, false},
-      {"Eckerle4", models::eckerle4, false}, {"Rat43", models::rat43, false},
+      {"Rat42", models::rat42, false},         {"MGH10", models::mgh10, false},
+      {"Eckerle4", models::eckerle4, false},   {"Rat43", models::rat43, false},
       {"Bennett5", models::bennett5, false},
   };
   return entries;
