@@ -8,6 +8,7 @@
 #include "fit/fit_run.h"
 #include "fit/simplex.h"
 #include "persist/file_io.h"
+#include "workspace/data_file.h"
 #include "persist/reports.h"
 #include "persist/table_exports.h"
 #include "plugins/plugin_catalog.h"
@@ -151,6 +152,32 @@ int plugin_info(FILE* out, const std::string& name, const std::string& program_d
   return kExitOk;
 }
 
+Status load_data_checked(Workspace& ws, const std::string& path, Frontend& warnings) {
+  if (looks_binary(path)) {
+    std::lock_guard<std::mutex> guard(ws.data_lock);
+    ws.data.reset();
+    return Status::failure("not an ascii file");
+  }
+  DataFileNotes notes;
+  Status s = load_data_file(ws, path, &notes);
+  if (!s.ok()) return s;
+  char text[160];
+  if (notes.bad_cells > 0) {
+    std::snprintf(text, sizeof text, ": %zu %s not %s and %s read as 0 (first on line %zu)",
+                  notes.bad_cells, notes.bad_cells == 1 ? "cell is" : "cells are",
+                  notes.bad_cells == 1 ? "a number" : "numbers",
+                  notes.bad_cells == 1 ? "was" : "were", notes.first_bad_line);
+    warnings.show_message(path + text);
+  }
+  if (notes.short_rows > 0) {
+    std::snprintf(text, sizeof text, ": %zu %s short and %s filled with 0 (first on line %zu)",
+                  notes.short_rows, notes.short_rows == 1 ? "row is" : "rows are",
+                  notes.short_rows == 1 ? "was" : "were", notes.first_short_line);
+    warnings.show_message(path + text);
+  }
+  return s;
+}
+
 int open_batch_workspace(const BatchOptions& o, Session& session, Frontend& fe, bool with_data,
                          std::vector<int>& vary, FitOptions& state_options) {
   Workspace& ws = session.workspace();
@@ -171,7 +198,7 @@ int open_batch_workspace(const BatchOptions& o, Session& session, Frontend& fe, 
   vary = std::move(*parsed);
 
   if (with_data) {
-    s = session.load_data();
+    s = load_data_checked(ws, session.locate(ws.data_file_name), fe);
     if (!s.ok()) {
       fe.show_message(s.message);
       return kExitFailure;
@@ -275,7 +302,9 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   bool ok = write_report(ws, fe, out, o.results_file, write_results, results_text);
   ok = write_report(ws, fe, out, o.params_file, write_parameters, parameters_text) && ok;
   ok = write_report(ws, fe, out, o.ardex_file, write_plot_script, plot_script_text) && ok;
-  ok = write_export(ws, fe, out, o.results_tsv_file, results_tsv_text(ws)) && ok;
+  // the table is built only when asked for: it is megabytes for a large data set
+  if (!o.results_tsv_file.empty())
+    ok = write_export(ws, fe, out, o.results_tsv_file, results_tsv_text(ws)) && ok;
   if (!o.gnuplot_file.empty()) {
     // The script reads the table by the name it was written under; without one it
     // still names the table a user would write next to it.

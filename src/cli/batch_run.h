@@ -26,6 +26,13 @@ inline constexpr int kExitUsage = 2;
 int run_batch(const BatchOptions& options, const std::string& program_dir, FILE* out,
               StderrFrontend& frontend, std::atomic<std::atomic<bool>*>* abort_target);
 
+// Loads a data file as the command-line tools do: a file that is plainly not
+// text is refused ("not an ascii file"); after a load, what the reader's rules
+// filled in is told on `warnings`, one line each: "FILE: N cells are not
+// numbers and were read as 0 (first on line L)" and "FILE: N rows are short
+// and were filled with 0 (first on line L)".
+Status load_data_checked(Workspace& ws, const std::string& path, Frontend& warnings);
+
 // The start of every fitting run, on a session whose state_file_name is set and
 // exists: the state read, the command line's overrides applied (the options as
 // the state has them go to `state_options`), the --vary list parsed into `vary`,

@@ -233,6 +233,36 @@ TEST_F(QvexFitTest, CheckReportsWhatIsWrongWithoutFitting) {
             std::string::npos) << missing.out;
 }
 
+// The reader's rules read a word that is no number as 0 and fill short rows;
+// the tool says so once per file. A file that is plainly binary is refused.
+TEST_F(QvexFitTest, TheUserIsToldWhatTheReaderFilledIn) {
+  decay_workspace();
+  const std::string state = slurp(dir_ / "qvex.ini");
+  struct Case {
+    const char* name;
+    std::string data;
+    int status;
+    std::vector<std::string> err;
+  } cases[] = {
+      {"clean", "# x y\n1 2\n2 3\n3 4\n", 0, {}},
+      {"words and short rows", "# x y\n1 2\n2 abc\n3\n4 n/a\n5 6 7\n6\n", 0,
+       {"d.dat: 2 cells are not numbers and were read as 0 (first on line 3)",
+        "d.dat: 2 rows are short and were filled with 0 (first on line 4)"}},
+      {"one word", "1 2\n2 x\n", 0,
+       {"d.dat: 1 cell is not a number and was read as 0 (first on line 2)"}},
+      {"a NUL byte", std::string("1 2\n2 3\0\n3 4\n", 13), 1, {"not an ascii file"}},
+      {"control bytes", std::string(40, '\x01') + "1 2\n2 3\n3 4\n", 1, {"not an ascii file"}},
+  };
+  write("qvex.ini", "data file name  d.dat\n" + state);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("d.dat", c.data);
+    Outcome r = run("--quiet --evaluate");
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(lines(r.err), c.err) << r.err;
+  }
+}
+
 TEST_F(QvexFitTest, InterpretedFitFunctionFitsAsThePlugInDoes) {
   decay_workspace();
   fs::copy_file(QVEX_SOURCE_DIR "/examples/decay/fitfunc.c", dir_ / "fitfunc.c");
