@@ -148,7 +148,7 @@ TEST_F(EditParameterDialogTest, ASlowEvaluationLeavesTheWindowResponsiveUntilAbo
 
 // Painting reads the mask and shown-fit columns that each evaluation rewrites.
 TEST_F(EditParameterDialogTest, ThePlotPaintsWhileTheWorkerEvaluates) {
-  PlotView plot(ws);
+  PlotView plot(session);
   plot.resize(120, 90);  // small: Qt paints larger images on a thread pool of its own
   plot.show();
   plot.data_loaded();
