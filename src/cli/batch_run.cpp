@@ -250,7 +250,9 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   bool ok = write_report(ws, fe, out, o.results_file, write_results, results_text);
   ok = write_report(ws, fe, out, o.params_file, write_parameters, parameters_text) && ok;
   ok = write_report(ws, fe, out, o.ardex_file, write_plot_script, plot_script_text) && ok;
-  ok = write_export(ws, fe, out, o.results_tsv_file, results_tsv_text(ws)) && ok;
+  // the table is built only when asked for: it is megabytes for a large data set
+  if (!o.results_tsv_file.empty())
+    ok = write_export(ws, fe, out, o.results_tsv_file, results_tsv_text(ws)) && ok;
   if (!o.gnuplot_file.empty()) {
     // The script reads the table by the name it was written under; without one it
     // still names the table a user would write next to it.

@@ -135,6 +135,12 @@ FileResult fit_file(Session& session, const std::string& file, const Values& sta
   int32_t iterations = 0;
   FitStatistics statistics;
   FitOutcome outcome = run_fit(ws, nullptr, &iterations, stats ? &statistics : nullptr);
+  if (!fit_ran(outcome) && interrupted()) {
+    // Stopped by the user before the minimiser ran: there is no best point.
+    result.row = field(file) + "\taborted\t\t";
+    result.row.append(static_cast<size_t>(nparams + (stats ? static_cast<int>(vary.size()) + 1 : 0)), '\t');
+    return result;
+  }
   if (!fit_ran(outcome)) {
     result.row = failed_row(file, failure_message(ws, fe), nparams, vary, stats);
     return result;
@@ -308,7 +314,9 @@ struct Worker {
   int32_t index = -1;
   while (read_all(task_fd, &index, sizeof index) && index >= 0 &&
          static_cast<size_t>(index) < files.size()) {
-    FileResult r = fit_file(session, files[static_cast<size_t>(index)], start, vary, stats);
+    // A file handed out just before the stop is not started (an empty row).
+    FileResult r;
+    if (!interrupted()) r = fit_file(session, files[static_cast<size_t>(index)], start, vary, stats);
     uint8_t fitted = r.fitted ? 1 : 0;
     uint32_t length = static_cast<uint32_t>(r.row.size());
     if (!write_all(result_fd, &index, sizeof index) || !write_all(result_fd, &fitted, 1) ||
@@ -393,10 +401,13 @@ void fit_in_workers(Session& session, const std::vector<std::string>& files, con
     FileResult r;
     r.row = std::move(row);
     r.fitted = fitted;
-    count(tally, r);
+    if (r.row.empty())
+      tally.all_fitted = false;  // not started
+    else
+      count(tally, r);
     rows[file] = std::move(r.row);
     while (rows.count(next_row)) {
-      table.line(rows[next_row]);
+      if (!rows[next_row].empty()) table.line(rows[next_row]);
       rows.erase(next_row++);
     }
     progress.update(tally.done, tally.failed);

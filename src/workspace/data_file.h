@@ -1,6 +1,7 @@
 // Data file reader: ASCII columns of numbers into a DataSet.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -11,9 +12,18 @@ namespace qvex {
 struct DataSet;
 class Workspace;
 
+// The widest file a data set holds: ncols (file columns + 3) is 16-bit.
+inline constexpr int kMaxDataColumns = 32764;
+// The most cells (ncols x npoints doubles, 1 GiB) a data set may have; a larger
+// one is refused with "out of memory" before anything is allocated.
+inline constexpr size_t kMaxDataCells = size_t{1} << 27;
+
 // Reads `path` into a new data set with three trailing columns added. Blank lines
 // and lines that do not start like a number are skipped; commas count as blanks;
 // the column count comes from the first numeric line; one column means y only.
+// The file is read in blocks, twice: memory is the data set and about a megabyte
+// (about twice the longest line when a line is longer). A file wider than
+// kMaxDataColumns fails with "too many data columns".
 std::unique_ptr<DataSet> read_data_file(const std::string& path, Status& status);
 
 // Replaces the workspace's data set by the file's (under data_lock), copies the
