@@ -1,12 +1,11 @@
 #include "session/recent_files.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "persist/file_io.h"
 #include "text/text_list.h"
 
 namespace qvex {
@@ -65,22 +64,18 @@ void RecentFiles::remove(const std::string& file) {
   files_.erase(std::remove(files_.begin(), files_.end(), file), files_.end());
 }
 
+// Replaced as a whole, as the state file is: a crash or a full disk leaves the
+// old list, and a pipe in its place is refused instead of waited on.
 Status RecentFiles::save() const {
   if (path_.empty()) return Status::success();
-  const Status failed = Status::failure("unable to write to " + path_);
   std::error_code ec;
   fs::create_directories(fs::path(path_).parent_path(), ec);
-  const std::string temp = path_ + ".new";
-  FILE* f = std::fopen(temp.c_str(), "w");
-  if (f == nullptr) return failed;
-  bool ok = true;
-  for (const std::string& file : files_)
-    ok = ok && std::fprintf(f, "%s\n", file.c_str()) > 0;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), path_.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return failed;
-  }
+  const bool ok = replace_file(path_, [&](FILE* f) {
+    for (const std::string& file : files_)
+      if (std::fprintf(f, "%s\n", file.c_str()) < 0) return false;
+    return true;
+  });
+  if (!ok) return Status::failure("unable to write to " + path_);
   return Status::success();
 }
 

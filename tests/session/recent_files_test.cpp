@@ -99,6 +99,24 @@ TEST_F(RecentFilesTest, FolderThatIsAFileFailsWithTheMessage) {
   EXPECT_EQ(read("cfg"), "not a folder");
 }
 
+// A pipe where the list or its temporary file would go never makes the window wait.
+TEST_F(RecentFilesTest, APipeInThePlaceOfTheListIsNotWaitedOn) {
+  alarm(30);  // a write that waits would hang the test: end it instead
+  std::filesystem::create_directories(dir_ / "cfg/quorvex");
+  ASSERT_EQ(::mkfifo((list_path() + ".new").c_str(), 0600), 0);
+  RecentFiles recent(list_path());
+  recent.add("/w/a.qvex");
+  ASSERT_TRUE(recent.save().ok()) << "the old temporary name is not used";
+  EXPECT_EQ(read("cfg/quorvex/recent-state-files"), "/w/a.qvex\n");
+  std::filesystem::remove(list_path());
+  ASSERT_EQ(::mkfifo(list_path().c_str(), 0600), 0);
+  EXPECT_EQ(recent.save().message, "unable to write to " + list_path());
+  RecentFiles again(list_path());
+  EXPECT_TRUE(again.load().ok());
+  EXPECT_TRUE(again.files().empty());
+  alarm(0);
+}
+
 TEST_F(RecentFilesTest, NoPathKeepsNothing) {
   RecentFiles recent("");
   recent.add("/w/a.qvex");
