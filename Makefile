@@ -7,8 +7,9 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
-# The test programs that start threads (the fit worker: fit, abort, close).
-TSAN_TESTS ?= fit:qvex_fit_tests session:qvex_session_tests
+# The test programs that start threads (the fit worker: fit, abort, close; the
+# window's frontend that hands the worker's calls to the GUI thread).
+TSAN_TESTS ?= fit:qvex_fit_tests session:qvex_session_tests ui:qvex_ui_tests
 FUZZ_SECONDS ?= 30
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?= -DQVEX_WERROR=ON
@@ -39,9 +40,15 @@ $(TSAN_BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# With a display the window opens on the example; without one the batch tool fits it.
 run: build
-	@echo "Fitting $(EXAMPLE) (qvex-fit --quiet in that folder):"
-	@cd $(EXAMPLE) && $(abspath $(BUILD))/bin/qvex-fit --quiet
+	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+	  echo "Opening qvex on $(EXAMPLE) (in that folder; F3 quits and writes the state back)"; \
+	  cd $(EXAMPLE) && $(abspath $(BUILD))/bin/qvex; \
+	else \
+	  echo "Fitting $(EXAMPLE) (qvex-fit --quiet in that folder; no display for the window):"; \
+	  cd $(EXAMPLE) && $(abspath $(BUILD))/bin/qvex-fit --quiet; \
+	fi
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cfenv>
 #include <cstdio>
 #include <utility>
 
@@ -70,6 +71,12 @@ std::string dialog_pattern(const std::string& name) {
   return pattern;
 }
 
+bool mask_floating_point_exceptions() {
+  const bool were_unmasked = fegetexcept() != 0;
+  fedisableexcept(FE_ALL_EXCEPT);
+  return were_unmasked;
+}
+
 std::string output_list_line(double x, double y, double fit) {
   char buf[128];
   std::snprintf(buf, sizeof buf, "%-11g  %-11g  %-11g", x, y, fit);
@@ -116,12 +123,19 @@ Status Session::load_fit_function() {
   return s;
 }
 
-bool Session::open_workspace(const std::string& state_file) {
+bool Session::read_workspace(const std::string& state_file) {
   ws_.state_file_name = state_file;
-  bool ok = show_failure(read_state_files()).ok();
-  ok = show_failure(load_data()).ok() && ok;
-  ok = show_failure(load_fit_function()).ok() && ok;
-  return ok;
+  return show_failure(read_state_files()).ok();
+}
+
+bool Session::load_workspace_files() {
+  const bool data_ok = show_failure(load_data()).ok();
+  return show_failure(load_fit_function()).ok() && data_ok;
+}
+
+bool Session::open_workspace(const std::string& state_file) {
+  const bool read_ok = read_workspace(state_file);
+  return load_workspace_files() && read_ok;
 }
 
 Status Session::write_back() {

@@ -1,0 +1,119 @@
+// The main window: menu bar, title, placement, the plot's place, and the command dispatch.
+#pragma once
+
+#include <QMainWindow>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "session/menu_rules.h"
+#include "text/text_list.h"
+
+class QAction;
+class QMenu;
+
+namespace qvex {
+class Session;
+struct PlotRect;
+namespace ui {
+
+class QtFrontend;
+
+// Every command goes through the Session; the window only asks for file names
+// and shows texts. The menu is built from menu_entries() and the enabling
+// rules are applied each time a menu is about to open.
+//
+// The plot view plugs in with set_plot_widget; until then the client area is a
+// white placeholder. Redraws from the core reach plot_widget()->update().
+// Commands whose dialogs or views live elsewhere show "<item> is not available
+// yet" until they are wired in with set_command.
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // A file name asked of the user: an open or a save dialog with a caption and
+  // the proposed name or pattern ("dir/*.ext").
+  struct FileRequest {
+    bool save = false;
+    std::string caption;
+    std::string proposal;
+  };
+  using FileChooser = std::function<std::optional<std::string>(const FileRequest&)>;
+  using TextViewer = std::function<void(const TextList&)>;
+  using TextEditor = std::function<std::optional<TextList>(const TextList&)>;
+
+  MainWindow(Session& session, QtFrontend& frontend, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // The plot view takes the client area (the window owns it from then on).
+  void set_plot_widget(QWidget* widget);
+  QWidget* plot_widget() const;
+
+  // Replaces the behaviour of a command (a dialog built elsewhere, or a test's).
+  void set_command(int id, std::function<void()> run);
+  // Runs a command as its menu item does.
+  void run_command(int id);
+
+  // The drawn box that Exclude and Include Region turn into a region; none
+  // until the plot view provides one.
+  void set_box_provider(std::function<const PlotRect*()> provider);
+  // What the file dialogs, the Information and the Edit Function windows are
+  // (QFileDialog and the windows of dialogs/ unless replaced, as tests do).
+  void set_file_chooser(FileChooser chooser) { choose_file_ = std::move(chooser); }
+  void set_text_viewer(TextViewer viewer) { show_text_ = std::move(viewer); }
+  void set_text_editor(TextEditor editor) { edit_text_ = std::move(editor); }
+
+  // Places the window where the settings say (win_x, win_y, win_width, win_height).
+  void place_from_settings();
+  // The title for `error_value` (kProgramTitle, with the error when not 0).
+  void refresh_title(double error_value);
+  // Redraw with or without the title, as the core asks.
+  void redraw(bool with_title, double error_value);
+
+  QAction* action(int id) const;
+  QMenu* menu(int id) const;
+  const MenuState& menu_state() const { return menu_state_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void build_menus();
+  void apply_rules(int menu_id);
+  void track_placement();
+  int screen_height() const;
+  void not_available(int id);
+  std::optional<std::string> ask_file(bool save, const char* caption, const std::string& proposal);
+
+  // the commands built here
+  void restore_state();
+  void save_state_as();
+  void new_data_file();
+  void file_report(int id);
+  void output_list();
+  void dll_info();
+  void edit_source();
+  void show_message_list(bool errors);
+  void save_source();
+  void load_source();
+  void load_plugin();
+  void add_region(bool include);
+
+  Session& session_;
+  QtFrontend& frontend_;
+  std::map<int, QAction*> actions_;
+  std::map<int, QMenu*> menus_;
+  std::map<int, std::function<void()>> commands_;
+  MenuState menu_state_;
+  std::function<const PlotRect*()> box_provider_;
+  FileChooser choose_file_;
+  TextViewer show_text_;
+  TextEditor edit_text_;
+};
+
+}  // namespace ui
+}  // namespace qvex
