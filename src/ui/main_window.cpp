@@ -175,6 +175,12 @@ void MainWindow::redraw(bool with_title, double error_value) {
   if (QWidget* plot = plot_widget()) plot->update();
 }
 
+// While a fit runs the worker owns error_value and redraws by itself.
+void MainWindow::redraw_after_command() {
+  if (session_.fit_running()) return;
+  redraw(true, session_.workspace().error_value);
+}
+
 int MainWindow::screen_height() const {
   const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
   return s ? s->geometry().height() : 0;
@@ -275,10 +281,10 @@ void MainWindow::run_command(int id) {
       return add_region(true);
     case kCmdRemoveLastRegion:
       session_.remove_last_region();
-      return redraw(true, session_.workspace().error_value);
+      return redraw_after_command();
     case kCmdRemoveAllRegions:
       session_.remove_all_regions();
-      return redraw(true, session_.workspace().error_value);
+      return redraw_after_command();
     case kCmdLoadSource:
       return load_source();
     case kCmdSaveSource:
@@ -313,7 +319,7 @@ void MainWindow::restore_state() {
   std::optional<std::string> chosen = ask_file(false, "Restore Saved State", session_.restore_proposal());
   if (!chosen) return;  // state_file_name stays: the state goes back to it at exit
   session_.restore_state(*chosen);
-  redraw(true, session_.workspace().error_value);
+  redraw_after_command();
 }
 
 void MainWindow::save_state_as() {
@@ -324,7 +330,7 @@ void MainWindow::save_state_as() {
 void MainWindow::new_data_file() {
   std::optional<std::string> chosen = ask_file(false, "New Datafile", session_.data_file_proposal());
   session_.new_data_file(chosen ? &*chosen : nullptr);
-  redraw(true, session_.workspace().error_value);
+  redraw_after_command();
 }
 
 void MainWindow::file_report(int id) {
@@ -383,7 +389,7 @@ void MainWindow::load_plugin() {
 
 void MainWindow::add_region(bool include) {
   session_.add_region(box_provider_ ? box_provider_() : nullptr, include);
-  redraw(true, session_.workspace().error_value);
+  redraw_after_command();
 }
 
 }  // namespace qvex::ui

@@ -85,6 +85,7 @@ class MainWindow : public QMainWindow {
   void build_menus();
   void apply_rules(int menu_id);
   void track_placement();
+  void redraw_after_command();
   int screen_height() const;
   void not_available(int id);
   std::optional<std::string> ask_file(bool save, const char* caption, const std::string& proposal);

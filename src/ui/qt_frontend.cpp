@@ -1,7 +1,13 @@
 #include "ui/qt_frontend.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QThread>
+
+#include <cstdint>
 
 #include "fit/fit_run.h"
 #include "ui/dialogs/confirm_box.h"
@@ -10,9 +16,25 @@
 
 namespace qvex::ui {
 
-QtFrontend::QtFrontend(QObject* parent) : QObject(parent) {}
+// The worker wakes the GUI thread through an event counter that the GUI
+// thread's event loop watches: no object crosses threads but through mutex_.
+QtFrontend::QtFrontend(QObject* parent)
+    : QObject(parent), wake_fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+  if (wake_fd_ >= 0) {
+    notifier_ = new QSocketNotifier(wake_fd_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] {
+      uint64_t count = 0;
+      if (::read(wake_fd_, &count, sizeof count) < 0) count = 0;
+      serve();
+    });
+  }
+}
 
-QtFrontend::~QtFrontend() { set_closing(); }
+QtFrontend::~QtFrontend() {
+  set_closing();
+  delete notifier_;
+  if (wake_fd_ >= 0) ::close(wake_fd_);
+}
 
 void QtFrontend::set_closing() {
   {
@@ -32,9 +54,10 @@ bool QtFrontend::on_gui_thread() const { return QThread::currentThread() == thre
 double QtFrontend::current_error() const { return ws_ ? ws_->error_value : 0.0; }
 
 void QtFrontend::wake_locked() {
-  if (wake_pending_) return;
+  if (wake_pending_ || wake_fd_ < 0) return;
   wake_pending_ = true;
-  QMetaObject::invokeMethod(this, [this] { serve(); }, Qt::QueuedConnection);
+  const uint64_t one = 1;
+  if (::write(wake_fd_, &one, sizeof one) < 0) wake_pending_ = false;
 }
 
 // Everything queued is taken under the lock and served without it: the boxes

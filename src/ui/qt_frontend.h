@@ -16,6 +16,8 @@
 
 #include "workspace/frontend.h"
 
+class QSocketNotifier;
+
 namespace qvex {
 
 class Workspace;
@@ -104,6 +106,8 @@ class QtFrontend : public QObject, public Frontend {
 
   Handlers handlers_;
   const Workspace* ws_ = nullptr;
+  int wake_fd_ = -1;  // an eventfd: written by a worker, watched by the GUI thread
+  QSocketNotifier* notifier_ = nullptr;
   QPointer<QWidget> dialog_parent_;
   std::atomic<bool> status_open_{false};
 

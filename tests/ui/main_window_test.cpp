@@ -82,6 +82,11 @@ TEST_F(WindowTest, AltLetterOpensAMenuAndALetterPicksTheItem) {
   EXPECT_EQ(QApplication::activePopupWidget(), window->menu(kMenuObject));
   QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_S);
   ASSERT_TRUE(pump_until([&] { return session->workspace().options.residual_type == 0; }, 3000));
+
+  // Help is a command on the menu bar: Alt+H runs it
+  QTest::keyClick(window.get(), Qt::Key_H, Qt::AltModifier);
+  ASSERT_TRUE(pump_until([&] { return !said().empty(); }, 3000));
+  EXPECT_EQ(said(), std::vector<std::string>{"message: Help is not available yet"});
 }
 
 TEST_F(WindowTest, F3AsksAboutUnsavedSourceAndCloses) {
