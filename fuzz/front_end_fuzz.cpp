@@ -69,10 +69,11 @@ void run_once(Preprocessor& pp, TextList& source, MessageList& errors) {
       std::string message;
       pp.preprocess(st, source.head(), preprocessed, errors, message);
       if (preprocessed.empty()) return;
-      tokens = build_token_list(st, preprocessed.head(), &builtin);
+      tokens = build_token_list(st, rt.names, preprocessed.head(), &builtin);
       for (const ListItem* l = tokens.head(); l != nullptr; l = l->next) {
         if (l->text.find('\0') != std::string::npos) __builtin_trap();
         (void)dump_token_line(l->text);
+        (void)dump_token_line(l->text, rt.names);
       }
       st.set_position(tokens.head());
       for (int n = 0; n < 1000000; ++n) {

@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
       pp.preprocess(st, source->head(), out, errors, message);
       if (out.empty()) continue;
-      TextList tokens = interp::build_token_list(st, out.head(), &every_third_is_builtin);
+      interp::NameTable names;
+      TextList tokens = interp::build_token_list(st, names, out.head(), &every_third_is_builtin);
       interp::TokenState reader;
       read_all(reader, tokens.head());
     } catch (const interp::InterpError&) {

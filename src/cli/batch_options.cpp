@@ -39,6 +39,7 @@ bool parse_double(const std::string& text, double& out) {
 const char* const kBatchUsage =
     "Usage: qvex-fit [OPTIONS] [STATE]\n"
     "Fit (or evaluate) the workspace of the state file STATE (default qvex.ini).\n"
+    "Options take their value as \"--name value\" or \"--name=value\"; \"--\" ends the options.\n"
     "\n"
     "  --vary LIST           parameters to vary: all (default) or numbers and ranges, e.g. 1,3-5\n"
     "  --evaluate            evaluate the current parameters instead of fitting\n"
@@ -46,12 +47,19 @@ const char* const kBatchUsage =
     "  --tolerance T         convergence tolerance for this run (> 0)\n"
     "  --objective NAME      ssd, sad, chi-sqrt-y, chi-fixed-sd or chi-sd-column\n"
     "  --results FILE        write the results table (x, y, fit) after the run\n"
+    "  --results-tsv FILE    write a full-precision table: x, y, fit, residual, used\n"
+    "  --gnuplot FILE        write a gnuplot script that plots the --results-tsv table\n"
     "  --params FILE         write the parameter file after the run\n"
     "  --ardex FILE          write the plot script after the run\n"
-    "  --save                write the state back to STATE (and to qvex.ini)\n"
-    "  --save-as FILE        write the state to FILE instead\n"
-    "  --quiet               no progress lines\n"
-    "  --help                show this help and exit\n"
+    "                        (FILE \"-\" writes any of these to standard output)\n"
+    "  --save                write the state back to STATE\n"
+    "  --save-as FILE        write the state to FILE instead (only there)\n"
+    "  --check               report what is wrong with STATE (misspelt keys, values out of\n"
+    "                        range, regions, limits, data file and fit function); no fit\n"
+    "  --list-plugins        list the plug-ins found where a bare name is looked for\n"
+    "  --plugin-info NAME    print the description of plug-in NAME\n"
+    "  -q, --quiet           no progress lines and no \"fit done\"\n"
+    "  -h, --help            show this help and exit\n"
     "  --version             show the version and exit\n"
     "\n"
     "Prints \"iterations N\", \"error E\" and one line \"Pn value[<TAB>label]\" per parameter.\n"
@@ -65,27 +73,70 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
                                                 std::string& error) {
   BatchOptions o;
   bool have_state = false;
+  bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
+    std::string a = args[i];
+    // "--name=value" is "--name value"; a value given so may start with "-".
+    std::optional<std::string> attached;
+    if (!options_ended && a.rfind("--", 0) == 0) {
+      size_t eq = a.find('=');
+      if (eq != std::string::npos) {
+        attached = a.substr(eq + 1);
+        a.resize(eq);
+      }
+    }
     auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) {
-        error = "option " + a + " needs a value";
+      if (attached) {
+        out = *attached;
+        return true;
+      }
+      // The next word is taken unless it is itself an option ("-" alone is a
+      // file name: standard output).
+      if (i + 1 >= args.size() || (args[i + 1].size() > 1 && args[i + 1][0] == '-')) {
+        error = a + " needs a value";
         return false;
       }
       out = args[++i];
       return true;
     };
+    auto flag = [&]() {
+      if (!attached) return true;
+      error = a + " takes no value";
+      return false;
+    };
     std::string v;
-    if (a == "--help" || a == "-h") {
+    if (options_ended || a == "-" || a.empty() || a[0] != '-') {
+      if (have_state) {
+        error = "only one state file may be given";
+        return std::nullopt;
+      }
+      o.state_file = a;
+      have_state = true;
+    } else if (a == "--") {
+      options_ended = true;
+    } else if (a == "--help" || a == "-h") {
+      if (!flag()) return std::nullopt;
       o.help = true;
     } else if (a == "--version") {
+      if (!flag()) return std::nullopt;
       o.version = true;
     } else if (a == "--evaluate") {
+      if (!flag()) return std::nullopt;
       o.evaluate_only = true;
     } else if (a == "--save") {
+      if (!flag()) return std::nullopt;
       o.save = true;
     } else if (a == "--quiet" || a == "-q") {
+      if (!flag()) return std::nullopt;
       o.quiet = true;
+    } else if (a == "--check") {
+      if (!flag()) return std::nullopt;
+      o.check = true;
+    } else if (a == "--list-plugins") {
+      if (!flag()) return std::nullopt;
+      o.list_plugins = true;
+    } else if (a == "--plugin-info") {
+      if (!value(o.plugin_info)) return std::nullopt;
     } else if (a == "--vary") {
       if (!value(o.vary)) return std::nullopt;
     } else if (a == "--max-iterations") {
@@ -116,21 +167,19 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
       o.objective = static_cast<int>(it - std::begin(kObjectiveNames));
     } else if (a == "--results") {
       if (!value(o.results_file)) return std::nullopt;
+    } else if (a == "--results-tsv") {
+      if (!value(o.results_tsv_file)) return std::nullopt;
+    } else if (a == "--gnuplot") {
+      if (!value(o.gnuplot_file)) return std::nullopt;
     } else if (a == "--params") {
       if (!value(o.params_file)) return std::nullopt;
     } else if (a == "--ardex") {
       if (!value(o.ardex_file)) return std::nullopt;
     } else if (a == "--save-as") {
       if (!value(o.save_as)) return std::nullopt;
-    } else if (a.size() > 1 && a[0] == '-') {
+    } else {
       error = "unknown option " + a;
       return std::nullopt;
-    } else if (have_state) {
-      error = "only one state file may be given";
-      return std::nullopt;
-    } else {
-      o.state_file = a;
-      have_state = true;
     }
   }
   return o;

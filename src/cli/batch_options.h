@@ -14,7 +14,13 @@ struct BatchOptions {
   std::optional<int> max_iterations;
   std::optional<double> tolerance;
   std::optional<int> objective;  // an ObjectiveKind
+  // Output files; "-" writes to standard output.
   std::string results_file, params_file, ardex_file;
+  std::string results_tsv_file;  // full-precision table x, y, fit, residual, used
+  std::string gnuplot_file;      // a gnuplot script over the results_tsv_file
+  bool list_plugins = false;
+  bool check = false;  // report what is wrong with the state file, fit nothing
+  std::string plugin_info;  // a plug-in whose description is printed
   bool save = false;
   std::string save_as;
   bool quiet = false;
@@ -22,8 +28,11 @@ struct BatchOptions {
   bool version = false;
 };
 
-// Parses argv (without the program name). On a usage error returns nullopt and
-// sets `error` to a one-line description.
+// Parses argv (without the program name), GNU style: "--name value" or
+// "--name=value", "--" ends the options, "-" alone is a word (the state file, or
+// standard output as a value). An option that needs a value and is followed by
+// another option is a usage error. On a usage error returns nullopt and sets
+// `error` to a one-line description.
 std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& args,
                                                 std::string& error);
 

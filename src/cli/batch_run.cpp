@@ -5,9 +5,13 @@
 
 #include "fit/fit_run.h"
 #include "fit/simplex.h"
+#include "persist/file_io.h"
 #include "persist/reports.h"
+#include "persist/table_exports.h"
+#include "plugins/plugin_catalog.h"
 #include "persist/state_file.h"
 #include "persist/window_settings.h"
+#include "cli/state_check.h"
 #include "session/session.h"
 #include "workspace/workspace.h"
 
@@ -44,21 +48,67 @@ void print_error_list(Workspace& ws, FILE* err) {
   std::fflush(err);
 }
 
+// A parameter's label as a person reads it: without the state file's "//"
+// comment marker and the blanks around it.
+std::string label_text(const std::string& label) {
+  size_t start = label.find_first_not_of(" \t");
+  if (start == std::string::npos) return "";
+  if (label.compare(start, 2, "//") == 0) start = label.find_first_not_of(" \t", start + 2);
+  if (start == std::string::npos) return "";
+  size_t end = label.find_last_not_of(" \t");
+  return label.substr(start, end - start + 1);
+}
+
 void print_result(FILE* out, const Workspace& ws, int32_t iterations) {
   std::fprintf(out, "iterations %d\n", iterations);
   std::fprintf(out, "error %.17g\n", ws.error_value);
   for (int p = 1; p <= ws.params.nparams; ++p) {
     std::fprintf(out, "P%d %.17g", p, ws.params.value[p]);
-    if (ws.params.label[p]) std::fprintf(out, "\t%s", ws.params.label[p]->c_str());
+    if (ws.params.label[p]) {
+      std::string text = label_text(*ws.params.label[p]);
+      if (!text.empty()) std::fprintf(out, "\t%s", text.c_str());
+    }
     std::fputc('\n', out);
   }
   std::fflush(out);
 }
 
-// Writes one report to `file` through output_file_name, which is restored after.
-bool write_report(Workspace& ws, Frontend& fe, const std::string& file,
-                  Status (*writer)(const Workspace&)) {
+bool write_to_stdout(FILE* out, const std::string& text) {
+  bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  return std::fflush(out) == 0 && ok;
+}
+
+// Writes `text` to `file` ("-": `out`), replacing the file as the reports do.
+bool write_export(Workspace& ws, Frontend& fe, FILE* out, const std::string& file,
+                  const std::string& text) {
   if (file.empty()) return true;
+  if (ws.data == nullptr) {
+    fe.show_message("no data loaded");
+    return false;
+  }
+  bool ok = file == "-" ? write_to_stdout(out, text) : replace_file(file, [&](FILE* f) {
+    return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  });
+  if (!ok) fe.show_message("unable to write to " + file);
+  return ok;
+}
+
+// Writes one report to `file` through output_file_name, which is restored after;
+// "-" writes its text to `out`.
+bool write_report(Workspace& ws, Frontend& fe, FILE* out, const std::string& file,
+                  Status (*writer)(const Workspace&), std::string (*text)(const Workspace&)) {
+  if (file.empty()) return true;
+  if (file == "-") {
+    // The results and the plot script are empty without data, as their files would be.
+    std::string report = text(ws);
+    if (report.empty() && ws.data == nullptr) {
+      fe.show_message("no data loaded");
+      return false;
+    }
+    bool ok = write_to_stdout(out, report);
+    if (!ok) fe.show_message("unable to write to -");
+    return ok;
+  }
   std::string saved = ws.output_file_name;
   ws.output_file_name = file;
   Status s = writer(ws);
@@ -69,15 +119,53 @@ bool write_report(Workspace& ws, Frontend& fe, const std::string& file,
 
 }  // namespace
 
+int list_plugins(FILE* out, const std::string& program_dir) {
+  std::vector<PluginSummary> found = qvex::list_plugins(program_dir);
+  for (const PluginSummary& p : found) {
+    std::fprintf(out, "%s\t", p.name.c_str());
+    if (p.nparams) std::fprintf(out, "%d parameters", *p.nparams);
+    else std::fprintf(out, "any parameters");
+    if (p.nadd) std::fprintf(out, "\t%d additional columns", *p.nadd);
+    else std::fprintf(out, "\tany additional columns");
+    if (!p.load_error.empty()) std::fprintf(out, "\t(cannot be loaded)");
+    else if (!p.description.empty()) std::fprintf(out, "\t%s", p.description.front().c_str());
+    std::fputc('\n', out);
+  }
+  std::fflush(out);
+  return kExitOk;
+}
+
+int plugin_info(FILE* out, const std::string& name, const std::string& program_dir,
+                Frontend& fe) {
+  PluginSummary p = describe_plugin(name, program_dir);
+  if (!p.load_error.empty()) {
+    fe.show_message(p.load_error);
+    return kExitFailure;
+  }
+  for (const std::string& line : p.description) std::fprintf(out, "%s\n", line.c_str());
+  std::fflush(out);
+  return kExitOk;
+}
+
 int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
               StderrFrontend& fe, std::atomic<std::atomic<bool>*>* abort_target) {
+  if (o.list_plugins) return list_plugins(out, program_dir);
+  if (!o.plugin_info.empty()) return plugin_info(out, o.plugin_info, program_dir, fe);
   Session session(&fe, program_dir);
   Workspace& ws = session.workspace();
+  session.set_look_beside_state(true);
   ws.state_file_name = o.state_file;
 
   if (!session.state_file_exists(o.state_file)) {
     fe.show_message(kMsgCannotOpenState + o.state_file);
     return kExitFailure;
+  }
+  if (o.check) {
+    std::vector<std::string> findings = check_state_file(session);
+    for (const std::string& f : findings) std::fprintf(out, "%s: %s\n", o.state_file.c_str(), f.c_str());
+    if (findings.empty()) std::fprintf(out, "%s: no problems found\n", o.state_file.c_str());
+    std::fflush(out);
+    return findings.empty() ? kExitOk : kExitFailure;
   }
   Status s = session.read_state_files();
   if (!s.ok()) {
@@ -101,6 +189,9 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   }
   s = session.load_fit_function();
   if (!s.ok()) {
+    // The loader's own words say why ("invalid ELF header", a missing library).
+    if (ws.fitfn_kind == FITFN_PLUGIN && !session.plugin().loader_error().empty())
+      s.message += "\n" + session.plugin().loader_error();
     fe.show_message(s.message);
     return kExitFailure;
   }
@@ -139,9 +230,18 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   }
   print_result(out, ws, iterations);
 
-  bool ok = write_report(ws, fe, o.results_file, write_results);
-  ok = write_report(ws, fe, o.params_file, write_parameters) && ok;
-  ok = write_report(ws, fe, o.ardex_file, write_plot_script) && ok;
+  bool ok = write_report(ws, fe, out, o.results_file, write_results, results_text);
+  ok = write_report(ws, fe, out, o.params_file, write_parameters, parameters_text) && ok;
+  ok = write_report(ws, fe, out, o.ardex_file, write_plot_script, plot_script_text) && ok;
+  ok = write_export(ws, fe, out, o.results_tsv_file, results_tsv_text(ws)) && ok;
+  if (!o.gnuplot_file.empty()) {
+    // The script reads the table by the name it was written under; without one it
+    // still names the table a user would write next to it.
+    std::string table = o.results_tsv_file.empty() || o.results_tsv_file == "-"
+                            ? "results.tsv"
+                            : o.results_tsv_file;
+    ok = write_export(ws, fe, out, o.gnuplot_file, gnuplot_script_text(ws, table)) && ok;
+  }
 
   if (o.save || !o.save_as.empty()) {
     ws.options = state_options;

@@ -16,9 +16,11 @@ namespace {
 constexpr const char* kUsage =
     "usage: qvex-interp [--state FILE] [--fitfunc] SOURCE\n"
     "Runs the main function of an interpreted fit-function SOURCE once.\n"
+    "Files the state file names are looked for beside it first.\n"
+    "Exit status: 0 done, 1 an error was reported or a file could not be read, 2 bad usage.\n"
     "  --state FILE  read the workspace from the state file FILE and load its data\n"
     "  --fitfunc     then call fitfunc once, as an evaluation does\n"
-    "  --help        show this help\n"
+    "  -h, --help    show this help\n"
     "  --version     show the version\n";
 
 struct Options {
@@ -37,7 +39,19 @@ int parse(int argc, char** argv, Options& o, bool& done) {
   done = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--help") {
+    if (arg == "--") {
+      for (++i; i < argc; ++i) {
+        if (!o.source.empty()) return bad_usage("more than one source: ", argv[i]);
+        o.source = argv[i];
+      }
+      break;
+    }
+    if (arg.rfind("--state=", 0) == 0) {
+      o.state_file = arg.substr(8);
+      if (o.state_file.empty()) return bad_usage("--state needs a file name", "");
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       done = true;
       return 0;
@@ -50,7 +64,8 @@ int parse(int argc, char** argv, Options& o, bool& done) {
     if (arg == "--fitfunc") {
       o.fitfunc = true;
     } else if (arg == "--state") {
-      if (i + 1 >= argc) return bad_usage("--state needs a file name", "");
+      if (i + 1 >= argc || (argv[i + 1][0] == '-' && argv[i + 1][1] != '\0'))
+        return bad_usage("--state needs a file name", "");
       o.state_file = argv[++i];
     } else if (arg.size() > 1 && arg[0] == '-') {
       return bad_usage("unknown option ", arg.c_str());
@@ -77,7 +92,7 @@ bool readable(const std::string& path) {
 int load_state(qvex::Session& session, const std::string& state_file) {
   if (!readable(state_file)) {
     std::fprintf(stderr, "qvex-interp: cannot read state file %s\n", state_file.c_str());
-    return 2;
+    return 1;
   }
   qvex::Workspace& ws = session.workspace();
   ws.state_file_name = state_file;
@@ -86,11 +101,7 @@ int load_state(qvex::Session& session, const std::string& state_file) {
     std::fprintf(stderr, "qvex-interp: %s\n", st.message.c_str());
     return 1;
   }
-  std::string data = ws.data_file_name;
-  std::filesystem::path beside = std::filesystem::path(state_file).parent_path() / data;
-  if (!readable(data) && std::filesystem::path(data).is_relative() && readable(beside.string()))
-    data = beside.string();
-  st = qvex::load_data_file(ws, data);
+  st = session.load_data();
   if (!st.ok()) std::fprintf(stderr, "qvex-interp: %s\n", st.message.c_str());
   return 0;
 }
@@ -125,10 +136,11 @@ int run_interp_tool(int argc, char** argv) {
   if (int status = parse(argc, argv, o, done); status != 0 || done) return status;
   if (!readable(o.source)) {
     std::fprintf(stderr, "qvex-interp: cannot read %s\n", o.source.c_str());
-    return 2;
+    return 1;
   }
 
   qvex::Session session(nullptr, qvex::program_directory());
+  session.set_look_beside_state(true);
   qvex::Workspace& ws = session.workspace();
   if (!o.state_file.empty()) {
     if (int status = load_state(session, o.state_file); status != 0) return status;
@@ -137,7 +149,7 @@ int run_interp_tool(int argc, char** argv) {
   qvex::Status st = qvex::interp::load_source(ws, o.source, &interp);
   if (!st.ok()) {
     std::fprintf(stderr, "qvex-interp: cannot read %s: %s\n", o.source.c_str(), st.message.c_str());
-    return 2;
+    return 1;
   }
   ws.fitfn_kind = qvex::FITFN_INTERPRETED;
 

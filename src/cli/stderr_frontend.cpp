@@ -32,6 +32,10 @@ void StderrFrontend::show_status(int iterations, double best, double worst, cons
     std::fprintf(err_, "\riteration %d  best %g  worst %g\033[K", iterations, best, worst);
     line_open_ = true;
   } else {
+    auto now = std::chrono::steady_clock::now();
+    if (printed_line_ && now - last_line_ < kProgressInterval) return;
+    printed_line_ = true;
+    last_line_ = now;
     std::fprintf(err_, "iteration %d  best %g  worst %g\n", iterations, best, worst);
   }
   std::fflush(err_);

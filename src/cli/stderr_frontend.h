@@ -1,6 +1,7 @@
 // The batch tool's frontend: messages on stderr and a progress line.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -12,9 +13,12 @@ namespace qvex {
 
 class StderrFrontend : public Frontend {
  public:
-  // `progress`: print a progress line at every status refresh. On a terminal the
-  // line is redrawn in place.
+  // `progress`: show a progress line at the status refreshes. On a terminal the
+  // line is redrawn in place at every refresh; elsewhere (a log file, a pipe) a
+  // line is printed at most once per kProgressInterval, the first one at once.
   StderrFrontend(FILE* err, bool progress, bool terminal);
+
+  static constexpr std::chrono::milliseconds kProgressInterval{1000};
 
   void show_message(const std::string& text) override;
   bool confirm(const std::string& text) override;
@@ -34,6 +38,8 @@ class StderrFrontend : public Frontend {
   bool progress_;
   bool terminal_;
   bool line_open_ = false;
+  std::chrono::steady_clock::time_point last_line_{};
+  bool printed_line_ = false;
   std::mutex mutex_;
   std::vector<std::string> messages_;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "fit/fit_method.h"
 #include "fit/simplex.h"
 
 namespace qvex {
@@ -91,7 +92,8 @@ const char* refusal(const Workspace& ws, FitOutcome& outcome) {
 
 }  // namespace
 
-FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing, int32_t* iterations_done) {
+FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing, int32_t* iterations_done,
+                   FitStatistics* statistics) {
   std::lock_guard<FitLock> hold(ws.fit_lock);
   if (iterations_done) *iterations_done = 0;
   Frontend& frontend = ws.frontend();
@@ -112,12 +114,15 @@ FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing, int32_t* ite
   if (is_set(closing)) ws.abort_flag.store(true);
 
   RunProgress progress(ws, options, closing);
-  const SimplexResult result = minimise(ws, provider, objective, options.max_no_iterations,
-                                        options.fit_tolerance, &progress);
+  const SimplexResult result =
+      run_fit_method(ws, provider, objective, options, &progress, is_set(closing));
   if (iterations_done) *iterations_done = result.iterations;
   ws.undo_available = true;
   ws.error_value = copy_back(ws, result.best);
   rewrite_param_lines(ws, ws.params.value);
+  // at the best point, still in the trial cells while the marks are set
+  if (statistics != nullptr && result.iterations > 0 && !is_set(closing))
+    *statistics = fit_statistics(ws, provider);
   unmark_all(ws);
   if (!is_set(closing)) {
     frontend.redraw(true);
@@ -208,10 +213,14 @@ void FitRunner::worker_loop() {
       }
       --pending_;
     }
-    const FitOutcome outcome = run_fit(ws_, &closing_);
+    std::optional<FitStatistics> statistics(std::in_place);
+    int32_t iterations = 0;
+    const FitOutcome outcome = run_fit(ws_, &closing_, &iterations, &*statistics);
+    if (iterations == 0 || closing_.load()) statistics.reset();
     std::lock_guard<std::mutex> guard(mutex_);
     outcome_ = outcome;
     have_outcome_ = true;
+    statistics_ = std::move(statistics);
   }
 }
 
@@ -232,6 +241,13 @@ void FitRunner::close() {
     pending_ = 0;
   }
   wait_idle();
+}
+
+bool FitRunner::last_statistics(FitStatistics& statistics) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (!statistics_) return false;
+  statistics = *statistics_;
+  return true;
 }
 
 bool FitRunner::last_outcome(FitOutcome& outcome) {

@@ -4,8 +4,10 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "fit/fit_stats.h"
 #include "fit/worker_thread.h"
 #include "workspace/workspace.h"
 
@@ -35,9 +37,12 @@ enum class FitOutcome {
 // evaluation until "fit done" has been acknowledged. While `closing` is set the
 // run is aborted and nothing more is shown (the window is waiting to close).
 // `iterations_done`, when given, receives the minimiser's iteration count (0 when
-// it did not run).
+// it did not run). The minimiser is the one options.fit_method selects. When
+// `statistics` is given and the minimiser did at least one iteration, it
+// receives the fit statistics at the best point (extra evaluations after the
+// fit, which change nothing of its result).
 FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing = nullptr,
-                   int32_t* iterations_done = nullptr);
+                   int32_t* iterations_done = nullptr, FitStatistics* statistics = nullptr);
 
 // Called every param_update iterations: error_value becomes `best`; when the
 // status window is open, the parameter lines are rewritten from the status values
@@ -87,6 +92,9 @@ class FitRunner {
   void close();
   // The outcome of the last fit that ended, if any.
   bool last_outcome(FitOutcome& outcome);
+  // The statistics of the last fit that ended, when it computed them (it ran
+  // at least one iteration and the window was not closing).
+  bool last_statistics(FitStatistics& statistics);
 
  private:
   void worker_loop();
@@ -98,6 +106,7 @@ class FitRunner {
   bool worker_alive_ = false;
   bool have_outcome_ = false;
   FitOutcome outcome_ = FitOutcome::kNoData;
+  std::optional<FitStatistics> statistics_;
   WorkerThread worker_;
 };
 

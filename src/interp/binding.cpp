@@ -5,7 +5,6 @@
 #include <string>
 
 #include "interp/errors.h"
-#include "interp/name_code.h"
 
 namespace qvex::interp {
 namespace {
@@ -16,7 +15,7 @@ Status failure(const std::string& name, const char* what) {
 
 // The record a column or parameter variable refers to, or the failure.
 Status double_target(Runtime& rt, const std::string& name, VarRecord*& target) {
-  VarRecord* var = rt.find_global(name_code(name));
+  VarRecord* var = rt.find_global(rt.names.find(name));
   if (var == nullptr) return failure(name, "not a variable");
   if (var->type != T_REF) return failure(name, "not a pointer");
   target = var->target();
@@ -49,7 +48,7 @@ Status bind_parameter(Runtime& rt, const std::string& name, double* live) {
 }
 
 Status bind_count(Runtime& rt, const std::string& name, int32_t n) {
-  VarRecord* var = rt.find_global(name_code(name));
+  VarRecord* var = rt.find_global(rt.names.find(name));
   if (var == nullptr) return failure(name, "not a variable");
   if (var->type != T_INT) return failure(name, "not an integer");
   write_element(var, 0, ValueCell::of_int(n), T_INT);

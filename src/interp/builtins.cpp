@@ -15,7 +15,9 @@
 #include "interp/errors.h"
 #include "interp/format.h"
 #include "interp/name_code.h"
+#include "interp/name_table.h"
 #include "interp/runtime.h"
+#include "interp/token_codes.h"
 
 namespace qvex::interp {
 namespace {
@@ -354,6 +356,23 @@ constexpr std::array<Builtin, 48> kTable = {{
     {S, "verify", bi_verify},
 }};
 
+// The built-ins are found by the name codes of their spellings, so those
+// codes must differ from each other's and from the keywords' (the name table
+// then gives them those codes, before any name of a program).
+constexpr bool fixed_codes_are_distinct() {
+  for (size_t i = 0; i < kTable.size(); ++i) {
+    const uint32_t code = name_code(kTable[i].name);
+    for (const auto& k : kKeywords)
+      if (k.code == code) return false;
+    for (std::string_view fixed : {std::string_view("main"), std::string_view("fitfunc")})
+      if (name_code(fixed) == code) return false;
+    for (size_t j = 0; j < i; ++j)
+      if (kTable[j].name != kTable[i].name && name_code(kTable[j].name) == code) return false;
+  }
+  return true;
+}
+static_assert(fixed_codes_are_distinct(), "a built-in's name code is another fixed name's");
+
 struct Codes {
   std::array<uint32_t, kTable.size()> name{};
 };
@@ -379,6 +398,12 @@ const Builtin* find(uint32_t code, BuiltinKind kind) {
 
 std::span<const Builtin> builtin_table() {
   return kTable;
+}
+
+void add_fixed_names(NameTable& names) {
+  for (const Builtin& row : kTable) names.add_fixed(row.name);
+  names.add_fixed("main");
+  names.add_fixed("fitfunc");
 }
 
 uint32_t builtin_key(const Builtin& row) {

@@ -10,6 +10,7 @@
 namespace qvex::interp {
 
 struct Runtime;
+class NameTable;
 
 // Which form of a built-in a table row holds. The key of a row is the name
 // code of its name plus its kind, so "sin" and the array form of "sin" have
@@ -34,6 +35,10 @@ struct Builtin {
 
 // The library in table order (scalar forms, then the array forms, then "verify").
 std::span<const Builtin> builtin_table();
+
+// Adds the built-ins' names, main and fitfunc to `names` as fixed names:
+// each keeps the name code of its spelling (checked when this file compiles).
+void add_fixed_names(NameTable& names);
 
 // The key under which a row is found: name code of its name + kind.
 uint32_t builtin_key(const Builtin& row);

@@ -8,7 +8,6 @@
 
 #include "interp/errors.h"
 #include "interp/expressions.h"
-#include "interp/name_code.h"
 #include "interp/token_line.h"
 
 namespace qvex::interp {
@@ -195,7 +194,7 @@ void Prescan::string_literal() {
   const size_t old_len = end > start ? end - start : 0;
   const int counter = rt_.string_counter++;
   const std::string name = string_literal_name(counter);
-  const uint32_t code = name_code(name);
+  const uint32_t code = rt_.names.intern(name);
 
   const int short_by = ((static_cast<int>(old_len) - 5) % 4 + 4) % 4;
   const size_t new_len = old_len >= 5 ? old_len : 5 + static_cast<size_t>(short_by);
@@ -342,7 +341,7 @@ void blank_comments(Runtime& rt, ListItem* first_line) {
 
 void prescan(Runtime& rt, ListItem* first_line) {
   // Global initialisers run here: the stack guard is measured from this pass.
-  rt.stack_base = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  take_stack_base(rt, reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
   Prescan(rt, first_line).run();
 }
 

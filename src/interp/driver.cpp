@@ -7,7 +7,6 @@
 
 #include "interp/builtins.h"
 #include "interp/declarations.h"
-#include "interp/name_code.h"
 #include "interp/scanner.h"
 #include "interp/statements.h"
 #include "interp/token_codes.h"
@@ -17,9 +16,6 @@
 
 namespace qvex::interp {
 namespace {
-
-const uint32_t kMainCode = name_code("main");
-const uint32_t kFitfuncCode = name_code("fitfunc");
 
 bool is_builtin(uint32_t code) {
   return find_builtin(code) != nullptr;
@@ -50,14 +46,16 @@ Status reset_message_list(RingItem& list) {
 Status load_source(Workspace& ws, const std::string& path, Interpreter* interp) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(open_text_file(path), &std::fclose);
   if (!file) return Status::failure("file error");
+  // The whole file is read before anything is replaced: a source that cannot
+  // be read whole leaves the exec list and the loaded plug-in as they were.
+  std::string message;
+  auto lines = read_text_file(message, file.get(), 0, kSourceLineLimit);
+  if (!lines) return Status::failure(message);
+  if (std::fgetc(file.get()) != EOF) return Status::failure(kSourceTooLong);
   if (FitProvider* plugin = ws.fit_providers[FITFN_PLUGIN]) plugin->release();
   RingItem& exec = ws.named_lists.exec();
-  exec.lines.clear();
   exec.changed = 0;
-  std::string message;
-  auto lines = read_text_file(message, file.get(), 0, 30000);
   exec.run_state = 0;
-  if (!lines) return Status::failure(message);
   exec.lines = std::move(*lines);
   if (interp == nullptr) {
     auto* installed = dynamic_cast<InterpretedProvider*>(ws.fit_providers[FITFN_INTERPRETED]);
@@ -136,14 +134,14 @@ int Interpreter::run_main(NamedLists& lists, std::string& error_line, std::strin
       }
       runtime_.reset_run_lists();
       stage_ = Stage::kTokenising;
-      token_list_ = build_token_list(tokens_, preprocessed_.head(), &is_builtin);
+      token_list_ = build_token_list(tokens_, runtime_.names, preprocessed_.head(), &is_builtin);
       ++runtime_.token_list_serial;
       exec.run_state |= kRunStateRun;
       reset_pending_ = false;
       stage_ = Stage::kRunning;
       blank_comments(runtime_, token_list_.head());
       prescan(runtime_, token_list_.head());
-      call_program_function(kMainCode);
+      call_program_function(runtime_.names.find("main"));
     } catch (const std::bad_alloc&) {
       raise_error(ErrorCode::kOutOfMemory);
     } catch (const std::length_error&) {
@@ -173,7 +171,7 @@ int Interpreter::run_fitfunc(NamedLists& lists, std::string& error_line, std::st
   try {
     try {
       stage_ = Stage::kRunning;
-      call_program_function(kFitfuncCode);
+      call_program_function(runtime_.names.find("fitfunc"));
     } catch (const std::bad_alloc&) {
       raise_error(ErrorCode::kOutOfMemory);
     } catch (const std::length_error&) {

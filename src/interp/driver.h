@@ -119,10 +119,15 @@ void install_interpreted_provider(Workspace& ws, Interpreter& interp);
 // Resets an error or output list to two empty lines, its count to 1.
 Status reset_message_list(RingItem& list);
 
+// The reader's line limit for a source: it keeps at most kSourceLineLimit - 1 lines.
+inline constexpr uint32_t kSourceLineLimit = 30000;
+inline constexpr const char* kSourceTooLong = "source longer than 29999 lines";
+
 // Loads a fit-function source into the exec list: the loaded plug-in is
-// released, the exec lines are replaced by the file's lines (at most 30000)
-// and its changed flag and run state are cleared. "file error" when the file
-// cannot be opened. The headers the source includes are also looked for in
+// released, the exec lines are replaced by the file's lines and its changed
+// flag and run state are cleared. "file error" when the file cannot be
+// opened, kSourceTooLong when it has more lines than the reader keeps, the
+// reader's message when it fails; on any failure nothing is changed. The headers the source includes are also looked for in
 // the source's folder by `interp`, or else by the interpreter installed in
 // the workspace.
 Status load_source(Workspace& ws, const std::string& path, Interpreter* interp = nullptr);

@@ -69,11 +69,12 @@ enum class ErrorCode : int {
   kNegativeDataValue = 53,
   kNoDataLoaded = 54,
   kNoCurrentTickmarks = 55,
-  kCount = 56,
+  kUnterminatedComment = 56,  // a "/*" with no "*/" before the end of the source
+  kCount = 57,
 };
 
 // Row texts indexed by ErrorCode (partner of the enum above).
-inline constexpr std::array<const char*, 56> kErrorTexts = {
+inline constexpr std::array<const char*, 57> kErrorTexts = {
     "",
     "exit",
     "syntax error",
@@ -130,6 +131,7 @@ inline constexpr std::array<const char*, 56> kErrorTexts = {
     "negative data value",
     "no data loaded",
     "no current tickmarks",
+    "unterminated comment",
 };
 static_assert(kErrorTexts.size() == static_cast<size_t>(ErrorCode::kCount),
               "kErrorTexts and ErrorCode must have one entry per code");

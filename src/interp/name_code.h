@@ -1,4 +1,5 @@
-// Name codes: the 32-bit code that identifies every identifier of a program.
+// Name codes: the 32-bit code of a spelling. The name table (name_table.h)
+// gives each name of a program this code or, when another name holds it, a free one.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +7,8 @@
 
 namespace qvex::interp {
 
-// Only the first kNameCodeChars characters of a name take part in its code.
+// Only the first kNameCodeChars characters of a spelling take part in its code
+// (the name table tells longer names apart by their whole spelling).
 inline constexpr size_t kNameCodeChars = 20;
 
 // Characters are taken as signed bytes in pairs; pair k adds the middle 16 bits

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "interp/errors.h"
+#include "interp/name_table.h"
 #include "interp/storage.h"
 #include "interp/token_state.h"
 #include "interp/values.h"
@@ -77,10 +78,7 @@ struct Runtime {
   // "out of memory" too, however few they are.
   static constexpr size_t kMaxAllocatedBytes = size_t{1} << 30;
 
-  Runtime() {
-    alloc_list.set_limit(kMaxAllocations);
-    alloc_list.set_byte_limit(kMaxAllocatedBytes);
-  }
+  Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
@@ -90,6 +88,8 @@ struct Runtime {
   // rebuilds the token list, so stale function heads are never followed.
   uint64_t token_list_serial = 1;
 
+  // The code of every name of the program (the encoder interns them).
+  NameTable names;
   GlobalTree global_tree;
   FunctionTree function_tree;
   // Parameters and locals of all active calls, newest last; indexed by name.
@@ -120,7 +120,9 @@ struct Runtime {
 
   // Guards. A run never overflows the host stack: nested calls are counted
   // against `max_call_depth`, and every recursive step of the evaluator checks
-  // how much stack it has used since `stack_base` against `stack_budget`.
+  // how much stack it has used since `stack_base` against `stack_limit`: the
+  // smaller of `stack_budget` and what the running thread's stack still
+  // holds below the base, less a reserve (take_stack_base).
   int call_depth = 0;
   int max_call_depth = 10000;
   // Records in `local_list` before a declaration or an argument raises "too
@@ -128,6 +130,11 @@ struct Runtime {
   size_t max_locals = 1000000;
   uintptr_t stack_base = 0;  // 0: taken at the first guarded step
   size_t stack_budget = size_t{2} << 20;
+  size_t stack_limit = 0;  // set with stack_base
+  // The bounds of the main thread's stack once looked up (reading them costs
+  // a walk over the process's mappings; a thread's own are at hand).
+  uintptr_t main_stack_low = 0;
+  uintptr_t main_stack_high = 0;
   // Optional step budget (0 = off): statements and loop iterations executed
   // in one run; exceeding it ends the run with an error. For fuzzing.
   uint64_t step_budget = 0;
@@ -145,15 +152,19 @@ struct Runtime {
   void reset_locals();
   // Empties `local_list`, `alloc_list` and `temp_list` (start of a whole-program run).
   void reset_run_lists();
-  // Releases globals, functions and string literals (program marked for reset).
+  // Releases globals, functions, string literals and the program's names
+  // (program marked for reset).
   void reset_program();
 };
 
 // Counts one statement, loop iteration or call: ends the run with an error
 // when the abort flag is set or the step budget (when on) is used up.
 void count_step(Runtime& rt);
+// Takes `here` (the frame of the first guarded step of a run) as the stack
+// base and sets the stack limit from the running thread's stack.
+void take_stack_base(Runtime& rt, uintptr_t here);
 // Ends the run with "stack over flow" when the evaluator has used more host
-// stack than `stack_budget` since `stack_base`.
+// stack than `stack_limit` since `stack_base`.
 void check_stack(Runtime& rt);
 
 // Which table a variable token names.

@@ -476,10 +476,10 @@ void Runner::skip() {
 void Runner::check_call_guards() {
   if (++rt_.call_depth > rt_.max_call_depth) raise_error(ErrorCode::kTooManyNestedCalls);
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  if (rt_.stack_base == 0) rt_.stack_base = here;
-  const size_t budget = rt_.stack_budget > 2 * kCallStackReserve
-                            ? rt_.stack_budget - kCallStackReserve
-                            : rt_.stack_budget / 2;
+  if (rt_.stack_base == 0) take_stack_base(rt_, here);
+  const size_t budget = rt_.stack_limit > 2 * kCallStackReserve
+                            ? rt_.stack_limit - kCallStackReserve
+                            : rt_.stack_limit / 2;
   if (rt_.stack_base > here && rt_.stack_base - here > budget) {
     raise_error(ErrorCode::kTooManyNestedCalls);
   }
@@ -652,7 +652,7 @@ void run_function(Runtime& rt, uint32_t name_code) {
   if (f == nullptr || f->head_line == nullptr || f->token_list_serial != rt.token_list_serial) {
     raise_error(ErrorCode::kMainNotFound);
   }
-  rt.stack_base = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  take_stack_base(rt, reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
   rt.call_depth = 0;
   TokenState& ts = *rt.tokens;
   ts.set_position(f->head_line, f->head_offset);

@@ -1,8 +1,13 @@
 // Interpreter storage: symbol trees, record lists and the run-time guards.
 #include "interp/storage.h"
 
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 
+#include "interp/builtins.h"
 #include "interp/errors.h"
 #include "interp/runtime.h"
 
@@ -231,6 +236,12 @@ std::ptrdiff_t RecordList::find_block_owner(const Block* block) const {
 // ---------------------------------------------------------------------------
 // Runtime
 
+Runtime::Runtime() {
+  alloc_list.set_limit(kMaxAllocations);
+  alloc_list.set_byte_limit(kMaxAllocatedBytes);
+  add_fixed_names(names);
+}
+
 VarRecord* Runtime::find_local(uint32_t name_code) const {
   if (frame.function == nullptr || local_list.empty()) return nullptr;
   return local_list.find_from_tail(name_code, frame.start);
@@ -270,6 +281,7 @@ void Runtime::reset_program() {
   function_tree.release();
   string_list.release();
   string_counter = 1;
+  names.clear();
 }
 
 void count_step(Runtime& rt) {
@@ -279,13 +291,73 @@ void count_step(Runtime& rt) {
   if (rt.step_budget != 0 && ++rt.steps > rt.step_budget) raise_error(ErrorCode::kExitWithError);
 }
 
+namespace {
+
+// Stack kept free below the limit: the deepest the evaluator goes between
+// two guarded steps (a built-in and the C library under it) must fit in it.
+constexpr size_t kMinStackReserve = size_t{128} << 10;
+
+// The bounds [low, high) of the running thread's stack, or false when they
+// cannot be had. The main thread's stack grows on demand up to the soft
+// stack limit from its top, so that limit bounds it too.
+bool thread_stack_bounds(bool main_thread, uintptr_t& low, uintptr_t& high) {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return false;
+  void* addr = nullptr;
+  size_t size = 0;
+  const bool known = pthread_attr_getstack(&attr, &addr, &size) == 0 && addr != nullptr;
+  pthread_attr_destroy(&attr);
+  if (!known) return false;
+  low = reinterpret_cast<uintptr_t>(addr);
+  high = low + size;
+  if (main_thread) {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        limit.rlim_cur < high - low) {
+      low = high - static_cast<uintptr_t>(limit.rlim_cur);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void take_stack_base(Runtime& rt, uintptr_t here) {
+  rt.stack_base = here;
+  uintptr_t low = 0;
+  uintptr_t high = 0;
+  if (getpid() == gettid()) {
+    if (!(rt.main_stack_low < here && here < rt.main_stack_high) &&
+        !thread_stack_bounds(true, rt.main_stack_low, rt.main_stack_high)) {
+      rt.main_stack_low = rt.main_stack_high = 0;
+    }
+    low = rt.main_stack_low;
+    high = rt.main_stack_high;
+  } else if (!thread_stack_bounds(false, low, high)) {
+    low = high = 0;
+  }
+  size_t room = 0;
+  if (low < here && here < high) {
+    room = here - low;
+  } else {
+    // Bounds unknown: half the soft limit, or the budget when there is none.
+    struct rlimit limit;
+    room = getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+               ? static_cast<size_t>(limit.rlim_cur / 2)
+               : rt.stack_budget;
+  }
+  const size_t reserve = std::max(kMinStackReserve, room / 4);
+  const size_t usable = room > reserve ? room - reserve : 0;
+  rt.stack_limit = std::min(rt.stack_budget, usable);
+}
+
 void check_stack(Runtime& rt) {
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   if (rt.stack_base == 0) {
-    rt.stack_base = here;
+    take_stack_base(rt, here);
     return;
   }
-  if (rt.stack_base > here && rt.stack_base - here > rt.stack_budget) {
+  if (rt.stack_base > here && rt.stack_base - here > rt.stack_limit) {
     raise_error(ErrorCode::kStackOverflow);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "interp/name_code.h"
 
@@ -128,10 +129,10 @@ constexpr bool keywords_match_their_codes() {
 }
 static_assert(keywords_match_their_codes(), "every keyword constant is the code of its word");
 
-// 'K', 'T' or 0: the letter of the keyword whose name code is `code`.
-constexpr char keyword_letter(uint32_t code) {
+// 'K', 'T' or 0: the letter of the keyword spelled `word`.
+constexpr char keyword_letter(std::string_view word) {
   for (const auto& k : kKeywords)
-    if (k.code == code) return k.letter;
+    if (word == k.word) return k.letter;
   return 0;
 }
 

@@ -42,7 +42,7 @@ void put_name(std::string& out, char letter, uint32_t code) {
 // Keyword letter, or L/F/V by what follows the name: the next token is read
 // and the position moved back to where it began.
 char identifier_letter(TokenState& st, uint32_t code, BuiltinLookup builtins) {
-  if (char k = keyword_letter(code)) return k;
+  if (char k = keyword_letter(st.token.text)) return k;
   TokenPos after = st.pos;
   bool comment = st.in_comment;
   Token name = st.token;
@@ -56,7 +56,8 @@ char identifier_letter(TokenState& st, uint32_t code, BuiltinLookup builtins) {
 }
 
 // Appends the encoded form of the current token; keeps `in_comment`.
-void encode_token(TokenState& st, std::string& out, bool& in_comment, BuiltinLookup builtins) {
+void encode_token(TokenState& st, NameTable& names, std::string& out, bool& in_comment,
+                  BuiltinLookup builtins) {
   const Token& tok = st.token;
   if (in_comment) {
     if (tok.kind == kCommentEnd) {
@@ -67,7 +68,7 @@ void encode_token(TokenState& st, std::string& out, bool& in_comment, BuiltinLoo
   }
   switch (tok.kind) {
     case kIdentifier: {
-      uint32_t code = name_code(tok.text);
+      uint32_t code = names.intern(tok.text);
       put_name(out, identifier_letter(st, code, builtins), code);
       return;
     }
@@ -129,6 +130,22 @@ bool is_line_comment(const Token& tok) {
 
 bool is_end_of_source(const Token& tok) {
   return tok.kind == kDelimiter && tok.value == kEndOfSource && tok.text.empty();
+}
+
+// The "/*" on `line` that opens the comment still open at its end; `in_comment`
+// is the comment state at the start of the line.
+TokenPos open_comment_start(ListItem* line, bool in_comment) {
+  TokenState scan;
+  scan.set_position(line);
+  scan.in_comment = in_comment;
+  TokenPos start{line, 0};
+  for (;;) {
+    const bool inside = scan.in_comment;
+    next_source_token(scan);
+    if (is_end_of_source(scan.token) || scan.saved.item != line) break;
+    if (scan.token.kind == kCommentStart && !inside) start = scan.saved;
+  }
+  return start;
 }
 
 // ---- reader ----
@@ -195,8 +212,8 @@ char code_byte(TokenState& st) {
 
 }  // namespace
 
-bool encode_line(TokenState& st, std::string& out, bool in_comment, BuiltinLookup builtins,
-                 ListItem** line) {
+bool encode_line(TokenState& st, NameTable& names, std::string& out, bool in_comment,
+                 BuiltinLookup builtins, ListItem** line) {
   out.clear();
   st.in_comment = in_comment;
   next_source_token(st);
@@ -206,7 +223,7 @@ bool encode_line(TokenState& st, std::string& out, bool in_comment, BuiltinLooku
   ListItem* current = st.saved.item;
   if (line != nullptr) *line = is_end_of_source(st.token) ? nullptr : current;
   while (!is_end_of_source(st.token) && st.saved.item == current) {
-    encode_token(st, out, in_comment, builtins);
+    encode_token(st, names, out, in_comment, builtins);
     st.in_comment = in_comment;
     next_source_token(st);
   }
@@ -215,7 +232,8 @@ bool encode_line(TokenState& st, std::string& out, bool in_comment, BuiltinLooku
   return in_comment;
 }
 
-TextList build_token_list(TokenState& st, ListItem* preprocessed, BuiltinLookup builtins) {
+TextList build_token_list(TokenState& st, NameTable& names, ListItem* preprocessed,
+                          BuiltinLookup builtins) {
   TextList list;
   ListItem* cursor = nullptr;
   st.set_position(preprocessed);
@@ -223,9 +241,16 @@ TextList build_token_list(TokenState& st, ListItem* preprocessed, BuiltinLookup 
   bool in_comment = false;
   std::string out;
   bool first = true;
+  TokenPos comment_line;  // the line on which the comment open at its end began
+  bool comment_line_state = false;
   do {
     ListItem* line = nullptr;
-    in_comment = encode_line(st, out, in_comment, builtins, &line);
+    const bool was_in_comment = in_comment;
+    in_comment = encode_line(st, names, out, in_comment, builtins, &line);
+    if (in_comment && !was_in_comment && line != nullptr) {
+      comment_line = {line, 0};
+      comment_line_state = was_in_comment;
+    }
     if (line == nullptr && !first) break;
     Status status = list.add_item(cursor, out, true);
     if (!status.ok()) raise_error(ErrorCode::kOutOfMemory);
@@ -234,6 +259,11 @@ TextList build_token_list(TokenState& st, ListItem* preprocessed, BuiltinLookup 
     cursor->mark = source != nullptr ? source->mark : 0;
     first = false;
   } while (!is_end_of_source(st.token));
+  if (in_comment) {
+    if (comment_line.item != nullptr)
+      st.set_position(comment_line.item, open_comment_start(comment_line.item, comment_line_state).offset);
+    raise_error(ErrorCode::kUnterminatedComment);
+  }
   return list;
 }
 
@@ -338,11 +368,14 @@ int count_indirection(TokenState& st) {
 
 namespace {
 
-std::string name_display(uint32_t code, std::initializer_list<std::string_view> names) {
+// The spelling of a name code in a dump: a keyword's word, else what `lookup`
+// finds (empty: none), else #<code>.
+template <typename Lookup>
+std::string name_display(uint32_t code, const Lookup& lookup) {
   for (const auto& k : kKeywords)
     if (k.code == code) return k.word;
-  for (std::string_view n : names)
-    if (name_code(n) == code) return std::string(n);
+  std::string found = lookup(code);
+  if (!found.empty()) return found;
   char buf[24];
   std::snprintf(buf, sizeof buf, "#%u", code);
   return buf;
@@ -360,10 +393,8 @@ std::string code_spelling(char letter, unsigned char code) {
   return buf;
 }
 
-}  // namespace
-
-std::string dump_token_line(std::string_view encoded,
-                            std::initializer_list<std::string_view> names) {
+template <typename Lookup>
+std::string dump_with(std::string_view encoded, const Lookup& names) {
   std::string out;
   size_t i = 0;
   auto emit = [&](const std::string& piece) {
@@ -437,6 +468,24 @@ std::string dump_token_line(std::string_view encoded,
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string dump_token_line(std::string_view encoded,
+                            std::initializer_list<std::string_view> names) {
+  return dump_with(encoded, [&](uint32_t code) {
+    for (std::string_view n : names)
+      if (name_code(n) == code) return std::string(n);
+    return std::string();
+  });
+}
+
+std::string dump_token_line(std::string_view encoded, const NameTable& names) {
+  return dump_with(encoded, [&](uint32_t code) {
+    const std::string* spelling = names.spelling(code);
+    return spelling != nullptr ? *spelling : std::string();
+  });
 }
 
 }  // namespace qvex::interp

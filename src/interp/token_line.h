@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "interp/name_table.h"
 #include "interp/token_state.h"
 #include "text/text_list.h"
 
@@ -39,16 +40,19 @@ using BuiltinLookup = bool (*)(uint32_t name_code);
 
 // Encodes the tokens of the line on which the next token lies into `out`
 // (replacing its contents) and leaves the position at the first token of the
-// next line. `in_comment` is the comment state at the start of the line; the
+// next line. Every name gets its code from `names` (interned there); a
+// keyword is known by its spelling. `in_comment` is the comment state at the start of the line; the
 // result is the state at its end. `line` (when given) receives the item whose
 // tokens were encoded (null at the end of the source).
-bool encode_line(TokenState& st, std::string& out, bool in_comment, BuiltinLookup builtins,
-                 ListItem** line = nullptr);
+bool encode_line(TokenState& st, NameTable& names, std::string& out, bool in_comment,
+                 BuiltinLookup builtins, ListItem** line = nullptr);
 
 // Encodes a whole preprocessed list, one item per line that holds tokens, each
 // with the number and mark of its source line; a source without tokens gives
-// one empty item. A failed append raises "out of memory".
-TextList build_token_list(TokenState& st, ListItem* preprocessed, BuiltinLookup builtins);
+// one empty item. A failed append raises "out of memory"; a comment still
+// open at the end raises "unterminated comment" with the position at its "/*".
+TextList build_token_list(TokenState& st, NameTable& names, ListItem* preprocessed,
+                          BuiltinLookup builtins);
 
 // Reads the token at the position into st.token and returns its kind (see the
 // reader table in token_codes.h). At the end of the last line: kDelimiter
@@ -69,6 +73,8 @@ int count_indirection(TokenState& st);
 // A name or string letter off its aligned offset is shown with a leading '!'.
 std::string dump_token_line(std::string_view encoded,
                             std::initializer_list<std::string_view> names = {});
+// The same, each name shown by its spelling in `names` (V#<code> when none).
+std::string dump_token_line(std::string_view encoded, const NameTable& names);
 
 // The name code stored after the letter at `offset` (4 bytes, little-endian).
 uint32_t read_name_code(std::string_view line, size_t offset);

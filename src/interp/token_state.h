@@ -18,7 +18,7 @@ struct TokenPos {
 };
 
 // The current token. `text` has no fixed limit: long names and strings are
-// kept whole (names take part in their code only up to 20 characters).
+// kept whole (the name table tells names apart by their whole spelling).
 struct Token {
   std::string text;
   uint8_t kind = 0;     // TokenKind

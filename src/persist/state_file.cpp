@@ -80,6 +80,13 @@ const std::array<StateKey, 16> kStateKeys = {{
      .small = &FitOptions::y_axis_log},
 }};
 
+// The minimiser: written only into a file that has the line already or for a
+// method other than the simplex, so that the files of workspaces that never
+// chose one stay as they were.
+constexpr const char* kFitMethodKey = "fit method ";
+constexpr const char* kFitMethodDefault = "0";
+constexpr const char* kLastOptionKey = "y-axis log ";
+
 constexpr const char* kInterpretedKey = "interp function file name ";
 constexpr const char* kPluginKey = "custom dll file name ";
 constexpr const char* kInterpretedDefault = "fitfunc.c";
@@ -151,6 +158,9 @@ void correct_options(FitOptions& o) {
         break;
       case OptionField::kMaxNoIterations:
         o.max_no_iterations = 1;
+        break;
+      case OptionField::kFitMethod:
+        o.fit_method = kDefaults.fit_method;
         break;
       case OptionField::kResidualType:
       case OptionField::kDataColour:
@@ -315,6 +325,7 @@ bool write_lines(const std::string& file, KeyedLines& lines) {
 KeySet state_keys() {
   KeySet keys;
   for (const StateKey& k : kStateKeys) keys.plain.emplace_back(k.key);
+  keys.plain.emplace_back(kFitMethodKey);
   keys.plain.emplace_back(kInterpretedKey);
   keys.plain.emplace_back(kPluginKey);
   for (const char* stem :
@@ -323,8 +334,23 @@ KeySet state_keys() {
   return keys;
 }
 
+FitOptions uncorrected_options(const KeyedLines& lines, std::vector<std::string>* unconverted) {
+  FitOptions o;
+  for (const StateKey& k : kStateKeys) {
+    if (k.kind == Kind::kText) continue;
+    std::optional<KeyValue> line = lines.lookup(k.key);
+    if (!line) continue;
+    bool converted = k.kind == Kind::kDouble ? convert_double(line->value, o.*k.real)
+                     : k.kind == Kind::kInt  ? convert_int(line->value, o.*k.integer)
+                                             : convert_short(line->value, o.*k.small);
+    if (!converted && unconverted != nullptr) unconverted->emplace_back(k.key);
+  }
+  return o;
+}
+
 Status apply_state_keys(Workspace& ws, const KeyedLines& lines) {
   for (const StateKey& k : kStateKeys) read_option(ws, lines, k);
+  lookup_short(lines, kFitMethodKey, ws.options.fit_method, kFitMethodDefault);
   correct_options(ws.options);
   read_fit_function(ws, lines);
   Status s = read_regions(ws, lines);
@@ -334,6 +360,8 @@ Status apply_state_keys(Workspace& ws, const KeyedLines& lines) {
 
 void set_state_keys(const Workspace& ws, KeyedLines& lines) {
   for (const StateKey& k : kStateKeys) lines.set(k.key, option_text(ws, k));
+  if (ws.options.fit_method != FIT_METHOD_SIMPLEX || lines.find(kFitMethodKey) != nullptr)
+    lines.set(kFitMethodKey, format_int(ws.options.fit_method), lines.find(kLastOptionKey));
   set_fit_function(ws, lines);
   set_regions(ws, lines);
   set_parameters(ws, lines);

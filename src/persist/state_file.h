@@ -2,9 +2,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "persist/keyed_lines.h"
 #include "text/status.h"
+#include "workspace/fit_options.h"
 
 namespace qvex {
 
@@ -42,6 +44,11 @@ Status write_state(Workspace& ws, const std::string& settings_file, const std::s
 
 // The workspace's keys set into `lines` as write_state sets them (for tests and tools).
 void set_state_keys(const Workspace& ws, KeyedLines& lines);
+// The options as `lines` give them, without the reader's corrections (a missing
+// key keeps its default). The keys present whose value text does not convert
+// to a number are added to `unconverted`, in table order.
+FitOptions uncorrected_options(const KeyedLines& lines, std::vector<std::string>* unconverted);
+
 // The workspace's keys read from `lines` as read_state reads the state file.
 // Fails only when memory for a region or a parameter line runs out.
 Status apply_state_keys(Workspace& ws, const KeyedLines& lines);

@@ -18,7 +18,7 @@ bool is_file(const std::string& path) {
 std::vector<std::string> plugin_folders(const std::string& program_dir) {
   if (program_dir.empty()) return {};
   const std::string base = program_dir == "/" ? "" : program_dir;
-  return {base + "/../plugins", base + "/../lib/qvex/plugins"};
+  return {base + "/../plugins", base + "/../" QVEX_PLUGIN_INSTALL_DIR};
 }
 
 std::string find_plugin(const std::string& name, const std::string& program_dir) {

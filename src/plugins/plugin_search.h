@@ -9,7 +9,8 @@
 namespace qvex {
 
 // The program's plug-in folders, in search order: build/plugins beside the
-// built programs' build/bin, then lib/qvex/plugins of an installed tree.
+// built programs' build/bin, then <libdir>/quorvex/plugins of an installed tree
+// (libdir as the build was configured, "lib" by default).
 std::vector<std::string> plugin_folders(const std::string& program_dir);
 
 // The path to hand to the loader for `name`. A name with a '/' is a path and is

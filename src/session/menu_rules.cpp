@@ -82,13 +82,13 @@ void file_rules(const MenuFacts& f, MenuState& s) {
   for (int id : {kCmdFileResults, kCmdGenArdex, kCmdOutputList})
     set_enabled(s, id, idle && f.fit_valid);
   set_enabled(s, kCmdNewDatafile, idle);
-  set_enabled(s, kCmdRestoreState, idle);
+  set_enabled(s, kCmdRestoreState, idle && !f.edit_window_open);
 }
 
 void param_rules(const MenuFacts& f, MenuState& s) {
   for (int id : {kCmdMark, kCmdEditParams, kCmdAddParam, kCmdDeleteParams, kCmdCloneParams})
     set_enabled(s, id, false);
-  if (f.fit_running) return;
+  if (f.fit_running || f.edit_window_open) return;
   set_enabled(s, kCmdAddParam, f.nparams < kParamsMax);
   for (int id : {kCmdMark, kCmdEditParams, kCmdDeleteParams, kCmdCloneParams})
     set_enabled(s, id, f.nparams > 0);
@@ -104,7 +104,7 @@ void fit_rules(const MenuFacts& f, MenuState& s) {
   set_enabled(s, kCmdAbortFit, running);
   if (running) return;
   set_enabled(s, kCmdShowCurrent, function_available(f));
-  set_enabled(s, kCmdFit, function_available(f));
+  set_enabled(s, kCmdFit, function_available(f) && !f.edit_window_open);
   set_enabled(s, kCmdUndoFit, f.undo_available);
   for (int id : {kCmdRemoveLastRegion, kCmdRemoveAllRegions, kCmdShowRegions})
     set_enabled(s, id, f.regions_present);

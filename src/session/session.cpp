@@ -94,6 +94,7 @@ Session::Session(Frontend* frontend, std::string program_dir)
 }
 
 Session::~Session() {
+  edit_.close();
   runner_.close();
   interp_.release();
 }
@@ -113,11 +114,25 @@ Status Session::read_state_files() {
   return read_state(ws_, kWindowSettingsFile, ws_.state_file_name, program_dir_);
 }
 
-Status Session::load_data() { return load_data_file(ws_, ws_.data_file_name); }
+std::string Session::locate(const std::string& name) const {
+  if (!look_beside_state_ || name.empty() || name[0] == '/') return name;
+  const std::string& state = ws_.state_file_name;
+  size_t slash = state.rfind('/');
+  if (slash == std::string::npos) return name;
+  std::string beside = state.substr(0, slash + 1) + name;
+  struct stat info;
+  if (::stat(beside.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return name;
+  return beside;
+}
+
+Status Session::load_data() { return load_data_file(ws_, locate(ws_.data_file_name)); }
 
 Status Session::load_fit_function() {
-  if (ws_.fitfn_kind == FITFN_PLUGIN) return plugin_.load(ws_, ws_.function_file_name);
-  Status s = interp::load_source(ws_, ws_.function_file_name, &interp_);
+  const std::string path = locate(ws_.function_file_name);
+  // A plug-in found beside the state file is loaded by its path; otherwise its
+  // bare name is searched for as always.
+  if (ws_.fitfn_kind == FITFN_PLUGIN) return plugin_.load(ws_, path);
+  Status s = interp::load_source(ws_, path, &interp_);
   // the source is read relative to the current directory, as the data file is
   if (!s.ok()) s.message += " " + ws_.function_file_name;
   return s;
@@ -143,6 +158,7 @@ Status Session::write_back() {
 }
 
 Status Session::shutdown() {
+  edit_.close();
   runner_.close();
   Status s = show_failure(write_back());
   release_contents(ws_);
@@ -162,6 +178,7 @@ bool Session::confirm_unsaved() {
 MenuFacts Session::menu_facts() const {
   MenuFacts f;
   f.fit_running = fit_running();
+  f.edit_window_open = edit_window_open_;
   f.data_loaded = ws_.data != nullptr;
   f.nparams = ws_.params.nparams;
   f.fitfn_kind = ws_.fitfn_kind;

@@ -9,6 +9,7 @@
 #include "fit/fit_run.h"
 #include "interp/driver.h"
 #include "plugins/plugin_provider.h"
+#include "session/edit_param.h"
 #include "session/menu_rules.h"
 #include "text/status.h"
 #include "text/text_list.h"
@@ -83,6 +84,15 @@ class Session {
 
   // Whether `name` can be read as it is or in the program's directory.
   bool state_file_exists(const std::string& name) const;
+  // The command-line tools look for the files a state file names (data file,
+  // plug-in, fit-function source) beside the state file first, so a state file
+  // in another folder works from anywhere; the window keeps opening them as
+  // named. Off by default.
+  void set_look_beside_state(bool on) { look_beside_state_ = on; }
+  // Where a file named in the state file is opened: with look_beside_state on
+  // and a relative `name`, the folder of state_file_name + "/" + `name` when
+  // that is a regular file; otherwise `name` as it is.
+  std::string locate(const std::string& name) const;
   // Reads "qvex.cfg" and then the state file `state_file_name` into the
   // workspace (each as given, else in the program's directory).
   Status read_state_files();
@@ -114,7 +124,9 @@ class Session {
 
   // ---- questions ----
 
-  bool fit_running() const { return ws_.fit_lock.held(); }
+  // A fit runs, or an evaluation of the Edit Parameter window (which uses
+  // the same things and is refused the same commands).
+  bool fit_running() const { return ws_.fit_lock.held() || edit_.busy(); }
   // The exec list holds unsaved changes.
   bool source_unsaved() const { return ws_.named_lists.exec().changed != 0; }
   // "confirm unsaved": true to go on (no unsaved source, or Yes to
@@ -171,7 +183,11 @@ class Session {
   // ---- Fit menu ----
 
   // 304 Fit: the fit of the workspace on the worker thread.
-  void start_fit() { runner_.start_fit(); }
+  // Not while the Edit Parameter window is open (it would write the values
+  // the fit varies).
+  void start_fit() {
+    if (!edit_window_open_) runner_.start_fit();
+  }
   // 319 Abort Fit: ends a running fit within one iteration.
   void abort_fit() { runner_.abort_fit(); }
   // Waits until the fits asked for have ended (for tests and tools).
@@ -180,6 +196,17 @@ class Session {
   // 308 Undo Fit and 330 Show Current (fit_run.h); false when refused.
   bool undo_fit() { return qvex::undo_fit(ws_); }
   bool show_current() { return qvex::show_current(ws_); }
+  // ---- Param menu (the dialogs' commands are in param_commands.h) ----
+
+  // The Edit Parameter window's worker and what the window keeps between openings.
+  EditEvaluator& edit_evaluator() { return edit_; }
+  EditParamState& edit_state() { return edit_state_; }
+  // While the Edit Parameter window is open no fit starts, the other
+  // parameter dialogs stay closed and no state is restored: each of them would
+  // change the parameters under the window.
+  void set_edit_window_open(bool open) { edit_window_open_ = open; }
+  bool edit_window_open() const { return edit_window_open_; }
+
   // 341: toggles auto_scale_y.
   void toggle_auto_scale_y() { ws_.auto_scale_y.store(!ws_.auto_scale_y.load()); }
   // 322 / 338: a region from the drawn box (null when none is drawn: the
@@ -241,9 +268,13 @@ class Session {
   Status show_failure(Status s);
 
   std::string program_dir_;
+  bool look_beside_state_ = false;
   Workspace ws_;
   PluginProvider plugin_;
   interp::Interpreter interp_;
+  EditParamState edit_state_;
+  bool edit_window_open_ = false;
+  EditEvaluator edit_{ws_};
   FitRunner runner_;  // last: destroyed (joined) first
 };
 

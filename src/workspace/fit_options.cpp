@@ -30,6 +30,8 @@ std::vector<OptionProblem> validate_fit_options(const FitOptions& o) {
           OptionField::kFitIncludeColour, "fit_include_colour must be 0 to 7");
   require(p, o.fit_exclude_colour >= 0 && o.fit_exclude_colour < kColours,
           OptionField::kFitExcludeColour, "fit_exclude_colour must be 0 to 7");
+  require(p, o.fit_method >= 0 && o.fit_method < kFitMethodCount, OptionField::kFitMethod,
+          "fit_method must be 0 to 2");
   return p;
 }
 

@@ -7,6 +7,14 @@
 
 namespace qvex {
 
+// The minimiser of a fit (fit_method). ORDER: the values kept in the state file.
+enum FitMethod : int16_t {
+  FIT_METHOD_SIMPLEX = 0,     // the downhill simplex, the program's own method
+  FIT_METHOD_LM = 1,          // Levenberg-Marquardt (least-squares objectives only)
+  FIT_METHOD_SIMPLEX_LM = 2,  // the simplex, then Levenberg-Marquardt from its best point
+};
+inline constexpr int kFitMethodCount = 3;
+
 // The member initialisers are the one place the defaults are given: a fresh
 // workspace, a state file without the key and a reset all take them from here.
 struct FitOptions {
@@ -24,6 +32,7 @@ struct FitOptions {
   int32_t std_dev_column = 3;
   double fit_tolerance = 1e-6;  // relative spread of the simplex that ends a fit
   double standard_deviation = 1;
+  int16_t fit_method = FIT_METHOD_SIMPLEX;  // a FitMethod; other values fit as the simplex
 };
 
 // The fields a constraint can name.
@@ -36,6 +45,7 @@ enum class OptionField {
   kDataColour,
   kFitIncludeColour,
   kFitExcludeColour,
+  kFitMethod,
 };
 
 // One violated constraint: the field and a message that names it.

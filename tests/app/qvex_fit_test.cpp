@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -98,9 +99,9 @@ TEST_F(QvexFitTest, FitsTheDecayAndPrintsTheResult) {
   EXPECT_GT(value_of(out[0]), 10);
   EXPECT_EQ(out[1].rfind("error ", 0), 0u);
   EXPECT_LT(value_of(out[1]), 1e-3);
-  EXPECT_EQ(out[2], "P1 0\t //start");
+  EXPECT_EQ(out[2], "P1 0\tstart");
   EXPECT_NEAR(value_of(out[3]), 10.0, 0.05);
-  EXPECT_NE(out[3].find("\t //amplitude"), std::string::npos);
+  EXPECT_NE(out[3].find("\tamplitude"), std::string::npos);
   EXPECT_NEAR(value_of(out[4]), 2.5, 0.02);
   EXPECT_EQ(out[4].find('\t'), std::string::npos);  // no label
   EXPECT_EQ(r.err, "fit done\n");
@@ -114,18 +115,20 @@ TEST_F(QvexFitTest, EvaluateReportsIterationsZeroAndTheCurrentError) {
   ASSERT_GE(out.size(), 2u);
   EXPECT_EQ(out[0], "iterations 0");
   EXPECT_GT(value_of(out[1]), 0.1);
-  EXPECT_EQ(out[3], "P2 8\t //amplitude");
+  EXPECT_EQ(out[3], "P2 8\tamplitude");
 }
 
-TEST_F(QvexFitTest, ProgressLinesGoToStderr) {
-  decay_workspace("param update  5\n");
+// Into a file, progress is a line at most once a second: a quick fit prints the
+// first refresh only, however often the status is refreshed.
+TEST_F(QvexFitTest, ProgressLinesGoToStderrAtMostOnceASecond) {
+  decay_workspace("param update  1\n");
   Outcome r = run("--vary 2,3 --max-iterations 20");
   ASSERT_EQ(r.status, 0) << r.err;
   auto err = lines(r.err);
-  ASSERT_EQ(err.size(), 5u) << r.err;
-  EXPECT_EQ(err[0].rfind("iteration 5  best ", 0), 0u);
+  ASSERT_EQ(err.size(), 2u) << r.err;
+  EXPECT_EQ(err[0].rfind("iteration 1  best ", 0), 0u);
   EXPECT_NE(err[0].find(" worst "), std::string::npos);
-  EXPECT_EQ(err[4], "fit done");
+  EXPECT_EQ(err[1], "fit done");
   EXPECT_EQ(lines(r.out)[0], "iterations 20");
 }
 
@@ -177,6 +180,139 @@ TEST_F(QvexFitTest, FailuresReportTheirMessageAndExitOne) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
+}
+
+TEST_F(QvexFitTest, APlugInThatCannotBeLoadedSaysWhy) {
+  write("d.dat", "1 2\n2 3\n3 4\n");
+  write("decay.dat", std::string(200, 'x') + "\n");  // long enough to be read as a header
+  write("qvex.ini", "data file name  d.dat\ncustom dll file name  decay.dat\nparameter 1  1\n");
+  Outcome r = run("--quiet");
+  EXPECT_EQ(r.status, 1);
+  auto err = lines(r.err);
+  ASSERT_GE(err.size(), 2u) << r.err;
+  EXPECT_EQ(err[0], "cannot load dll decay.dat");
+  EXPECT_NE(err[1].find("decay.dat"), std::string::npos) << err[1];
+  EXPECT_NE(err[1].find("ELF"), std::string::npos) << err[1];
+}
+
+TEST_F(QvexFitTest, ListsTheDeliveredPlugIns) {
+  Outcome r = run("--list-plugins");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto out = lines(r.out);
+  ASSERT_EQ(out.size(), 11u) << r.out;
+  struct Want {
+    const char* start;
+  } wants[] = {
+      {"cauchy1.so\t4 parameters\t0 additional columns\tThis function calculates a cauchian."},
+      {"decay1.so\t3 parameters\t0 additional columns\tThis function calculates an exponential"},
+      {"gaussian5.so\t16 parameters\t0 additional columns\t"},
+      {"gaussian9.so\t28 parameters\t0 additional columns\t"},
+      {"mtpool.so\t6 parameters\t2 additional columns\t"},
+      {"gaasrho.so\t5 parameters\t4 additional columns\t"},
+  };
+  for (const auto& w : wants) {
+    SCOPED_TRACE(w.start);
+    bool found = false;
+    for (const auto& line : out) found = found || line.rfind(w.start, 0) == 0;
+    EXPECT_TRUE(found) << r.out;
+  }
+  Outcome info = run("--plugin-info decay1.so");
+  ASSERT_EQ(info.status, 0) << info.err;
+  auto text = lines(info.out);
+  ASSERT_EQ(text.size(), 5u) << info.out;
+  EXPECT_EQ(text[1], "It requires 3 parameters as follows:");
+  EXPECT_EQ(run("--plugin-info nosuch.so").status, 1);
+}
+
+TEST_F(QvexFitTest, ResultsTsvAndGnuplotScript) {
+  decay_workspace();
+  write("qvex.ini", slurp(dir_ / "qvex.ini") + "exclude zone 0  -1 -1e9 2 1e9\n");
+  Outcome r = run("--quiet --vary 2,3 --results-tsv=r.tsv --gnuplot plot.gp");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto rows = lines(slurp(dir_ / "r.tsv"));
+  ASSERT_GT(rows.size(), 10u);
+  EXPECT_EQ(rows[0], "x\ty\tfit\tresidual\tused");
+  int used = 0, unused = 0;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    double x, y, fit, residual;
+    int flag;
+    ASSERT_EQ(std::sscanf(rows[i].c_str(), "%lf\t%lf\t%lf\t%lf\t%d", &x, &y, &fit, &residual, &flag), 5)
+        << rows[i];
+    EXPECT_EQ(residual, fit - y);
+    EXPECT_EQ(flag, x <= 2 ? 0 : 1) << rows[i];
+    (flag ? used : unused)++;
+  }
+  EXPECT_GT(used, 0);
+  EXPECT_GT(unused, 0);
+  std::string script = slurp(dir_ / "plot.gp");
+  EXPECT_NE(script.find("'r.tsv'"), std::string::npos) << script;
+  if (std::system("command -v gnuplot >/dev/null 2>&1") == 0) {
+    std::string cmd = "cd '" + dir_.string() +
+                      "' && gnuplot -e \"set terminal dumb\" plot.gp >gp.out 2>gp.err";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << slurp(dir_ / "gp.err");
+    EXPECT_EQ(slurp(dir_ / "gp.err"), "");
+  }
+  // "-" writes to standard output, after the result lines
+  Outcome to_stdout = run("--quiet --evaluate --results-tsv -");
+  ASSERT_EQ(to_stdout.status, 0) << to_stdout.err;
+  EXPECT_NE(to_stdout.out.find("\nx\ty\tfit\tresidual\tused\n"), std::string::npos);
+}
+
+// Files the state names are found beside it, so a workspace folder works from
+// anywhere; the state keeps the names as they were written.
+TEST_F(QvexFitTest, AStateFileInAnotherFolderFindsItsFiles) {
+  decay_workspace();
+  fs::create_directories(dir_ / "ws");
+  fs::rename(dir_ / "decay.dat", dir_ / "ws/decay.dat");
+  fs::copy_file(QVEX_SOURCE_DIR "/examples/decay/fitfunc.c", dir_ / "ws/fitfunc.c");
+  std::string state = slurp(dir_ / "qvex.ini");
+  fs::remove(dir_ / "qvex.ini");
+  write("ws/plugin.ini", state);
+  state.replace(state.find("custom dll file name  decay1.so"), 31, "interp function file name  fitfunc.c");
+  write("ws/interp.ini", state);
+  Outcome plugin = run("--quiet --vary 2,3 --save ws/plugin.ini");
+  ASSERT_EQ(plugin.status, 0) << plugin.err;
+  Outcome interpreted = run("--quiet --vary 2,3 ws/interp.ini");
+  ASSERT_EQ(interpreted.status, 0) << interpreted.err;
+  EXPECT_EQ(interpreted.out, plugin.out);
+  EXPECT_NE(slurp(dir_ / "ws/plugin.ini").find("data file name  decay.dat\n"), std::string::npos);
+}
+
+TEST_F(QvexFitTest, CheckReportsWhatIsWrongWithoutFitting) {
+  decay_workspace();
+  Outcome good = run("--check");
+  EXPECT_EQ(good.status, 0) << good.out << good.err;
+  EXPECT_EQ(good.out, "qvex.ini: no problems found\n");
+
+  const std::string fine = slurp(dir_ / "qvex.ini");
+  write("qvex.ini", "Fit Tolerance  1e-6\nparam update  often\nresidual type  9\n"
+                    "fit tolerance  -1\nexclude zone 0  1 2 x\n" + fine +
+                        "lower limit 3  5\nupper limit 3  9\n");
+  Outcome bad = run("--check");
+  EXPECT_EQ(bad.status, 1) << bad.err;
+  auto out = lines(bad.out);
+  std::vector<std::string> want = {
+      "qvex.ini: line 1: \"Fit Tolerance\" is not a key; the key is written \"fit tolerance\" (lower "
+      "case, one blank between words)",
+      "qvex.ini: line 2: the value of \"param update\" is not a number: \"often\"",
+      "qvex.ini: fit_tolerance must be greater than 0",
+      "qvex.ini: residual_type must be 0 to 4",
+      "qvex.ini: line 5: region \"exclude zone 0\" does not read as four numbers: \"1 2 x\"",
+  };
+  for (const auto& w : want) {
+    SCOPED_TRACE(w);
+    EXPECT_NE(std::find(out.begin(), out.end(), w), out.end()) << bad.out;
+  }
+  bool limits = false;
+  for (const auto& line : out) limits = limits || line.find("P3 lies outside its limits") != std::string::npos;
+  EXPECT_TRUE(limits) << bad.out;
+  EXPECT_EQ(slurp(dir_ / "qvex.ini").substr(0, 19), "Fit Tolerance  1e-6");  // nothing written
+
+  write("qvex.ini", "data file name  nosuch.dat\ncustom dll file name  decay1.so\nparameter 1  1\n");
+  Outcome missing = run("--check");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.out.find("the data file does not load: Cannot open file nosuch.dat"),
+            std::string::npos) << missing.out;
 }
 
 TEST_F(QvexFitTest, InterpretedFitFunctionFitsAsThePlugInDoes) {
@@ -237,7 +373,7 @@ TEST_F(QvexFitTest, InterruptAbortsTheFitAndPrintsTheBestPoint) {
     _exit(98);
   }
   // wait until the fit is under way
-  for (int i = 0; i < 3000 && slurp(dir_ / "err.txt").find("iteration 3 ") == std::string::npos; ++i)
+  for (int i = 0; i < 3000 && slurp(dir_ / "err.txt").find("iteration ") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(kill(pid, SIGINT), 0);
   int raw = 0;

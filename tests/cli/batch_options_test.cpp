@@ -57,6 +57,54 @@ TEST(BatchOptions, UsageErrors) {
   }
 }
 
+TEST(BatchOptions, GnuForms) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string vary, results, state;
+  } cases[] = {
+      {{"--vary=2,3"}, "2,3", "", "qvex.ini"},
+      {{"--vary", "2,3"}, "2,3", "", "qvex.ini"},
+      {{"--results=-", "s.ini"}, "all", "-", "s.ini"},
+      {{"--results", "-"}, "all", "-", "qvex.ini"},
+      {{"--", "--odd.ini"}, "all", "", "--odd.ini"},
+      {{"--vary=1", "--", "-"}, "1", "", "-"},
+      {{"--results=a=b"}, "all", "a=b", "qvex.ini"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::string error;
+    auto o = parse_batch_options(c.args, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->vary, c.vary);
+    EXPECT_EQ(o->results_file, c.results);
+    EXPECT_EQ(o->state_file, c.state);
+  }
+}
+
+TEST(BatchOptions, AnOptionIsNotTakenAsAValue) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--max-iterations", "--quiet"}, "--max-iterations needs a value"},
+      {{"--results", "-q"}, "--results needs a value"},
+      {{"--vary"}, "--vary needs a value"},
+      {{"--quiet=yes"}, "--quiet takes no value"},
+      {{"--bogus=1"}, "unknown option --bogus"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    std::string error;
+    EXPECT_FALSE(parse_batch_options(c.args, error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(BatchOptions, HelpListsTheShortForms) {
+  EXPECT_NE(std::string(kBatchUsage).find("-h, --help"), std::string::npos);
+  EXPECT_NE(std::string(kBatchUsage).find("-q, --quiet"), std::string::npos);
+}
+
 TEST(VaryList, NumbersAndRangesInOrder) {
   struct Case {
     const char* text;

@@ -191,11 +191,13 @@ TEST(Declarations, ManyGlobalsStayApart) {
   Program p(src);
   ASSERT_TRUE(p.run().ok);
   EXPECT_EQ(p.global_number("r"), 449);
-  // Names whose codes agree are one name (a few of these 300 do).
-  std::set<uint32_t> codes{name_code("r")};
+  // A few of these names have the same name code of their spelling; each is
+  // a global of its own all the same.
+  std::set<uint32_t> codes;
   for (int i = 0; i < 300; ++i) codes.insert(name_code("g" + std::to_string(i)));
-  EXPECT_EQ(p.runtime().global_tree.size(), codes.size());
-  for (int i = 0; i < 300; i += 37) {
+  EXPECT_LT(codes.size(), 300u);
+  EXPECT_EQ(p.runtime().global_tree.size(), 301u);
+  for (int i = 0; i < 300; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(p.global_number("g" + std::to_string(i)), i);
   }

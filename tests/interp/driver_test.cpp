@@ -228,6 +228,66 @@ TEST_F(DriverTest, LoadSourceFindsHeadersBesideTheSource) {
   std::filesystem::remove_all(dir);
 }
 
+// The reader keeps 29999 lines of a source: a longer one is refused whole,
+// and a refused or unreadable source leaves the loaded one as it was.
+TEST_F(DriverTest, LoadSourceRefusesASourceLongerThanTheReaderKeeps) {
+  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "driver_long_source";
+  std::filesystem::create_directories(dir);
+  auto write_lines = [&](const char* name, int blank_lines) {
+    std::FILE* f = std::fopen((dir / name).c_str(), "w");
+    for (int i = 0; i < blank_lines; ++i) std::fputs("\n", f);
+    std::fputs("main() { }\n", f);
+    std::fclose(f);
+    return (dir / name).string();
+  };
+  const std::string fits = write_lines("fits.c", 29998);       // main on line 29999
+  const std::string too_long = write_lines("long.c", 29999);   // main on line 30000
+  Status st = load_source(ws, fits);
+  ASSERT_TRUE(st.ok()) << st.message;
+  RingItem& exec = ws.named_lists.exec();
+  EXPECT_EQ(count_items(exec.lines.head()), 30001u);  // the lines between two sentinels
+  const ListItem* head = exec.lines.head();
+  exec.run_state = kRunStateRun;
+  exec.changed = 1;
+  for (const std::string& path : {too_long, (dir / "none.c").string()}) {
+    SCOPED_TRACE(path);
+    st = load_source(ws, path);
+    EXPECT_FALSE(st.ok());
+    EXPECT_EQ(st.message, path == too_long ? "source longer than 29999 lines" : "file error");
+    EXPECT_EQ(exec.lines.head(), head);
+    EXPECT_EQ(count_items(exec.lines.head()), 30001u);
+    EXPECT_EQ(exec.run_state, kRunStateRun);
+    EXPECT_EQ(exec.changed, 1);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// A comment still open at the end of the source is an error at its "/*".
+TEST_F(DriverTest, UnterminatedCommentIsAnError) {
+  struct Case {
+    const char* name;
+    Lines source;
+    const char* location;
+  };
+  const Case cases[] = {
+      {"after main", {"main() { } /* open"}, "on line 1 at offset 11"},
+      {"before main", {"int r;", "/* open", "main() { }"}, "on line 2 at offset 0"},
+      {"after a closed one", {"/* a */ main() { }", "x = \"/*\"; /* b", "fitfunc() { }"},
+       "on line 2 at offset 10"},
+      {"opened on a directive line", {"#define K 5 /* open", "main() { }"},
+       "on line 1 at offset 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run_main(c.source), kRunError);
+    EXPECT_EQ(message, "unterminated comment. ");
+    Lines e = errors();
+    ASSERT_GE(e.size(), 3u);
+    EXPECT_EQ(e[2], c.location);
+    EXPECT_EQ(run_fitfunc(), kRunNotReady);
+  }
+}
+
 TEST_F(DriverTest, TablesAreKeptForAnUnchangedSourceAndResetForANewOne) {
   Lines source = {"int calls;", "main() { calls = calls + 1; }", "fitfunc() { }"};
   EXPECT_EQ(run_main(source), kRunOk);
@@ -280,10 +340,11 @@ TEST_F(DriverTest, FrontEndFeaturesInRunningPrograms) {
       {"keywords are codes",
        {"main() { int i; for (i = 0; i < 3; i++) { if (i == 1) continue; print(i); } }"},
        {"0", "2"}},
-      {"long names agree in 20 characters",
-       {"int abcdefghijklmnopqrstONE;",
-        "main() { abcdefghijklmnopqrstTWO = 4; print(abcdefghijklmnopqrstONE); }"},
-       {"4"}},
+      {"long names differ by their whole spelling",
+       {"int abcdefghijklmnopqrstONE; int abcdefghijklmnopqrstTWO;",
+        "main() { abcdefghijklmnopqrstONE = 1; abcdefghijklmnopqrstTWO = 4;",
+        "  print(abcdefghijklmnopqrstONE); print(abcdefghijklmnopqrstTWO); }"},
+       {"1", "4"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

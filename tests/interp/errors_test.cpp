@@ -24,6 +24,7 @@ TEST(ErrorTable, TextsOfTheErrorsTheFrontEndRaises) {
       {ErrorCode::kNone, ". "},
       {ErrorCode::kNoCurrentTickmarks, "no current tickmarks. "},
       {ErrorCode::kCannotIncrement, "this quantity cannot be incremented or decremented. "},
+      {ErrorCode::kUnterminatedComment, "unterminated comment. "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -31,11 +32,11 @@ TEST(ErrorTable, TextsOfTheErrorsTheFrontEndRaises) {
   }
 }
 
-TEST(ErrorTable, HasFiftySixRowsAndNoTextIsTooLong) {
-  EXPECT_EQ(kErrorTexts.size(), 56u);
+TEST(ErrorTable, HasFiftySevenRowsAndNoTextIsTooLong) {
+  EXPECT_EQ(kErrorTexts.size(), 57u);
   for (size_t i = 0; i < kErrorTexts.size(); ++i)
     EXPECT_LE(error_text(static_cast<ErrorCode>(i)).size(), kMaxMessageLine);
-  EXPECT_STREQ(error_row(static_cast<ErrorCode>(56)), "");
+  EXPECT_STREQ(error_row(static_cast<ErrorCode>(57)), "");
   EXPECT_STREQ(error_row(static_cast<ErrorCode>(-1)), "");
 }
 

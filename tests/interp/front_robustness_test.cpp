@@ -59,7 +59,8 @@ TEST(FrontEndRobustness, RandomSourcesNeverEscapeTheirStorage) {
     try {
       pp.preprocess(st, src.head(), out, errors, message);
       if (out.empty()) continue;
-      TextList tokens = build_token_list(st, out.head(), some_builtins);
+      NameTable names;
+      TextList tokens = build_token_list(st, names, out.head(), some_builtins);
       TokenState reader;
       reader.set_position(tokens.head());
       for (int guard = 0; guard < 100000; ++guard) {

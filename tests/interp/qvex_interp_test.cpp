@@ -42,9 +42,11 @@ class QvexInterpTool : public ::testing::Test {
     return dir / name;
   }
 
-  ToolRun run(const std::string& args) {
-    std::string cmd = std::string("cd '") + dir.string() +
-                      "' && '" QVEX_BINARY_DIR "/bin/qvex-interp' " + args + " >out.txt 2>err.txt";
+  // `limit`: a shell command run first (ulimit -s 1024, say).
+  ToolRun run(const std::string& args, const std::string& limit = "") {
+    std::string cmd = std::string("cd '") + dir.string() + "' && " + limit +
+                      (limit.empty() ? "" : " && ") + "'" QVEX_BINARY_DIR "/bin/qvex-interp' " +
+                      args + " >out.txt 2>err.txt";
     ToolRun r;
     int raw = std::system(cmd.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -79,10 +81,18 @@ TEST_F(QvexInterpTool, BadUsageIsStatusTwo) {
   EXPECT_EQ(run("--state").status, 2);
   write("a.c", "main() { }\n");
   EXPECT_EQ(run("a.c a.c").status, 2);
+  EXPECT_EQ(run("--state --fitfunc a.c").status, 2);  // an option is not a file name
+}
+
+// A file that cannot be read is a failure of the run, as in qvex-fit.
+TEST_F(QvexInterpTool, UnreadableFilesAreStatusOne) {
+  write("a.c", "main() { }\n");
   ToolRun missing = run("missing.c");
-  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "qvex-interp: cannot read missing.c\n");
-  EXPECT_EQ(run("--state missing.ini a.c").status, 2);
+  EXPECT_EQ(run("--state missing.ini a.c").status, 1);
+  EXPECT_EQ(run("--state=missing.ini a.c").status, 1);
+  EXPECT_EQ(run("-- a.c").status, 0);
 }
 
 TEST_F(QvexInterpTool, NormalEndIsStatusZeroWithNothingOnStderr) {
@@ -132,6 +142,96 @@ TEST_F(QvexInterpTool, PrintedLinesGoToStdout) {
   ToolRun r = run("p.c");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "one\ntwo 2\nthree\n");
+}
+
+// Names whose name codes agree are still different variables and functions.
+TEST_F(QvexInterpTool, NamesWithOneCodeStayApart) {
+  if (!have_builtins({"printf"})) GTEST_SKIP() << "printf missing";
+  write("n.c",
+        "int res35, res36, A5;\n"
+        "double abcdefghijklmnopqrstuA, abcdefghijklmnopqrstuB;\n"
+        "d() { return 4; }\n"
+        "ie() { return 5; }\n"
+        "main() {\n"
+        "  int t1, Cb;\n"
+        "  res35 = 1; res36 = 2; t1 = 3; Cb = 6; A5 = 7;\n"
+        "  abcdefghijklmnopqrstuA = 0.5; abcdefghijklmnopqrstuB = 1.5;\n"
+        "  printf(\"%d %d %d %d %d %d\", res35, res36, d(), ie(), t1, Cb);\n"
+        "  switch (A5) { case 7: printf(\"A5 %d\", A5); }\n"
+        "  printf(\"%g %g\", abcdefghijklmnopqrstuA, abcdefghijklmnopqrstuB);\n"
+        "}\n");
+  ToolRun r = run("n.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1 2 4 5 3 6\nA5 7\n0.5 1.5\n");
+}
+
+// With a 1 MB stack deep programs end in their error, never in a crash.
+TEST_F(QvexInterpTool, DeepProgramsUnderASmallStackEndInAnError) {
+  const std::string parens(200000, '(');
+  const std::string closing(200000, ')');
+  struct Case {
+    const char* name;
+    std::string source;
+    const char* args;
+  };
+  const Case cases[] = {
+      {"endless recursion", "int f(int n) { return f(n + 1); }\nmain() { f(0); }\n", ""},
+      {"recursion in fitfunc",
+       "int f(int n) { if (n > 0) return f(n - 1) + 1; return 0; }\nint r;\nmain() { }\n"
+       "fitfunc() { r = f(9000); }\n",
+       "--fitfunc"},
+      {"nested parentheses", "int r;\nmain() { r = " + parens + "1" + closing + "; }\n", ""},
+      {"nested calls in arguments",
+       "int f(int a) { return a; }\nint r;\nmain() { r = " + [] {
+         std::string s;
+         for (int i = 0; i < 100000; ++i) s += "f(";
+         return s + "1" + std::string(100000, ')');
+       }() + "; }\n",
+       ""},
+      {"nested blocks", "main() { " + std::string(200000, '{') + std::string(200000, '}') + " }\n",
+       ""},
+      {"nested unary minus", "int r;\nmain() { r = " + std::string(200000, '-') + "1; }\n", ""},
+      {"nested conditionals",
+       "int r;\nmain() { r = " + [] {
+         std::string s;
+         for (int i = 0; i < 100000; ++i) s += "1 ? ";
+         s += "1";
+         for (int i = 0; i < 100000; ++i) s += " : 0";
+         return s;
+       }() + "; }\n",
+       ""},
+      {"nested for loops",
+       "int r, i;\nmain() { " + [] {
+         std::string s;
+         for (int k = 0; k < 20000; ++k) s += "for (i = 0; i < 1; i++) ";
+         return s;
+       }() + "r = 1; }\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("deep.c", c.source);
+    ToolRun r = run(std::string(c.args) + " deep.c", "ulimit -s 1024");
+    EXPECT_EQ(r.status, 1) << r.err.substr(0, 200);
+    const std::string first = r.err.substr(0, r.err.find('\n'));
+    EXPECT_TRUE(first == "stack over flow. " || first == "too many nested function calls. ")
+        << first;
+  }
+}
+
+TEST_F(QvexInterpTool, SourceLongerThanTheReaderKeepsIsRefused) {
+  std::string lines(29999, '\n');
+  write("long.c", lines + "main() { }\n");
+  ToolRun r = run("long.c");
+  EXPECT_EQ(r.status, 1);  // a file that cannot be read is a failure
+  EXPECT_EQ(r.err, "qvex-interp: cannot read long.c: source longer than 29999 lines\n");
+}
+
+TEST_F(QvexInterpTool, UnterminatedCommentIsAnError) {
+  write("open.c", "main() { } /* open\n");
+  ToolRun r = run("open.c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("unterminated comment. \non line 1 at offset 11\n", 0), 0u) << r.err;
 }
 
 TEST_F(QvexInterpTool, DecayExampleBindsAndEvaluates) {

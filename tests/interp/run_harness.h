@@ -59,14 +59,14 @@ class Program {
     rt_.tokens = &ts_;
     rt_.output.attach(output_lines_, &output_count_);
     try {
-      tokens_ = build_token_list(ts_, source_.head(), &is_builtin);
+      tokens_ = build_token_list(ts_, rt_.names, source_.head(), &is_builtin);
       ++rt_.token_list_serial;
       rt_.reset_run_lists();
       rt_.reset_locals();
       blank_comments(rt_, tokens_.head());
       prescan(rt_, tokens_.head());
       rt_.reset_locals();
-      run_function(rt_, name_code(entry));
+      run_function(rt_, rt_.names.find(entry));
     } catch (const InterpError& e) {
       if (e.code != ErrorCode::kExit) {
         out.ok = false;
@@ -85,7 +85,7 @@ class Program {
     rt_.output.attach(output_lines_, &output_count_);
     try {
       rt_.reset_locals();
-      run_function(rt_, name_code(entry));
+      run_function(rt_, rt_.names.find(entry));
     } catch (const InterpError& e) {
       if (e.code != ErrorCode::kExit) {
         out.ok = false;
@@ -101,7 +101,7 @@ class Program {
 
   // Element `i` of a global (through its reference for arrays and pointers).
   double global_number(std::string_view name, int64_t i = -1) {
-    RecordRef rec = rt_.global_tree.find_ref(name_code(name));
+    RecordRef rec = rt_.global_tree.find_ref(rt_.names.find(name));
     if (!rec) return -999999.0;
     if (i >= 0) rec = rec->target_ref();
     if (!rec) return -888888.0;

@@ -2,7 +2,10 @@
 // recursion, parameters, and the guards that keep every run bounded.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
+#include <string>
 
 #include "run_harness.h"
 
@@ -221,6 +224,40 @@ TEST(Guards, DeeplyNestedBlocksAreStopped) {
   for (int i = 0; i < 100000; ++i) src += "}";
   Program p(src);
   EXPECT_EQ(p.run().error, "stack over flow. ");
+}
+
+// Deep programs on a thread whose stack is far smaller than the budget: the
+// guards measure the stack the thread has, so each run ends in its error.
+TEST(Guards, ASmallThreadStackEndsInAnErrorNotACrash) {
+  struct Job {
+    std::string source;
+    std::string error;
+  };
+  const std::string parens(50000, '(');
+  const std::string closing(50000, ')');
+  Job jobs[] = {
+      {"int f(int n) { return f(n + 1); } main() { f(0); }", ""},
+      {"int r; main() { r = " + parens + "1" + closing + "; }", ""},
+      {"main() { " + std::string(50000, '{') + std::string(50000, '}') + " }", ""},
+  };
+  for (Job& job : jobs) {
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t{256} << 10), 0);
+    pthread_t thread;
+    auto body = [](void* arg) -> void* {
+      Job& j = *static_cast<Job*>(arg);
+      Program p(j.source);
+      j.error = p.run().error;
+      return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, body, &job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    SCOPED_TRACE(job.source.substr(0, 40));
+    EXPECT_TRUE(job.error == "stack over flow. " || job.error == "too many nested function calls. ")
+        << job.error;
+  }
 }
 
 TEST(Guards, ADeclarationRunInAnEndlessLoopEndsInTooManyLocals) {

@@ -28,7 +28,8 @@ std::string encode_one(const std::string& line) {
   TokenState st;
   st.set_position(list.head());
   std::string out;
-  encode_line(st, out, false, test_builtins);
+  NameTable names;
+  encode_line(st, names, out, false, test_builtins);
   return out;
 }
 
@@ -156,7 +157,8 @@ TEST(TokenList, OneItemPerLineWithItsNumberAndMark) {
     i->mark = static_cast<uint8_t>(n++);
   }
   TokenState st;
-  TextList tokens = build_token_list(st, pre.head(), test_builtins);
+  NameTable names;
+  TextList tokens = build_token_list(st, names, pre.head(), test_builtins);
   EXPECT_EQ(dump_list(tokens, {"a", "b"}),
             (std::vector<std::string>{"T:int V:a ;", "V:a E:= I:1 ;", "M:/*", "", "M:*/ V:b ;"}));
   std::vector<uint32_t> numbers;
@@ -174,7 +176,8 @@ TEST(TokenList, LeadingEmptyLineDoesNotLendItsNumber) {
   pre.head()->number = 4;
   pre.head()->next->number = 5;
   TokenState st;
-  TextList tokens = build_token_list(st, pre.head(), nullptr);
+  NameTable names;
+  TextList tokens = build_token_list(st, names, pre.head(), nullptr);
   ASSERT_EQ(tokens.count(), 1);
   EXPECT_EQ(tokens.head()->number, 5u);
 }
@@ -182,7 +185,8 @@ TEST(TokenList, LeadingEmptyLineDoesNotLendItsNumber) {
 TEST(TokenList, SourceWithoutTokensGivesOneEmptyItem) {
   TextList pre = make_list({"", "   // nothing", "#"});
   TokenState st;
-  TextList tokens = build_token_list(st, pre.head(), nullptr);
+  NameTable names;
+  TextList tokens = build_token_list(st, names, pre.head(), nullptr);
   ASSERT_EQ(tokens.count(), 1);
   EXPECT_EQ(tokens.head()->text, "");
 }
@@ -190,7 +194,8 @@ TEST(TokenList, SourceWithoutTokensGivesOneEmptyItem) {
 TEST(TokenList, IndentedHashLinesAreComments) {
   TextList pre = make_list({"a;", "   # note", "  #x y", "b;"});
   TokenState st;
-  TextList tokens = build_token_list(st, pre.head(), nullptr);
+  NameTable names;
+  TextList tokens = build_token_list(st, names, pre.head(), nullptr);
   EXPECT_EQ(dump_list(tokens, {"a", "b"}), (std::vector<std::string>{"V:a ;", "V:b ;"}));
 }
 
@@ -219,7 +224,8 @@ TEST(NextToken, ReadsEveryTokenKind) {
   TextList pre = make_list(
       {"if (x <= 2) y += 1.5; else z = 'A';", "s = \"a\\\"b\"; { sqrt(q); f(); }  /* c */"});
   TokenState enc;
-  TextList tokens = build_token_list(enc, pre.head(), test_builtins);
+  NameTable names;
+  TextList tokens = build_token_list(enc, names, pre.head(), test_builtins);
   // the prescan rewrites V to G or A; the reader takes those too
   tokens.head()->text[tokens.head()->text.find('V')] = 'G';
   std::vector<ReadToken> got = read_all(tokens);
@@ -323,7 +329,8 @@ TEST(NextToken, MalformedLinesStayInsideTheirText) {
 TEST(UnreadToken, ReadsTheSameTokenAgain) {
   TextList pre = make_list({"a = b;", "   c"});
   TokenState enc;
-  TextList tokens = build_token_list(enc, pre.head(), nullptr);
+  NameTable names;
+  TextList tokens = build_token_list(enc, names, pre.head(), nullptr);
   TokenState st;
   st.set_position(tokens.head());
   next_token(st);
@@ -350,7 +357,8 @@ TEST(CountIndirection, AmpersandAndStars) {
     SCOPED_TRACE(c.source);
     TextList pre = make_list({c.source});
     TokenState enc;
-    TextList tokens = build_token_list(enc, pre.head(), nullptr);
+    NameTable names;
+    TextList tokens = build_token_list(enc, names, pre.head(), nullptr);
     TokenState st;
     st.set_position(tokens.head());
     EXPECT_EQ(count_indirection(st), c.count);

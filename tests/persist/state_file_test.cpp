@@ -314,6 +314,57 @@ TEST_F(StateFile, WriteReadWriteIsByteIdentical) {
   }
 }
 
+// "fit method ": missing means the simplex, and a file without the line keeps
+// none while the simplex is chosen; another method adds it after the options
+// and it then round-trips byte for byte, also when set back to the simplex.
+TEST_F(StateFile, FitMethodKey) {
+  const struct {
+    const char* line;
+    int16_t method;
+  } reads[] = {{"", FIT_METHOD_SIMPLEX},
+               {"fit method  1\n", FIT_METHOD_LM},
+               {"fit method  2 //polish\n", FIT_METHOD_SIMPLEX_LM},
+               {"fit method  7\n", FIT_METHOD_SIMPLEX},
+               {"fit method  -1\n", FIT_METHOD_SIMPLEX}};
+  for (const auto& c : reads) {
+    SCOPED_TRACE(c.line);
+    put("state.ini", c.line);
+    Workspace ws;
+    ws.options.fit_method = FIT_METHOD_LM;
+    ASSERT_TRUE(read(ws).ok());
+    EXPECT_EQ(ws.options.fit_method, c.method);
+  }
+
+  std::filesystem::remove("state.ini");
+  put("state.ini", fixture("hand_edited.ini"));
+  Workspace plain;
+  ASSERT_TRUE(read(plain).ok());
+  ASSERT_TRUE(write(plain).ok());
+  const std::string without = slurp("state.ini");
+  EXPECT_EQ(without.find("fit method"), std::string::npos);
+
+  plain.options.fit_method = FIT_METHOD_SIMPLEX_LM;
+  ASSERT_TRUE(write(plain).ok());
+  const std::string with = slurp("state.ini");
+  const size_t axis = with.find("y-axis log  ");
+  ASSERT_NE(axis, std::string::npos);
+  EXPECT_EQ(with.compare(with.find('\n', axis) + 1, 14, "fit method  2\n"), 0) << with;
+  Workspace again;
+  ASSERT_TRUE(read(again).ok());
+  EXPECT_EQ(again.options.fit_method, FIT_METHOD_SIMPLEX_LM);
+  ASSERT_TRUE(write(again).ok());
+  EXPECT_EQ(slurp("state.ini"), with);
+
+  again.options.fit_method = FIT_METHOD_SIMPLEX;
+  ASSERT_TRUE(write(again).ok());
+  const std::string back = slurp("state.ini");
+  EXPECT_NE(back.find("fit method  0\n"), std::string::npos);
+  Workspace third;
+  ASSERT_TRUE(read(third).ok());
+  ASSERT_TRUE(write(third).ok());
+  EXPECT_EQ(slurp("state.ini"), back);
+}
+
 // A label typed as "//" and text is written after one blank; the comment read back
 // starts at that blank, so the label gains it once and is stable from then on.
 TEST_F(StateFile, TypedLabelGainsOneBlankOnce) {

@@ -450,15 +450,15 @@ TEST(PluginSearch, TheCurrentDirectoryComesFirst) {
   EXPECT_NE(provider.library().symbol("probe_init_calls"), nullptr);  // the copy, not gaussian5
 }
 
-TEST(PluginSearch, AnInstalledProgramLooksInLibQvexPlugins) {
+TEST(PluginSearch, AnInstalledProgramLooksInItsPluginFolder) {
   TempDir prefix;
   fs::create_directories(prefix.path() / "bin");
-  fs::create_directories(prefix.path() / "lib/qvex/plugins");
-  fs::copy_file(test_module_path("probe"), prefix.path() / "lib/qvex/plugins/mine.so");
+  fs::create_directories(prefix.path() / QVEX_PLUGIN_INSTALL_DIR);
+  fs::copy_file(test_module_path("probe"), prefix.path() / QVEX_PLUGIN_INSTALL_DIR "/mine.so");
   ScopedCwd cwd(prefix.path());  // not where the plug-in is
   const std::string program = (prefix.path() / "bin").string();
   EXPECT_EQ(fs::canonical(find_plugin("mine.so", program)),
-            fs::canonical(prefix.path() / "lib/qvex/plugins/mine.so"));
+            fs::canonical(prefix.path() / QVEX_PLUGIN_INSTALL_DIR "/mine.so"));
   Workspace ws;
   PluginProvider provider(program);
   EXPECT_TRUE(provider.load(ws, "mine.so").ok());

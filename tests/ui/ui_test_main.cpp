@@ -1,12 +1,23 @@
-// The window tests run on Qt's offscreen platform, in the "C" numeric locale as the program does.
-#include <QApplication>
-
+// The widget tests run on Qt's offscreen platform, under one QApplication, unless a display is asked for.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <clocale>
+#include <cstdio>
+
+namespace {
+
+// The offscreen platform warns about window features it lacks; nothing else is dropped.
+void quiet_offscreen(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.startsWith("This plugin does not support")) return;
+  std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(quiet_offscreen);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   ::testing::InitGoogleTest(&argc, argv);

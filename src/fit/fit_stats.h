@@ -1,0 +1,61 @@
+// Fit statistics at the best point: standard errors, confidence intervals, correlations, chi-square, R².
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "workspace/workspace.h"
+
+namespace qvex {
+
+inline constexpr const char* kNoteAbsoluteObjective =
+    "no standard errors for the absolute-difference objective";
+inline constexpr const char* kNoteAborted = "no statistics: the fit was aborted";
+inline constexpr const char* kNoteStopped =
+    "no statistics: the fit function failed or the fit was aborted while they were computed";
+inline constexpr const char* kNoteOutsideLimits =
+    "no statistics: the best point lies outside the parameter limits";
+// Condition number (largest over smallest singular value of the Jacobian with
+// its columns scaled to unit length) above which the standard errors would be
+// mostly noise of the finite differences.
+inline constexpr double kIllConditioned = 1e8;
+// The confidence level of the intervals.
+inline constexpr double kConfidence = 0.95;
+
+// One varied parameter.
+struct ParameterStatistics {
+  int number = 0;  // parameter number, 1..nparams
+  double value = 0.0;
+  std::optional<double> error;                      // standard error
+  std::optional<std::pair<double, double>> interval;  // 95% confidence interval
+};
+
+struct FitStatistics {
+  int32_t points = 0;  // points the objective uses
+  int32_t dof = 0;     // points - varied parameters
+  std::optional<double> chi_square;
+  std::optional<double> reduced_chi_square;
+  std::optional<double> r_squared;
+  std::vector<ParameterStatistics> parameters;  // in parameter order
+  // correlation[i][j] between parameters[i] and parameters[j]
+  std::vector<std::vector<std::optional<double>>> correlation;
+  std::vector<std::string> notes;  // why lines are missing, in the order found
+};
+
+// The statistics of the marked parameters at the current trial point (the best
+// point of a finished fit, marks still set), from a central-difference Jacobian
+// of the objective's residuals evaluated through `provider`. The trial point,
+// the fit column and the abort flag are as before afterwards; only the fit
+// function itself may keep something of the extra calls. The masks must be those
+// the fit used. After an abort (the abort flag set) nothing is evaluated: the
+// result holds kNoteAborted only.
+FitStatistics fit_statistics(Workspace& ws, FitProvider& provider);
+
+// The two-sided quantile t with P(|T| <= t) = level for Student's t with `dof`
+// degrees of freedom (level 0.95 gives 12.706 for 1, 1.960 in the limit).
+double student_t_quantile(double level, int32_t dof);
+
+}  // namespace qvex

@@ -1,0 +1,68 @@
+#include "interp/name_table.h"
+
+#include "interp/errors.h"
+#include "interp/name_code.h"
+#include "interp/storage.h"
+#include "interp/token_codes.h"
+
+namespace qvex::interp {
+namespace {
+
+bool has_zero_byte(uint32_t code) {
+  for (int b = 0; b < 4; ++b)
+    if (((code >> (8 * b)) & 0xFFu) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+NameTable::NameTable() {
+  for (const auto& k : kKeywords) add_fixed(k.word);
+}
+
+uint32_t NameTable::free_code(uint32_t from) const {
+  uint32_t code = from;
+  while (code == kSentinelNameCode || has_zero_byte(code) || by_code_.count(code) != 0) ++code;
+  return code;
+}
+
+uint32_t NameTable::intern(std::string_view spelling) {
+  if (auto it = by_spelling_.find(spelling); it != by_spelling_.end()) return it->second;
+  const uint32_t code = free_code(name_code(spelling));
+  try {
+    const std::string& kept = spellings_.emplace_back(spelling);
+    by_spelling_.emplace(kept, code);
+    by_code_.emplace(code, &kept);
+  } catch (const std::bad_alloc&) {
+    raise_error(ErrorCode::kOutOfMemory);
+  }
+  return code;
+}
+
+uint32_t NameTable::find(std::string_view spelling) const {
+  auto it = by_spelling_.find(spelling);
+  return it == by_spelling_.end() ? 0 : it->second;
+}
+
+const std::string* NameTable::spelling(uint32_t code) const {
+  auto it = by_code_.find(code);
+  return it == by_code_.end() ? nullptr : it->second;
+}
+
+uint32_t NameTable::add_fixed(std::string_view spelling) {
+  const uint32_t code = intern(spelling);
+  fixed_count_ = spellings_.size();
+  return code;
+}
+
+void NameTable::clear() {
+  while (spellings_.size() > fixed_count_) {
+    const std::string& last = spellings_.back();
+    auto it = by_spelling_.find(last);
+    by_code_.erase(it->second);
+    by_spelling_.erase(it);
+    spellings_.pop_back();
+  }
+}
+
+}  // namespace qvex::interp

@@ -1,0 +1,34 @@
+#include "ui/dialogs/clone_multiplier_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace qvex {
+
+CloneMultiplierDialog::CloneMultiplierDialog(int max, QWidget* parent)
+    : QDialog(parent), number_(new QSpinBox(this)) {
+  setWindowTitle("Enter Clone Muliplier");
+  number_->setRange(1, std::max(1, max));
+  number_->setValue(1);
+
+  auto* fields = new QFormLayout;
+  fields->addRow("Number", number_);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Ok)->setText("OK");
+  buttons->button(QDialogButtonBox::Cancel)->setText("Cancel");
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(fields);
+  layout->addWidget(buttons);
+  number_->setFocus();
+}
+
+int CloneMultiplierDialog::multiplier() const { return number_->value(); }
+
+}  // namespace qvex

@@ -1,0 +1,57 @@
+// Configuration: the notebook of fit, display and colour settings.
+#pragma once
+
+#include <QDialog>
+
+#include "session/dialog_rules.h"
+
+class QCheckBox;
+class QLineEdit;
+class QTabWidget;
+
+namespace qvex {
+
+class ColourSpinBox;
+
+// Three pages, Fit, Display and Colours, each with its status line; OK and Cancel.
+// form() gives the fields as they stand; storing them is the caller's (store_config).
+class ConfigurationDialog : public QDialog {
+  Q_OBJECT
+ public:
+  ConfigurationDialog(const ConfigForm& form, QWidget* parent);
+  ConfigForm form() const;
+
+  QTabWidget* tabs() const { return tabs_; }
+  QLineEdit* status_update() const { return status_update_; }
+  QLineEdit* graph_update() const { return graph_update_; }
+  QLineEdit* max_iterations() const { return max_iterations_; }
+  QLineEdit* tolerance() const { return tolerance_; }
+  QCheckBox* x_axis_log() const { return x_axis_log_; }
+  QCheckBox* y_axis_log() const { return y_axis_log_; }
+  QCheckBox* data_connect() const { return data_connect_; }
+  QCheckBox* fit_connect() const { return fit_connect_; }
+  ColourSpinBox* data_colour() const { return data_colour_; }
+  ColourSpinBox* fit_include_colour() const { return fit_include_colour_; }
+  ColourSpinBox* fit_exclude_colour() const { return fit_exclude_colour_; }
+
+ private:
+  QWidget* fit_page(const ConfigForm& form);
+  QWidget* display_page(const ConfigForm& form);
+  QWidget* colours_page(const ConfigForm& form);
+
+  ConfigForm form_;
+  QTabWidget* tabs_;
+  QLineEdit* status_update_ = nullptr;
+  QLineEdit* graph_update_ = nullptr;
+  QLineEdit* max_iterations_ = nullptr;
+  QLineEdit* tolerance_ = nullptr;
+  QCheckBox* x_axis_log_ = nullptr;
+  QCheckBox* y_axis_log_ = nullptr;
+  QCheckBox* data_connect_ = nullptr;
+  QCheckBox* fit_connect_ = nullptr;
+  ColourSpinBox* data_colour_ = nullptr;
+  ColourSpinBox* fit_include_colour_ = nullptr;
+  ColourSpinBox* fit_exclude_colour_ = nullptr;
+};
+
+}  // namespace qvex

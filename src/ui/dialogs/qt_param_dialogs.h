@@ -1,0 +1,27 @@
+// The Param menu's dialogs shown modally over the main window, for the session's commands.
+#pragma once
+
+#include "session/param_commands.h"
+
+class QWidget;
+
+namespace qvex {
+
+class QtParamDialogs : public ParamDialogs {
+ public:
+  explicit QtParamDialogs(QWidget* parent) : parent_(parent) {}
+  std::optional<std::vector<int>> choose_params(const Workspace& ws) override;
+  std::optional<int> clone_multiplier(int max) override;
+  std::optional<AddParamForm> add_param(const AddParamForm& form) override;
+
+ private:
+  QWidget* parent_;
+};
+
+// Configuration notebook: stores the fields on OK; true when OK closed it. The
+// caller auto-scales, resets the zoom history and redraws whichever button was used.
+bool run_configuration(QWidget* parent, Workspace& ws);
+// Chi Square Options: stores the choice on OK; true when OK closed it.
+bool run_chi_square_options(QWidget* parent, Workspace& ws);
+
+}  // namespace qvex

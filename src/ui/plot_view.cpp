@@ -1,0 +1,262 @@
+#include "ui/plot_view.h"
+
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <mutex>
+
+#include "session/plot_interaction.h"
+#include "ui/dialogs/display_limits_dialog.h"
+#include "ui/plan_painter.h"
+#include "workspace/workspace.h"
+
+namespace qvex {
+
+namespace {
+
+ScrollAction scroll_action_of(int action) {
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+      return ScrollAction::kLineBack;
+    case QAbstractSlider::SliderSingleStepAdd:
+      return ScrollAction::kLineForward;
+    case QAbstractSlider::SliderPageStepSub:
+      return ScrollAction::kPageBack;
+    case QAbstractSlider::SliderPageStepAdd:
+      return ScrollAction::kPageForward;
+    case QAbstractSlider::SliderMove:
+      return ScrollAction::kSliderTrack;
+    default:
+      return ScrollAction::kOther;
+  }
+}
+
+void apply(QScrollBar* bar, const ScrollBarSetting& s) {
+  bar->setRange(0, s.maximum);
+  bar->setPageStep(s.thumb);
+  bar->setSingleStep(100);
+  bar->setSliderPosition(s.position);
+}
+
+}  // namespace
+
+PlotView::PlotView(Workspace& ws, QWidget* parent) : QAbstractScrollArea(parent), ws_(ws) {
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setFrameShape(QFrame::NoFrame);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  viewport()->setAutoFillBackground(false);
+  for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+    bar->setRange(0, 1);
+    bar->setPageStep(10000);
+  }
+  connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
+          [this](int action) { scroll_action(false, action); });
+  connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+          [this](int action) { scroll_action(true, action); });
+  connect(horizontalScrollBar(), &QAbstractSlider::sliderReleased, this,
+          [this] { scroll_action(false, -1); });
+  connect(verticalScrollBar(), &QAbstractSlider::sliderReleased, this,
+          [this] { scroll_action(true, -1); });
+}
+
+ClientSize PlotView::client() const {
+  return {viewport()->width(), viewport()->height()};
+}
+
+DevPoint PlotView::device_point(const QPoint& pos) const {
+  return {pos.x(), device_y(pos.y(), viewport()->height())};
+}
+
+void PlotView::set_title(const std::string& text) {
+  window()->setWindowTitle(QString::fromStdString(text));
+}
+
+void PlotView::report(const Status& s) {
+  if (!s.ok()) ws_.frontend().show_message(s.message);
+}
+
+// ---- painting ----
+
+void PlotView::redraw(bool with_title) {
+  plot_dirty_ = true;
+  viewport()->update();
+  if (with_title) set_title(format_window_title(ws_.error_value));
+}
+
+void PlotView::post_update(bool rescale) {
+  if (rescale) pending_rescale_.store(true);
+  if (pending_.exchange(true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        pending_.store(false);
+        if (pending_rescale_.exchange(false)) rescale_y();
+        redraw(true);
+      },
+      Qt::QueuedConnection);
+}
+
+void PlotView::render_plot() {
+  plot_dirty_ = false;
+  ++render_count_;
+  const QSize size = viewport()->size();
+  if (frame_.size() != size) frame_ = QImage(size, QImage::Format_RGB32);
+  DrawPlan plan;
+  Status s;
+  {
+    std::lock_guard<std::mutex> guard(ws_.shown_fit_lock);
+    s = build_paint_plan(ws_, transform_, plan);
+  }
+  paint_plan(frame_, plan);
+  interaction_.repainted();
+  if (s.ok()) {
+    paint_errors_.clear();
+    return;
+  }
+  // shown once for the view it failed in, after this paint (not from inside it)
+  if (!paint_errors_.should_show(s, transform_)) return;
+  QTimer::singleShot(0, this, [this, message = s.message] { ws_.frontend().show_message(message); });
+}
+
+void PlotView::paintEvent(QPaintEvent*) {
+  if (plot_dirty_ || frame_.size() != viewport()->size()) render_plot();
+  QPainter painter(viewport());
+  painter.drawImage(0, 0, frame_);
+}
+
+void PlotView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  fit_device_box(transform_, client());
+  update_scroll_bars();
+  redraw(false);
+}
+
+// ---- mouse ----
+
+void PlotView::mousePressEvent(QMouseEvent* event) {
+  const DevPoint at = device_point(event->position().toPoint());
+  if (event->button() == Qt::LeftButton) {
+    if (!window()->isActiveWindow()) {
+      window()->activateWindow();
+      return;
+    }
+    button1_down(interaction_);
+    mouseMoveEvent(event);
+    return;
+  }
+  if (event->button() == Qt::RightButton) {
+    if (plot_dirty_) render_plot();  // the outline goes over the plot as shown
+    XorOverlay overlay(frame_);
+    button2_down(interaction_, overlay, at);
+    viewport()->update();
+  }
+}
+
+void PlotView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) button1_up(interaction_);
+  if (event->button() == Qt::RightButton && interaction_.box_dragging) {
+    if (plot_dirty_) render_plot();
+    XorOverlay overlay(frame_);
+    button2_up(interaction_, overlay, device_point(event->position().toPoint()), client());
+    viewport()->update();
+  }
+}
+
+void PlotView::mouseMoveEvent(QMouseEvent* event) {
+  if (!interaction_.tracking && !interaction_.box_dragging) return;
+  if (plot_dirty_) render_plot();
+  XorOverlay overlay(frame_);
+  const auto title = mouse_move(ws_, transform_, interaction_, overlay,
+                                device_point(event->position().toPoint()), client());
+  if (title) set_title(*title);
+  viewport()->update();
+}
+
+// ---- view commands ----
+
+void PlotView::update_scroll_bars() {
+  const auto settings = scroll_bar_settings(ws_);
+  if (!settings) return;
+  setting_bars_ = true;
+  apply(horizontalScrollBar(), settings->horizontal);
+  apply(verticalScrollBar(), settings->vertical);
+  setting_bars_ = false;
+}
+
+void PlotView::view_changed() {
+  update_scroll_bars();
+  redraw(true);
+}
+
+void PlotView::scroll_action(bool vertical, int action) {
+  if (setting_bars_) return;
+  QScrollBar* bar = vertical ? verticalScrollBar() : horizontalScrollBar();
+  const ScrollAction a = action < 0 ? ScrollAction::kSliderRelease : scroll_action_of(action);
+  const bool applied = vertical ? scroll_vertical(ws_, transform_, interaction_, a, bar->sliderPosition())
+                                : scroll_horizontal(ws_, transform_, interaction_, a, bar->sliderPosition());
+  if (applied) {
+    view_changed();
+    return;
+  }
+  update_scroll_bars();  // an ignored step leaves the bar where the view is
+}
+
+void PlotView::data_loaded() {
+  Status s = auto_scale_at_load(ws_, transform_);
+  if (!s.ok()) {
+    report(s);
+    return;
+  }
+  view_changed();
+}
+
+void PlotView::rescale_y() {
+  if (!ws_.data) return;
+  Status s = qvex::rescale_y(ws_, transform_);
+  if (!s.ok()) report(s);
+}
+
+void PlotView::box_zoom() {
+  Status s = qvex::box_zoom(ws_, transform_, interaction_);
+  if (!s.ok()) return report(s);
+  view_changed();
+}
+
+void PlotView::undo_zoom() {
+  Status s = qvex::undo_zoom(ws_, transform_);
+  if (!s.ok()) return report(s);
+  view_changed();
+}
+
+bool PlotView::undo_zoom_enabled() const { return qvex::undo_zoom_enabled(ws_); }
+
+void PlotView::enter_limits() {
+  DisplayLimitsDialog dialog(display_limit_fields(ws_.view), this);
+  if (dialog.exec() == QDialog::Accepted) accept_display_limits(ws_, dialog.fields());
+  show_view(ws_, transform_);
+  view_changed();
+}
+
+void PlotView::auto_scale() {
+  Status s = auto_scale_command(ws_, transform_);
+  if (!s.ok()) return report(s);
+  view_changed();
+}
+
+void PlotView::exclude_region() { report(add_region_from_box(ws_, transform_, interaction_, false)); }
+void PlotView::include_region() { report(add_region_from_box(ws_, transform_, interaction_, true)); }
+void PlotView::remove_last_region() { remove_last_region_command(ws_, interaction_); }
+void PlotView::remove_all_regions() { remove_all_regions_command(ws_, interaction_); }
+
+void PlotView::show_regions() {
+  if (plot_dirty_) render_plot();
+  XorOverlay overlay(frame_);
+  qvex::show_regions(ws_, transform_, interaction_, overlay);
+  viewport()->update();
+}
+
+}  // namespace qvex
