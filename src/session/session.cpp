@@ -13,6 +13,7 @@
 #include "persist/reports.h"
 #include "persist/state_file.h"
 #include "persist/window_settings.h"
+#include "session/view_commands.h"
 #include "workspace/data_file.h"
 
 namespace qvex {
@@ -51,12 +52,7 @@ int message_lines(const RingItem& list) { return count_items(list.lines.head());
 
 }  // namespace
 
-std::string window_title(double error_value) {
-  if (error_value == 0.0) return kProgramTitle;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "  error = %g", error_value);
-  return std::string(kProgramTitle) + buf;
-}
+std::string window_title(double error_value) { return format_window_title(error_value); }
 
 std::string state_file_from_args(const std::vector<std::string>& args) {
   return args.size() == 1 ? args.front() : std::string(kDefaultStateFile);
@@ -247,13 +243,7 @@ Status Session::new_data_file(const std::string* chosen) {
   return result;
 }
 
-void Session::reset_zoom_history() {
-  char buf[160];
-  const ViewLimits& e = ws_.extent;
-  std::snprintf(buf, sizeof buf, "%g %g %g %g", e.xmin, e.xmax, e.ymin, e.ymax);
-  ws_.zoom_history.clear();
-  show_failure(ws_.zoom_history.ring_add_item(buf));
-}
+void Session::reset_zoom_history() { qvex::reset_zoom_history(ws_); }
 
 Status Session::file_report(ReportKind kind, const std::string& chosen) {
   if (fit_running()) return refused_while_fitting();

@@ -9,10 +9,15 @@
 #include <QMenuBar>
 #include <QScreen>
 
+#include "session/param_commands.h"
 #include "session/placement.h"
 #include "session/session.h"
 #include "ui/dialogs/edit_function_window.h"
+#include "ui/dialogs/edit_parameter_dialog.h"
+#include "ui/dialogs/fitting_status_dialog.h"
 #include "ui/dialogs/information_window.h"
+#include "ui/dialogs/qt_param_dialogs.h"
+#include "ui/plot_view.h"
 #include "ui/qt_frontend.h"
 
 namespace qvex::ui {
@@ -70,13 +75,8 @@ std::optional<std::string> file_dialog(QWidget* parent, const MainWindow::FileRe
 MainWindow::MainWindow(Session& session, QtFrontend& frontend, QWidget* parent)
     : QMainWindow(parent), session_(session), frontend_(frontend),
       menu_state_(initial_menu_state()) {
-  auto* placeholder = new QWidget(this);
-  placeholder->setObjectName("plot placeholder");
-  placeholder->setAutoFillBackground(true);
-  QPalette palette = placeholder->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  placeholder->setPalette(palette);
-  setCentralWidget(placeholder);
+  plot_ = new PlotView(session_.workspace(), this);
+  setCentralWidget(plot_);
 
   choose_file_ = [this](const FileRequest& r) { return file_dialog(this, r); };
   show_text_ = [this](const TextList& lines) {
@@ -89,12 +89,7 @@ MainWindow::MainWindow(Session& session, QtFrontend& frontend, QWidget* parent)
     return window.take_result();
   };
 
-  QtFrontend::Handlers& h = frontend_.handlers();
-  h.redraw = [this](bool with_title, double error) { redraw(with_title, error); };
-  h.data_loaded = [this] {
-    session_.reset_zoom_history();
-    redraw(true, session_.workspace().error_value);
-  };
+  wire_plot_and_dialogs();
   build_menus();
   refresh_title(0.0);
 }
@@ -102,7 +97,44 @@ MainWindow::MainWindow(Session& session, QtFrontend& frontend, QWidget* parent)
 MainWindow::~MainWindow() {
   QtFrontend::Handlers& h = frontend_.handlers();
   h.redraw = nullptr;
+  h.rescale_y = nullptr;
   h.data_loaded = nullptr;
+  h.status = nullptr;
+}
+
+// The core reaches the plot and the status window through the frontend; the
+// Scale menu and the regions are the plot's, the Param menu the dialogs'.
+void MainWindow::wire_plot_and_dialogs() {
+  QtFrontend::Handlers& h = frontend_.handlers();
+  h.redraw = [this](bool with_title, double error) { redraw(with_title, error); };
+  h.rescale_y = [this] { plot_->rescale_y(); };
+  h.data_loaded = [this] { plot_->data_loaded(); };
+  h.status = [this](const StatusUpdate& u) {
+    if (status_dialog_)
+      status_dialog_->show_status(u.iterations, u.best, u.worst,
+                                  QString::fromStdString(u.param_text));
+  };
+
+  set_command(kCmdBoxZoom, [this] { plot_->box_zoom(); });
+  set_command(kCmdUndoZoom, [this] { plot_->undo_zoom(); });
+  set_command(kCmdEnterLimits, [this] { plot_->enter_limits(); });
+  set_command(kCmdAutoScale, [this] { plot_->auto_scale(); });
+  set_command(kCmdExcludeRegion, [this] { plot_->exclude_region(); });
+  set_command(kCmdIncludeRegion, [this] { plot_->include_region(); });
+  set_command(kCmdRemoveLastRegion, [this] { plot_->remove_last_region(); });
+  set_command(kCmdRemoveAllRegions, [this] { plot_->remove_all_regions(); });
+  set_command(kCmdShowRegions, [this] { plot_->show_regions(); });
+
+  param_dialogs_ = std::make_unique<QtParamDialogs>(this);
+  Workspace& ws = session_.workspace();
+  set_command(kCmdMark, [this, &ws] { mark_command(ws, *param_dialogs_); });
+  set_command(kCmdDeleteParams, [this, &ws] { delete_command(ws, *param_dialogs_); });
+  set_command(kCmdCloneParams, [this, &ws] { clone_command(ws, *param_dialogs_); });
+  set_command(kCmdAddParam, [this, &ws] { add_command(ws, *param_dialogs_); });
+  set_command(kCmdEditParams, [this] { edit_parameters(); });
+  set_command(kCmdConfig, [this] { configuration(); });
+  set_command(kCmdChiSquare, [this, &ws] { run_chi_square_options(this, ws); });
+  set_command(kCmdStatus, [this] { fitting_status(); });
 }
 
 // ---- menus ----
@@ -162,17 +194,17 @@ QMenu* MainWindow::menu(int id) const {
 
 // ---- plot, title and placement ----
 
-void MainWindow::set_plot_widget(QWidget* widget) { setCentralWidget(widget); }
-
 QWidget* MainWindow::plot_widget() const { return centralWidget(); }
 
 void MainWindow::refresh_title(double error_value) {
   setWindowTitle(QString::fromStdString(window_title(error_value)));
 }
 
+// The title takes the error the frontend handed over, never the workspace's,
+// which a running fit keeps writing.
 void MainWindow::redraw(bool with_title, double error_value) {
+  plot_->redraw(false);
   if (with_title) refresh_title(error_value);
-  if (QWidget* plot = plot_widget()) plot->update();
 }
 
 // While a fit runs the worker owns error_value and redraws by itself.
@@ -227,10 +259,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::set_command(int id, std::function<void()> run) { commands_[id] = std::move(run); }
 
-void MainWindow::set_box_provider(std::function<const PlotRect*()> provider) {
-  box_provider_ = std::move(provider);
-}
-
 void MainWindow::not_available(int id) {
   const MenuEntry* e = find_menu_entry(id);
   frontend_.show_message((e ? plain_text(e->text) : std::string("This command")) +
@@ -275,16 +303,6 @@ void MainWindow::run_command(int id) {
     case kCmdAutoScaleY:
       session_.toggle_auto_scale_y();
       return;
-    case kCmdExcludeRegion:
-      return add_region(false);
-    case kCmdIncludeRegion:
-      return add_region(true);
-    case kCmdRemoveLastRegion:
-      session_.remove_last_region();
-      return redraw_after_command();
-    case kCmdRemoveAllRegions:
-      session_.remove_all_regions();
-      return redraw_after_command();
     case kCmdLoadSource:
       return load_source();
     case kCmdSaveSource:
@@ -309,8 +327,7 @@ void MainWindow::run_command(int id) {
       session_.set_residual_type(OBJ_SUM_ABS_DIFF);
       return;
     default:
-      // Help, Config, Status, Chi Square, the parameter dialogs, the Scale
-      // menu and Show Regions are wired in with set_command where they are built.
+      // Help is wired in with set_command where it is built.
       return not_available(id);
   }
 }
@@ -387,9 +404,32 @@ void MainWindow::load_plugin() {
     session_.load_plugin(*chosen);
 }
 
-void MainWindow::add_region(bool include) {
-  session_.add_region(box_provider_ ? box_provider_() : nullptr, include);
-  redraw_after_command();
+// Afterwards, whatever button closed it: the whole data, a fresh zoom history, a redraw.
+void MainWindow::configuration() {
+  run_configuration(this, session_.workspace());
+  plot_->data_loaded();
+}
+
+// Modal over the window; the fit fills it every param_update iterations through
+// the frontend, with copies of what it shows. Cancel closes it, the fit goes on.
+void MainWindow::fitting_status() {
+  if (!session_.fit_running()) fill_status_values(session_.workspace());
+  FittingStatusDialog dialog(QString::fromStdString(frontend_.last_message()), this);
+  status_dialog_ = &dialog;
+  frontend_.set_status_window_open(true);
+  dialog.exec();
+  frontend_.set_status_window_open(false);
+  status_dialog_ = nullptr;
+}
+
+// Edit Parameter: unmark, then the modeless window on its own evaluator.
+void MainWindow::edit_parameters() {
+  if (session_.fit_running()) return;
+  unmark_all(session_.workspace());
+  if (edit_dialog_ == nullptr) {
+    edit_dialog_ = new EditParameterDialog(session_, this);
+  }
+  edit_dialog_->open_editor();
 }
 
 }  // namespace qvex::ui

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,10 @@ class QAction;
 class QMenu;
 
 namespace qvex {
+class EditParameterDialog;
+class FittingStatusDialog;
+class PlotView;
+class QtParamDialogs;
 class Session;
 struct PlotRect;
 namespace ui {
@@ -22,13 +27,15 @@ namespace ui {
 class QtFrontend;
 
 // Every command goes through the Session; the window only asks for file names
-// and shows texts. The menu is built from menu_entries() and the enabling
-// rules are applied each time a menu is about to open.
+// and shows texts and dialogs. The menu is built from menu_entries() and the
+// enabling rules are applied each time a menu is about to open.
 //
-// The plot view plugs in with set_plot_widget; until then the client area is a
-// white placeholder. Redraws from the core reach plot_widget()->update().
-// Commands whose dialogs or views live elsewhere show "<item> is not available
-// yet" until they are wired in with set_command.
+// The client area is the PlotView, which also carries out the Scale menu and
+// the region commands; the core's redraws, rescales and data loads reach it
+// through the frontend. The parameter dialogs, Configuration, Chi Square
+// Options and Fitting Status open over the window. A command whose view is not
+// built yet (Help) shows "<item> is not available yet" until it is wired in
+// with set_command.
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
@@ -47,8 +54,8 @@ class MainWindow : public QMainWindow {
   MainWindow(Session& session, QtFrontend& frontend, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // The plot view takes the client area (the window owns it from then on).
-  void set_plot_widget(QWidget* widget);
+  // The plot view in the client area.
+  PlotView* plot_view() const { return plot_; }
   QWidget* plot_widget() const;
 
   // Replaces the behaviour of a command (a dialog built elsewhere, or a test's).
@@ -56,9 +63,6 @@ class MainWindow : public QMainWindow {
   // Runs a command as its menu item does.
   void run_command(int id);
 
-  // The drawn box that Exclude and Include Region turn into a region; none
-  // until the plot view provides one.
-  void set_box_provider(std::function<const PlotRect*()> provider);
   // What the file dialogs, the Information and the Edit Function windows are
   // (QFileDialog and the windows of dialogs/ unless replaced, as tests do).
   void set_file_chooser(FileChooser chooser) { choose_file_ = std::move(chooser); }
@@ -102,7 +106,10 @@ class MainWindow : public QMainWindow {
   void save_source();
   void load_source();
   void load_plugin();
-  void add_region(bool include);
+  void wire_plot_and_dialogs();
+  void configuration();
+  void fitting_status();
+  void edit_parameters();
 
   Session& session_;
   QtFrontend& frontend_;
@@ -110,7 +117,10 @@ class MainWindow : public QMainWindow {
   std::map<int, QMenu*> menus_;
   std::map<int, std::function<void()>> commands_;
   MenuState menu_state_;
-  std::function<const PlotRect*()> box_provider_;
+  PlotView* plot_ = nullptr;
+  std::unique_ptr<QtParamDialogs> param_dialogs_;
+  EditParameterDialog* edit_dialog_ = nullptr;  // made at its first opening
+  FittingStatusDialog* status_dialog_ = nullptr;  // while it is open
   FileChooser choose_file_;
   TextViewer show_text_;
   TextEditor edit_text_;

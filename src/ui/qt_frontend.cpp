@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "fit/fit_run.h"
+#include "session/message_lines.h"
 #include "ui/dialogs/confirm_box.h"
 #include "ui/dialogs/message_box.h"
 #include "workspace/workspace.h"
@@ -111,7 +112,16 @@ bool QtFrontend::wait_for_answer(bool is_confirm, const std::string& text) {
   return q->answered && q->answer;
 }
 
+std::string QtFrontend::last_message() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return last_message_;
+}
+
 void QtFrontend::show_message_box(const std::string& text) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    last_message_ = text.substr(0, kMessageBufferChars);
+  }
   if (handlers_.message) return handlers_.message(text);
   QApplication::beep();
   MessageBox box(text, dialog_parent_);

@@ -68,6 +68,10 @@ class QtFrontend : public QObject, public Frontend {
   void set_dialog_parent(QWidget* parent) { dialog_parent_ = parent; }
   Handlers& handlers() { return handlers_; }
 
+  // The text of the last message shown (at most 255 characters), which the
+  // Fitting Status window starts with.
+  std::string last_message() const;
+
   // Whether the Fitting Status window is open; the window sets it.
   void set_status_window_open(bool open) { status_open_.store(open); }
 
@@ -114,6 +118,7 @@ class QtFrontend : public QObject, public Frontend {
   mutable std::mutex mutex_;  // guards every member below
   std::condition_variable answered_;
   bool closing_ = false;
+  std::string last_message_;
   bool wake_pending_ = false;
   bool redraw_pending_ = false;
   bool redraw_title_ = false;

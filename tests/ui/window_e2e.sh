@@ -88,18 +88,11 @@ sleep 0.5
 xdotool key alt+p
 sleep 0.3
 xdotool key m
-marked=yes
 name=$(active_other_than "$main_id") || fail "Param, Mark opened no window"
-if [ "$name" = "Message" ]; then
-  # the Mark dialog is not in this build: the fit will be refused
-  marked=no
-  echo "note: Param, Mark is not available in this build; checking the refused fit instead"
-  xdotool key Return
-else
-  xdotool key ctrl+a
-  sleep 0.2
-  xdotool key Return
-fi
+[ "$name" = "Message" ] && fail "Param, Mark showed a message instead of the parameter list"
+xdotool key ctrl+a
+sleep 0.2
+xdotool key Return
 sleep 0.5
 xdotool windowactivate --sync "$main_id" 2>/dev/null
 
@@ -130,15 +123,10 @@ values() { awk '/^parameter [0-9]+ /{ print $2, $3 }' "$1"; }
 grep -q '^fit tolerance  1\.000000e-10$' "$state" || fail "the tolerance is not written in the C locale"
 grep -q '^parameter 1  ' "$state" || fail "the state lost its parameters"
 if grep -q '^parameter [0-9]*  [-0-9.e+]*,' "$state"; then fail "a parameter has a decimal comma"; fi
-if [ "$marked" = yes ]; then
-  if diff <(values "$work/original.ini") <(values "$state") >/dev/null; then
-    fail "the state file does not hold fitted values"
-  fi
-  echo "fitted values written back:"
-  grep '^parameter ' "$state"
-else
-  diff <(values "$work/original.ini") <(values "$state") >/dev/null ||
-    fail "the values changed although nothing was fitted"
+if diff <(values "$work/original.ini") <(values "$state") >/dev/null; then
+  fail "the state file does not hold fitted values"
 fi
+echo "fitted values written back:"
+grep '^parameter ' "$state"
 echo "screenshots: $out/qvex_e2e_fit_done.png $out/qvex_e2e_after_fit.png"
 echo "PASS"
