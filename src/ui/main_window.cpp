@@ -106,6 +106,7 @@ MainWindow::~MainWindow() {
 // Scale menu and the regions are the plot's, the Param menu the dialogs'.
 void MainWindow::wire_plot_and_dialogs() {
   QtFrontend::Handlers& h = frontend_.handlers();
+  plot_->set_title_error([this] { return frontend_.shown_error(); });
   h.redraw = [this](bool with_title, double error) { redraw(with_title, error); };
   h.rescale_y = [this] { plot_->rescale_y(); };
   h.data_loaded = [this] { plot_->data_loaded(); };
@@ -210,7 +211,7 @@ void MainWindow::redraw(bool with_title, double error_value) {
 // While a fit runs the worker owns error_value and redraws by itself.
 void MainWindow::redraw_after_command() {
   if (session_.fit_running()) return;
-  redraw(true, session_.workspace().error_value);
+  frontend_.redraw(true);
 }
 
 int MainWindow::screen_height() const {

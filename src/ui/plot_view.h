@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "session/draw_plan.h"
@@ -34,6 +35,11 @@ class PlotView : public QAbstractScrollArea {
   // before it. Requests coalesce: while one is pending, more add nothing, so a
   // fit that redraws faster than the window paints never queues paints up.
   void post_update(bool rescale);
+  // Where the title's error comes from: the workspace's error_value unless the
+  // window gives a source that a running fit does not write (the error the
+  // fit handed over with its last redraw).
+  void set_title_error(std::function<double()> source) { title_error_ = std::move(source); }
+
   // Whether a posted update has not run yet (for tests and the benchmark).
   bool update_pending() const { return pending_.load(); }
   // How many times the plot was drawn anew (each a repaint of the whole plot).
@@ -89,6 +95,7 @@ class PlotView : public QAbstractScrollArea {
   bool plot_dirty_ = true;
   int render_count_ = 0;
   bool setting_bars_ = false;
+  std::function<double()> title_error_;
   std::atomic<bool> pending_{false};
   std::atomic<bool> pending_rescale_{false};
 };

@@ -80,6 +80,7 @@ void QtFrontend::serve() {
     questions.swap(questions_);
   }
   if (rescale && handlers_.rescale_y) handlers_.rescale_y();
+  if (redraw) shown_error_.store(error);
   if (redraw && handlers_.redraw) handlers_.redraw(with_title, error);
   if (status && handlers_.status) handlers_.status(*status);
   for (const std::shared_ptr<Question>& q : questions) {
@@ -148,6 +149,7 @@ bool QtFrontend::confirm(const std::string& text) {
 void QtFrontend::redraw(bool with_title) {
   const double error = current_error();
   if (on_gui_thread()) {
+    shown_error_.store(error);
     if (handlers_.redraw) handlers_.redraw(with_title, error);
     return;
   }

@@ -68,6 +68,10 @@ class QtFrontend : public QObject, public Frontend {
   void set_dialog_parent(QWidget* parent) { dialog_parent_ = parent; }
   Handlers& handlers() { return handlers_; }
 
+  // The error value of the last redraw that came through (for the title of a
+  // redraw the window makes by itself, which must not read what a fit writes).
+  double shown_error() const { return shown_error_.load(); }
+
   // The text of the last message shown (at most 255 characters), which the
   // Fitting Status window starts with.
   std::string last_message() const;
@@ -114,6 +118,7 @@ class QtFrontend : public QObject, public Frontend {
   QSocketNotifier* notifier_ = nullptr;
   QPointer<QWidget> dialog_parent_;
   std::atomic<bool> status_open_{false};
+  std::atomic<double> shown_error_{0.0};
 
   mutable std::mutex mutex_;  // guards every member below
   std::condition_variable answered_;
