@@ -59,12 +59,16 @@ asan-check: deps $(ASAN_BUILD)/build.ninja
 	  ctest --output-on-failure -j $(JOBS)
 
 # Builds only the threaded test programs and runs each several times over, so a
-# race that shows only in some interleavings has more chances to be seen.
+# race that shows only in some interleavings has more chances to be seen. A
+# tests/<layer>/tsan.supp names system libraries whose own threads TSan cannot
+# follow (Qt's), never the program's code.
 tsan-check: deps $(TSAN_BUILD)/build.ninja
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(foreach t,$(TSAN_TESTS),$(lastword $(subst :, ,$(t))))
 	@set -e; for t in $(TSAN_TESTS); do \
 	  dir=$${t%%:*}; prog=$${t#*:}; echo "== $$prog under ThreadSanitizer"; \
-	  (cd $(TSAN_BUILD)/tests/$$dir && TSAN_OPTIONS=halt_on_error=1:abort_on_error=1 \
+	  opts=halt_on_error=1:abort_on_error=1; supp=$(CURDIR)/tests/$$dir/tsan.supp; \
+	  [ -f $$supp ] && opts=$$opts:suppressions=$$supp; \
+	  (cd $(TSAN_BUILD)/tests/$$dir && TSAN_OPTIONS=$$opts \
 	    ../../bin/$$prog --gtest_repeat=10 --gtest_brief=1); \
 	done
 
