@@ -59,16 +59,14 @@ asan-check: deps $(ASAN_BUILD)/build.ninja
 	  ctest --output-on-failure -j $(JOBS)
 
 # Builds only the threaded test programs and runs each several times over, so a
-# race that shows only in some interleavings has more chances to be seen. A
-# tests/<layer>/tsan.supp names system libraries whose own threads TSan cannot
+# race that shows only in some interleavings has more chances to be seen.
+# tests/tsan.supp names the system libraries whose own threads TSan cannot
 # follow (Qt's), never the program's code.
 tsan-check: deps $(TSAN_BUILD)/build.ninja
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(foreach t,$(TSAN_TESTS),$(lastword $(subst :, ,$(t))))
 	@set -e; for t in $(TSAN_TESTS); do \
 	  dir=$${t%%:*}; prog=$${t#*:}; echo "== $$prog under ThreadSanitizer"; \
-	  opts=halt_on_error=1:abort_on_error=1; supp=$(CURDIR)/tests/$$dir/tsan.supp; \
-	  [ -f $$supp ] && opts=$$opts:suppressions=$$supp; \
-	  (cd $(TSAN_BUILD)/tests/$$dir && TSAN_OPTIONS=$$opts \
+	  (cd $(TSAN_BUILD)/tests/$$dir && TSAN_OPTIONS=halt_on_error=1:abort_on_error=1:suppressions=$(abspath tests/tsan.supp) \
 	    ../../bin/$$prog --gtest_repeat=10 --gtest_brief=1); \
 	done
 
@@ -76,6 +74,7 @@ check: test asan-check tsan-check
 
 bench: build
 	@for b in $(BUILD)/bin/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	@for b in bench/*_bench.sh; do [ -x "$$b" ] && "$$b" $(BUILD); done; true
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)

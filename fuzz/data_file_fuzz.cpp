@@ -21,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     double sum = 0;
     for (double v : d->values) sum += v;
     if (d->npoints < 2 || d->ncols < 5) __builtin_trap();
+    if (d->values.size() != static_cast<size_t>(d->npoints) * static_cast<size_t>(d->ncols) ||
+        d->values.size() > qvex::kMaxDataCells)
+      __builtin_trap();
     (void)sum;
   } else if (status.message.empty()) {
     __builtin_trap();

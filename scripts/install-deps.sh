@@ -18,6 +18,7 @@ packages=(
   xdotool           # ... driven by the keyboard
   imagemagick       # ... and keeps a screenshot (import)
   locales           # the tests run the window under a German locale
+  gnuplot-nox       # runs the script qvex-fit --gnuplot writes
 )
 
 # The German locale the window's end-to-end test runs under (it writes 0,5 for

@@ -3,6 +3,7 @@
 
 examples/peaks/peaks.dat  five Gaussian peaks on a constant background
 examples/decay/decay.dat  an exponential decay
+examples/series/*.dat     a temperature scan: twelve decays whose constant falls slowly
 Noise is Gaussian, from a small linear congruential generator so the result does
 not depend on the Python version.
 """
@@ -57,6 +58,29 @@ def decay():
     write(os.path.join(ROOT, "decay", "decay.dat"), "# x y: exponential decay, noise sd 0.02", rows)
 
 
+def series():
+    # A decay measured at twelve temperatures: the decay constant falls and the
+    # amplitude drifts a little from one file to the next.
+    rng = Lcg(25122026)
+    folder = os.path.join(ROOT, "series")
+    names = []
+    for k in range(12):
+        temperature = 280 + 5 * k
+        amplitude = 10.0 - 0.15 * k
+        constant = 3.0 * math.exp(-0.04 * k)
+        rows = []
+        for i in range(201):
+            x = i * 0.05
+            rows.append((x, amplitude * math.exp(-x / constant) + 0.02 * rng.normal()))
+        name = "decay_%dK.dat" % temperature
+        names.append(name)
+        write(os.path.join(folder, name),
+              "# x y: exponential decay at %d K, noise sd 0.02" % temperature, rows)
+    with open(os.path.join(folder, "files.txt"), "w") as f:
+        f.write("".join(n + "\n" for n in names))
+
+
 if __name__ == "__main__":
     peaks()
     decay()
+    series()

@@ -54,6 +54,15 @@ const char* const kBatchUsage =
     "                        (FILE \"-\" writes any of these to standard output)\n"
     "  --save                write the state back to STATE\n"
     "  --save-as FILE        write the state to FILE instead (only there)\n"
+    "\n"
+    "Many data files (one table, a row per file; see below):\n"
+    "  --data FILE           fit FILE with the state's workspace; may be given many times\n"
+    "  --data-list LIST      fit every file named in LIST, one name a line (\"-\": stdin)\n"
+    "  --chain               start each fit from the previous file's result\n"
+    "  -j, --jobs N          fit N files at once in worker processes (0: one per processor)\n"
+    "  --table FILE          write the table to FILE instead of standard output\n"
+    "  --stats               statistics after the fit (with many files: E<i> columns)\n"
+    "\n"
     "  --check               report what is wrong with STATE (misspelt keys, values out of\n"
     "                        range, regions, limits, data file and fit function); no fit\n"
     "  --list-plugins        list the plug-ins found where a bare name is looked for\n"
@@ -63,7 +72,15 @@ const char* const kBatchUsage =
     "  --version             show the version and exit\n"
     "\n"
     "Prints \"iterations N\", \"error E\" and one line \"Pn value[<TAB>label]\" per parameter.\n"
-    "Exit status: 0 done, 1 a failure was reported, 2 bad usage.\n";
+    "Only the files named are written: --save writes STATE and --save-as FILE, nothing\n"
+    "else (not ./qvex.ini). A fit that fails prints no result, writes no report and\n"
+    "saves nothing.\n"
+    "On stderr it says how the fit ended: \"fit done\" (converged), \"iteration limit\n"
+    "reached after N iterations\" or \"fit aborted\" (Ctrl-C, SIGTERM or SIGHUP).\n"
+    "With --data or --data-list it prints a tab-separated table instead: a header\n"
+    "\"file status iterations error P1 ... Pn\" and a row per file, in the order given;\n"
+    "a file that fails has the status \"failed: \" and its message, and the run goes on.\n"
+    "Exit status: 0 done, 1 a failure was reported (any file failed), 2 bad usage.\n";
 
 const char* objective_name(int kind) {
   return kind >= 0 && kind < kObjectiveCount ? kObjectiveNames[kind] : "";
@@ -129,6 +146,27 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
     } else if (a == "--quiet" || a == "-q") {
       if (!flag()) return std::nullopt;
       o.quiet = true;
+    } else if (a == "--data") {
+      if (!value(v)) return std::nullopt;
+      o.data_files.push_back(v);
+    } else if (a == "--data-list") {
+      if (!value(o.data_list)) return std::nullopt;
+    } else if (a == "--chain") {
+      if (!flag()) return std::nullopt;
+      o.chain = true;
+    } else if (a == "--jobs" || a == "-j") {
+      long n;
+      if (!value(v)) return std::nullopt;
+      if (!parse_int(v, 0, 4096, n)) {
+        error = "--jobs needs a whole number from 0 to 4096: " + v;
+        return std::nullopt;
+      }
+      o.jobs = static_cast<int>(n);
+    } else if (a == "--table") {
+      if (!value(o.table_file)) return std::nullopt;
+    } else if (a == "--stats") {
+      if (!flag()) return std::nullopt;
+      o.stats = true;
     } else if (a == "--check") {
       if (!flag()) return std::nullopt;
       o.check = true;

@@ -20,6 +20,13 @@ struct BatchOptions {
   std::string gnuplot_file;      // a gnuplot script over the results_tsv_file
   bool list_plugins = false;
   bool check = false;  // report what is wrong with the state file, fit nothing
+  // Many data files: each fitted with the state's workspace into one table.
+  std::vector<std::string> data_files;  // --data, in the order given
+  std::string data_list;                // --data-list: a file of names, "-" stdin
+  bool chain = false;                   // start each fit from the previous result
+  int jobs = 1;                         // worker processes; 0 = one per processor
+  std::string table_file;               // --table: where the table goes ("-" stdout)
+  bool stats = false;                   // statistics after the fit
   std::string plugin_info;  // a plug-in whose description is printed
   bool save = false;
   std::string save_as;

@@ -6,11 +6,14 @@
 #include "fit/fit_run.h"
 #include "fit/simplex.h"
 #include "persist/file_io.h"
+#include "workspace/data_file.h"
 #include "persist/reports.h"
 #include "persist/table_exports.h"
 #include "plugins/plugin_catalog.h"
 #include "persist/state_file.h"
 #include "persist/window_settings.h"
+#include "cli/fit_ending.h"
+#include "cli/series_run.h"
 #include "cli/state_check.h"
 #include "session/session.h"
 #include "workspace/workspace.h"
@@ -147,10 +150,75 @@ int plugin_info(FILE* out, const std::string& name, const std::string& program_d
   return kExitOk;
 }
 
+Status load_data_checked(Workspace& ws, const std::string& path, Frontend& warnings) {
+  if (looks_binary(path)) {
+    std::lock_guard<std::mutex> guard(ws.data_lock);
+    ws.data.reset();
+    return Status::failure("not an ascii file");
+  }
+  DataFileNotes notes;
+  Status s = load_data_file(ws, path, &notes);
+  if (!s.ok()) return s;
+  char text[160];
+  if (notes.bad_cells > 0) {
+    std::snprintf(text, sizeof text, ": %zu %s not %s and %s read as 0 (first on line %zu)",
+                  notes.bad_cells, notes.bad_cells == 1 ? "cell is" : "cells are",
+                  notes.bad_cells == 1 ? "a number" : "numbers",
+                  notes.bad_cells == 1 ? "was" : "were", notes.first_bad_line);
+    warnings.show_message(path + text);
+  }
+  if (notes.short_rows > 0) {
+    std::snprintf(text, sizeof text, ": %zu %s short and %s filled with 0 (first on line %zu)",
+                  notes.short_rows, notes.short_rows == 1 ? "row is" : "rows are",
+                  notes.short_rows == 1 ? "was" : "were", notes.first_short_line);
+    warnings.show_message(path + text);
+  }
+  return s;
+}
+
+int open_batch_workspace(const BatchOptions& o, Session& session, Frontend& fe, bool with_data,
+                         std::vector<int>& vary, FitOptions& state_options) {
+  Workspace& ws = session.workspace();
+  Status s = session.read_state_files();
+  if (!s.ok()) {
+    fe.show_message(s.message);
+    return kExitFailure;
+  }
+  state_options = ws.options;
+  apply_overrides(ws, o);
+
+  std::string error;
+  auto parsed = parse_vary_list(o.vary, ws.params.nparams, error);
+  if (!parsed) {
+    std::fprintf(stderr, "qvex-fit: %s\n", error.c_str());
+    return kExitUsage;
+  }
+  vary = std::move(*parsed);
+
+  if (with_data) {
+    s = load_data_checked(ws, session.locate(ws.data_file_name), fe);
+    if (!s.ok()) {
+      fe.show_message(s.message);
+      return kExitFailure;
+    }
+  }
+  s = session.load_fit_function();
+  if (!s.ok()) {
+    // The loader's own words say why ("invalid ELF header", a missing library).
+    if (ws.fitfn_kind == FITFN_PLUGIN && !session.plugin().loader_error().empty())
+      s.message += "\n" + session.plugin().loader_error();
+    fe.show_message(s.message);
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
 int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
               StderrFrontend& fe, std::atomic<std::atomic<bool>*>* abort_target) {
   if (o.list_plugins) return list_plugins(out, program_dir);
   if (!o.plugin_info.empty()) return plugin_info(out, o.plugin_info, program_dir, fe);
+  if (!o.data_files.empty() || !o.data_list.empty())
+    return run_series(o, program_dir, out, fe, abort_target);
   Session session(&fe, program_dir);
   Workspace& ws = session.workspace();
   session.set_look_beside_state(true);
@@ -167,34 +235,11 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
     std::fflush(out);
     return findings.empty() ? kExitOk : kExitFailure;
   }
-  Status s = session.read_state_files();
-  if (!s.ok()) {
-    fe.show_message(s.message);
-    return kExitFailure;
-  }
-  const FitOptions state_options = ws.options;
-  apply_overrides(ws, o);
-
-  std::string error;
-  auto vary = parse_vary_list(o.vary, ws.params.nparams, error);
-  if (!vary) {
-    std::fprintf(stderr, "qvex-fit: %s\n", error.c_str());
-    return kExitUsage;
-  }
-
-  s = session.load_data();
-  if (!s.ok()) {
-    fe.show_message(s.message);
-    return kExitFailure;
-  }
-  s = session.load_fit_function();
-  if (!s.ok()) {
-    // The loader's own words say why ("invalid ELF header", a missing library).
-    if (ws.fitfn_kind == FITFN_PLUGIN && !session.plugin().loader_error().empty())
-      s.message += "\n" + session.plugin().loader_error();
-    fe.show_message(s.message);
-    return kExitFailure;
-  }
+  std::vector<int> vary;
+  FitOptions state_options;
+  if (int status = open_batch_workspace(o, session, fe, true, vary, state_options); status != kExitOk)
+    return status;
+  Status s;
 
   AbortPublisher publish(abort_target, &ws.abort_flag);
   int32_t iterations = 0;
@@ -206,34 +251,30 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
     }
   } else {
     unmark_all(ws);
-    for (int p : *vary) {
+    for (int p : vary) {
       s = mark_parameter(ws, p);
       if (!s.ok()) {
         fe.show_message(s.message);
         return kExitFailure;
       }
     }
+    fe.set_print_fit_done(false);
     FitOutcome outcome = run_fit(ws, nullptr, &iterations);
     fe.finish_progress();
     print_error_list(ws, stderr);
-    switch (outcome) {
-      case FitOutcome::kNoData:
-      case FitOutcome::kNoMarks:
-      case FitOutcome::kNoFunction:
-      case FitOutcome::kFirstEvaluationFailed:
-        return kExitFailure;
-      case FitOutcome::kConverged:
-      case FitOutcome::kIterationLimit:
-      case FitOutcome::kAborted:
-        break;
-    }
+    if (!fit_ran(outcome)) return kExitFailure;
+    // How it ended, in words; --quiet keeps only the endings a user must know of.
+    if (outcome != FitOutcome::kConverged || !o.quiet)
+      std::fprintf(stderr, "%s\n", fit_ending_line(outcome, iterations).c_str());
   }
   print_result(out, ws, iterations);
 
   bool ok = write_report(ws, fe, out, o.results_file, write_results, results_text);
   ok = write_report(ws, fe, out, o.params_file, write_parameters, parameters_text) && ok;
   ok = write_report(ws, fe, out, o.ardex_file, write_plot_script, plot_script_text) && ok;
-  ok = write_export(ws, fe, out, o.results_tsv_file, results_tsv_text(ws)) && ok;
+  // the table is built only when asked for: it is megabytes for a large data set
+  if (!o.results_tsv_file.empty())
+    ok = write_export(ws, fe, out, o.results_tsv_file, results_tsv_text(ws)) && ok;
   if (!o.gnuplot_file.empty()) {
     // The script reads the table by the name it was written under; without one it
     // still names the table a user would write next to it.
@@ -246,7 +287,7 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   if (o.save || !o.save_as.empty()) {
     ws.options = state_options;
     const std::string target = o.save_as.empty() ? o.state_file : o.save_as;
-    s = write_state(ws, kWindowSettingsFile, target, program_dir);
+    s = write_state(ws, kWindowSettingsFile, target, program_dir, DefaultCopy::kSkip);
     if (!s.ok()) {
       fe.show_message(s.message);
       ok = false;

@@ -20,16 +20,37 @@ void on_interrupt(int) {
   (void)ignored;
 }
 
+void on_worker_stop(int) {
+  g_interrupts.fetch_add(1);
+  if (std::atomic<bool>* target = g_target.load()) target->store(true);
+}
+
 }  // namespace
 
+static_assert(kWorkerStopSignal == SIGUSR1, "the worker's stop signal");
+
 std::atomic<std::atomic<bool>*>& interrupt_target() { return g_target; }
+
+bool interrupted() { return g_interrupts.load() > 0; }
+
+void install_worker_interrupt_handler() {
+  struct sigaction sa = {};
+  sa.sa_handler = SIG_IGN;
+  sigemptyset(&sa.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &sa, nullptr);
+  sa.sa_handler = on_worker_stop;
+  sa.sa_flags = SA_RESTART;
+  sigaction(kWorkerStopSignal, &sa, nullptr);
+}
 
 void install_interrupt_handler() {
   struct sigaction sa = {};
   sa.sa_handler = on_interrupt;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &sa, nullptr);
+  // a kill or a closed terminal ends the run as Ctrl-C does, so that a save
+  // in progress completes first (files are replaced with these signals held)
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &sa, nullptr);
 }
 
 }  // namespace qvex

@@ -1,4 +1,4 @@
-// Ctrl-C for the command-line tools: the first aborts the fit, the second ends the program.
+// Ctrl-C, SIGTERM and SIGHUP in the command-line tools: the first aborts the fit, the second quits.
 #pragma once
 
 #include <atomic>
@@ -9,7 +9,16 @@ namespace qvex {
 // (an interrupt then ends the program at once).
 std::atomic<std::atomic<bool>*>& interrupt_target();
 
-// Installs the SIGINT handler.
+// Installs the handler for SIGINT, SIGTERM and SIGHUP.
 void install_interrupt_handler();
+
+// Whether an interrupt has arrived (a run of many fits starts no more).
+bool interrupted();
+
+// In a worker process of a run of many fits: the signals of the terminal are
+// left to the parent, which asks the worker to stop with kWorkerStopSignal;
+// that aborts the worker's fit as Ctrl-C does and sets interrupted().
+inline constexpr int kWorkerStopSignal = 10;  // SIGUSR1 on Linux
+void install_worker_interrupt_handler();
 
 }  // namespace qvex

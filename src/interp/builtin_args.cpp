@@ -8,6 +8,7 @@
 #include "interp/runtime.h"
 #include "interp/token_codes.h"
 #include "interp/token_line.h"
+#include "interp/tokens.h"
 
 namespace qvex::interp {
 namespace {
@@ -20,24 +21,11 @@ TokenState& tokens(Runtime& rt) {
   return *rt.tokens;
 }
 
-struct Mark {
-  TokenPos pos;
-  TokenPos saved;
-  Token token;
-};
-Mark mark(const TokenState& st) {
-  return {st.pos, st.saved, st.token};
-}
-void restore(TokenState& st, const Mark& m) {
-  st.pos = m.pos;
-  st.saved = m.saved;
-  st.token = m.token;
-}
-
 // Reads the next token; true when it is the one-character delimiter `c`.
 bool read_char(Runtime& rt, char c) {
   TokenState& st = tokens(rt);
-  return next_token(st) == kDelimiter && st.token.text.size() == 1 && st.token.text[0] == c;
+  next_token(st);
+  return is_char(st.token, c);
 }
 
 void expect_char(Runtime& rt, char c, ErrorCode code) {
@@ -187,10 +175,8 @@ std::string fetch_format_variable(Runtime& rt) {
   if (!text) raise_error(ErrorCode::kNullPointer);
   if (text->type != T_CHAR) raise_error(ErrorCode::kNotString);
   // The name alone: anything but the list's "," or ")" makes it an expression.
-  const Mark after = mark(st);
-  next_token(st);
-  const bool alone = is_char(st.token, ',') || is_char(st.token, ')');
-  restore(st, after);
+  const Token after = peek_token(st);
+  const bool alone = is_char(after, ',') || is_char(after, ')');
   if (!alone) raise_error(ErrorCode::kPointerExpected);
   return std::string(record_text(*text));
 }

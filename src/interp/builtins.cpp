@@ -9,11 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "interp/binding.h"
 #include "interp/builtin_args.h"
+#include "interp/cell_arith.h"
 #include "interp/errors.h"
 #include "interp/format.h"
+#include "interp/math_functions.h"
 #include "interp/name_code.h"
 #include "interp/name_table.h"
 #include "interp/runtime.h"
@@ -35,88 +38,24 @@ TypeCode result_int(ValueCell& r, int32_t v) {
   return T_INT;
 }
 
-// abs of the most negative int wraps to itself, as 32-bit arithmetic does.
-int32_t wrap_abs(int32_t n) {
-  const uint32_t u = static_cast<uint32_t>(n);
-  return static_cast<int32_t>(n < 0 ? 0u - u : u);
-}
-
-bool outside_unit(double d) {
-  return d < -1.0 || d > 1.0;
-}
-
-template <double (*F)(double)>
-TypeCode unary_math(Runtime& rt, ValueCell& r) {
-  return result_double(r, F(fetch_double(rt, ArgPosition::kOnly)));
-}
-
-template <double (*F)(double, double)>
-TypeCode binary_math(Runtime& rt, ValueCell& r) {
-  const double a = fetch_double(rt, ArgPosition::kFirst);
-  const double b = fetch_double(rt, ArgPosition::kLast);
-  return result_double(r, F(a, b));
-}
-
-double m_sin(double d) {
-  return std::sin(d);
-}
-double m_cos(double d) {
-  return std::cos(d);
-}
-double m_tan(double d) {
-  return std::tan(d);
-}
-double m_atan(double d) {
-  return std::atan(d);
-}
-double m_exp(double d) {
-  return std::exp(d);
-}
-double m_log(double d) {
-  return std::log(d);
-}
-double m_log10(double d) {
-  return std::log10(d);
-}
-double m_ceil(double d) {
-  return std::ceil(d);
-}
-double m_floor(double d) {
-  return std::floor(d);
-}
-double m_fabs(double d) {
-  return std::fabs(d);
-}
-double m_atan2(double a, double b) {
-  return std::atan2(a, b);
-}
-double m_fmod(double a, double b) {
-  return std::fmod(a, b);
-}
-double m_pow(double a, double b) {
-  return std::pow(a, b);
-}
-
-TypeCode bi_abs(Runtime& rt, ValueCell& r) {
-  return result_int(r, wrap_abs(fetch_int(rt, ArgPosition::kOnly)));
-}
-
-TypeCode bi_acos(Runtime& rt, ValueCell& r) {
-  const double d = fetch_double(rt, ArgPosition::kOnly);
-  if (outside_unit(d)) raise_error(ErrorCode::kValueOutOfRange);
-  return result_double(r, std::acos(d));
-}
-
-TypeCode bi_asin(Runtime& rt, ValueCell& r) {
-  const double d = fetch_double(rt, ArgPosition::kOnly);
-  if (outside_unit(d)) raise_error(ErrorCode::kValueOutOfRange);
-  return result_double(r, std::asin(d));
-}
-
-TypeCode bi_sqrt(Runtime& rt, ValueCell& r) {
-  const double d = fetch_double(rt, ArgPosition::kOnly);
-  if (d < 0.0) raise_error(ErrorCode::kValueOutOfRange);
-  return result_double(r, std::sqrt(d));
+// One handler for every maths built-in with an array form, reading its row of
+// kMathFunctions: abs on an int, the others on doubles, a value outside the
+// function's domain raising "value out of range".
+template <size_t I>
+TypeCode math_scalar(Runtime& rt, ValueCell& r) {
+  static_assert(I < vec::kMathFunctions.size());
+  constexpr const vec::ElementFunction& fn = vec::kMathFunctions[I];
+  if constexpr (fn.int_argument) {
+    return result_int(r, wrap_abs(fetch_int(rt, ArgPosition::kOnly)));
+  } else if constexpr (fn.arity == 2) {
+    const double a = fetch_double(rt, ArgPosition::kFirst);
+    const double b = fetch_double(rt, ArgPosition::kLast);
+    return result_double(r, fn.f2(a, b));
+  } else {
+    const double d = fetch_double(rt, ArgPosition::kOnly);
+    if (!vec::in_domain(fn, d)) raise_error(ErrorCode::kValueOutOfRange);
+    return result_double(r, fn.f1(d));
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -273,21 +212,14 @@ TypeCode bi_exit(Runtime& rt, ValueCell&) {
 }
 
 // ---------------------------------------------------------------------------
-// Array forms. The vector evaluator (vector_loop.cpp) finds a row here and
-// reads the call's arguments itself with its own grammar, applying the
-// element function of the same name (vector_kernels.h); called as a handler
-// outside a vectorised loop, an array form gives up, which makes the loop run
-// as a plain loop.
+// Array forms. The vector planner (vector_plan.cpp) finds a row here and
+// reads the call's arguments itself with its own grammar, applying the row's
+// element function; called as a handler outside a vectorised loop, an array
+// form gives up, which makes the loop run as a plain loop.
 
 TypeCode give_up(Runtime&, ValueCell&) {
   return T_NOVEC;
 }
-constexpr BuiltinHandler vec_abs = give_up, vec_acos = give_up, vec_asin = give_up,
-                         vec_atan = give_up, vec_atan2 = give_up, vec_ceil = give_up,
-                         vec_cos = give_up, vec_exp = give_up, vec_fabs = give_up,
-                         vec_floor = give_up, vec_fmod = give_up, vec_log = give_up,
-                         vec_log10 = give_up, vec_pow = give_up, vec_sin = give_up,
-                         vec_sqrt = give_up, vec_tan = give_up;
 
 // "verify": binds the workspace first, so that an argument written as Ndat
 // already holds the point count, then compares.
@@ -305,56 +237,52 @@ TypeCode bi_verify(Runtime& rt, ValueCell& r) {
 constexpr BuiltinKind S = BuiltinKind::kScalar;
 constexpr BuiltinKind A = BuiltinKind::kArray;
 
-constexpr std::array<Builtin, 48> kTable = {{
-    {S, "abs", bi_abs},
-    {S, "acos", bi_acos},
-    {S, "asin", bi_asin},
-    {S, "atan", unary_math<m_atan>},
-    {S, "atan2", binary_math<m_atan2>},
+// The scalar forms that have no array form, but for "verify".
+constexpr std::array<Builtin, 13> kOtherScalarRows = {{
     {S, "atoi", bi_atoi},
     {S, "atof", bi_atof},
-    {S, "ceil", unary_math<m_ceil>},
-    {S, "cos", unary_math<m_cos>},
     {S, "exit", bi_exit},
-    {S, "exp", unary_math<m_exp>},
-    {S, "fabs", unary_math<m_fabs>},
-    {S, "floor", unary_math<m_floor>},
-    {S, "fmod", binary_math<m_fmod>},
     {S, "free", bi_free},
-    {S, "log", unary_math<m_log>},
-    {S, "log10", unary_math<m_log10>},
     {S, "malloc", bi_malloc},
-    {S, "pow", binary_math<m_pow>},
     {S, "print", bi_print},
     {S, "printf", bi_printf},
     {S, "puts", bi_puts},
-    {S, "sin", unary_math<m_sin>},
-    {S, "sqrt", bi_sqrt},
     {S, "sizeof", bi_sizeof},
     {S, "sprintf", bi_sprintf},
     {S, "strcat", bi_strcat},
     {S, "strcpy", bi_strcpy},
     {S, "strlen", bi_strlen},
-    {S, "tan", unary_math<m_tan>},
-    {A, "abs", vec_abs},
-    {A, "acos", vec_acos},
-    {A, "asin", vec_asin},
-    {A, "atan", vec_atan},
-    {A, "atan2", vec_atan2},
-    {A, "ceil", vec_ceil},
-    {A, "cos", vec_cos},
-    {A, "exp", vec_exp},
-    {A, "fabs", vec_fabs},
-    {A, "floor", vec_floor},
-    {A, "fmod", vec_fmod},
-    {A, "log", vec_log},
-    {A, "log10", vec_log10},
-    {A, "pow", vec_pow},
-    {A, "sin", vec_sin},
-    {A, "sqrt", vec_sqrt},
-    {A, "tan", vec_tan},
-    {S, "verify", bi_verify},
 }};
+
+constexpr size_t kMathCount = vec::kMathFunctions.size();
+constexpr size_t kTableSize = kOtherScalarRows.size() + 2 * kMathCount + 1;
+
+// The scalar rows of the maths functions, each with the handler made for its row.
+template <size_t... I>
+constexpr std::array<Builtin, sizeof...(I)> math_scalar_rows(std::index_sequence<I...>) {
+  return {Builtin{S, vec::kMathFunctions[I].name, math_scalar<I>, nullptr}...};
+}
+
+// The library: the other scalar forms, the scalar form of each row of
+// kMathFunctions, the array form of each carrying its element function, then
+// "verify". Both forms of a maths built-in come from its one row.
+constexpr std::array<Builtin, kTableSize> kTable = [] {
+  std::array<Builtin, kTableSize> t{};
+  size_t k = 0;
+  for (const Builtin& row : kOtherScalarRows) t[k++] = row;
+  for (const Builtin& row : math_scalar_rows(std::make_index_sequence<kMathCount>())) t[k++] = row;
+  for (const vec::ElementFunction& fn : vec::kMathFunctions) t[k++] = {A, fn.name, give_up, &fn};
+  t[k] = {S, "verify", bi_verify, nullptr};
+  return t;
+}();
+
+// No maths function is also written out as another scalar form.
+constexpr bool maths_rows_stand_alone() {
+  for (const Builtin& row : kOtherScalarRows)
+    if (vec::math_index(row.name) != kMathCount || row.name == "verify") return false;
+  return true;
+}
+static_assert(maths_rows_stand_alone(), "a maths built-in is also an other scalar row");
 
 // The built-ins are found by the name codes of their spellings, so those
 // codes must differ from each other's and from the keywords' (the name table

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "interp/math_functions.h"
 #include "interp/values.h"
 
 namespace qvex::interp {
@@ -28,9 +29,12 @@ enum class BuiltinKind : int32_t {
 using BuiltinHandler = TypeCode (*)(Runtime& rt, ValueCell& result);
 
 struct Builtin {
-  BuiltinKind kind;
+  BuiltinKind kind = BuiltinKind::kScalar;
   std::string_view name;
-  BuiltinHandler handler;
+  BuiltinHandler handler = nullptr;
+  // An array form's element function (its row of kMathFunctions); null for
+  // every scalar form.
+  const vec::ElementFunction* element = nullptr;
 };
 
 // The library in table order (scalar forms, then the array forms, then "verify").

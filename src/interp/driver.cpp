@@ -10,9 +10,10 @@
 #include "interp/scanner.h"
 #include "interp/statements.h"
 #include "interp/token_codes.h"
-#include "text/text_list.h"
 #include "interp/token_line.h"
+#include "interp/tokens.h"
 #include "interp/vector_loop.h"
+#include "text/text_list.h"
 
 namespace qvex::interp {
 namespace {
@@ -23,10 +24,6 @@ bool is_builtin(uint32_t code) {
 
 bool run_state_set(const RingItem& exec) {
   return (exec.run_state & kRunStateRun) != 0;
-}
-
-bool is_end(const Token& tok) {
-  return tok.kind == kDelimiter && tok.value == kEndOfSource && tok.text.empty();
 }
 
 }  // namespace
@@ -114,6 +111,25 @@ int Interpreter::finish_run(std::string& message) {
   return kRunOk;
 }
 
+// Runs one stage sequence: an error it raises (running out of memory
+// included) is reported, exit(0) is an ordinary end. `body` returns false
+// when there was nothing to run (no finishing report then).
+template <typename Body>
+int Interpreter::run_guarded(std::string& error_line, std::string& message, Body&& body) {
+  try {
+    try {
+      if (!body()) return kRunOk;
+    } catch (const std::bad_alloc&) {
+      raise_error(ErrorCode::kOutOfMemory);
+    } catch (const std::length_error&) {
+      raise_error(ErrorCode::kOutOfMemory);
+    }
+  } catch (const InterpError& e) {
+    if (e.code != ErrorCode::kExit) return report_error(e, error_line, message);
+  }
+  return finish_run(message);
+}
+
 int Interpreter::run_main(NamedLists& lists, std::string& error_line, std::string& message) {
   RingItem& exec = lists.exec();
   // The tables start afresh when the source is new or was edited or loaded since.
@@ -124,33 +140,25 @@ int Interpreter::run_main(NamedLists& lists, std::string& error_line, std::strin
   drop_lists();
   if (reset_pending_) runtime_.reset_program();
   attach_lists(lists);
-  try {
-    try {
-      stage_ = Stage::kPreprocessing;
-      preprocessor_.preprocess(tokens_, exec.lines.head(), preprocessed_, errors_, message);
-      if (preprocessed_.empty()) {
-        stage_ = Stage::kIdle;
-        return kRunOk;
-      }
-      runtime_.reset_run_lists();
-      stage_ = Stage::kTokenising;
-      token_list_ = build_token_list(tokens_, runtime_.names, preprocessed_.head(), &is_builtin);
-      ++runtime_.token_list_serial;
-      exec.run_state |= kRunStateRun;
-      reset_pending_ = false;
-      stage_ = Stage::kRunning;
-      blank_comments(runtime_, token_list_.head());
-      prescan(runtime_, token_list_.head());
-      call_program_function(runtime_.names.find("main"));
-    } catch (const std::bad_alloc&) {
-      raise_error(ErrorCode::kOutOfMemory);
-    } catch (const std::length_error&) {
-      raise_error(ErrorCode::kOutOfMemory);
+  return run_guarded(error_line, message, [&] {
+    stage_ = Stage::kPreprocessing;
+    preprocessor_.preprocess(tokens_, exec.lines.head(), preprocessed_, errors_, message);
+    if (preprocessed_.empty()) {
+      stage_ = Stage::kIdle;
+      return false;
     }
-  } catch (const InterpError& e) {
-    if (e.code != ErrorCode::kExit) return report_error(e, error_line, message);
-  }
-  return finish_run(message);
+    runtime_.reset_run_lists();
+    stage_ = Stage::kTokenising;
+    token_list_ = build_token_list(tokens_, runtime_.names, preprocessed_.head(), &is_builtin);
+    ++runtime_.token_list_serial;
+    exec.run_state |= kRunStateRun;
+    reset_pending_ = false;
+    stage_ = Stage::kRunning;
+    blank_comments(runtime_, token_list_.head());
+    prescan(runtime_, token_list_.head());
+    call_program_function(runtime_.names.find("main"));
+    return true;
+  });
 }
 
 int Interpreter::run_fitfunc(NamedLists& lists, std::string& error_line, std::string& message) {
@@ -168,19 +176,11 @@ int Interpreter::run_fitfunc(NamedLists& lists, std::string& error_line, std::st
     message = "no token list";
     return kRunNotReady;
   }
-  try {
-    try {
-      stage_ = Stage::kRunning;
-      call_program_function(runtime_.names.find("fitfunc"));
-    } catch (const std::bad_alloc&) {
-      raise_error(ErrorCode::kOutOfMemory);
-    } catch (const std::length_error&) {
-      raise_error(ErrorCode::kOutOfMemory);
-    }
-  } catch (const InterpError& e) {
-    if (e.code != ErrorCode::kExit) return report_error(e, error_line, message);
-  }
-  return finish_run(message);
+  return run_guarded(error_line, message, [&] {
+    stage_ = Stage::kRunning;
+    call_program_function(runtime_.names.find("fitfunc"));
+    return true;
+  });
 }
 
 void Interpreter::release() {
@@ -312,12 +312,12 @@ void InterpretedProvider::evaluate(Workspace& ws) {
       ListItem* last = last_item(errors.lines.head());
       errors.lines.add_item(last, error_line, true);
     }
-    ws.abort_flag.store(true);
+    signal_provider_failure(ws);
     ws.frontend().show_message(kProviderFailure);
   };
   if (ws.provider_init.init_pending || !run_state_set(lists.exec()) || binding_changed(ws)) {
     if (!reset_message_list(lists.errors()).ok() || !reset_message_list(lists.output()).ok()) {
-      ws.abort_flag.store(true);
+      signal_provider_failure(ws);
       ws.frontend().show_message("out of dynamic memory");
       return;
     }

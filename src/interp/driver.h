@@ -32,7 +32,8 @@ class Interpreter;
 // The FITFN_INTERPRETED entry of fit_providers. When the init-pending flag is
 // set, or the exec list has not been run since it was loaded or edited, the
 // whole program runs again (preprocess, tokenise, prescan, main); then fitfunc.
-// Any failure sets the abort flag and shows kProviderFailure.
+// Any failure signals a provider failure (signal_provider_failure) and shows
+// kProviderFailure.
 class InterpretedProvider : public FitProvider {
  public:
   explicit InterpretedProvider(Interpreter& interp) : interp_(interp) {}
@@ -94,6 +95,8 @@ class Interpreter {
   void attach_lists(NamedLists& lists);
   void drop_lists();
   void call_program_function(uint32_t name_code);
+  template <typename Body>
+  int run_guarded(std::string& error_line, std::string& message, Body&& body);
   int finish_run(std::string& message);
   int report_error(const InterpError& e, std::string& error_line, std::string& message);
   void report_location();
@@ -127,9 +130,9 @@ inline constexpr const char* kSourceTooLong = "source longer than 29999 lines";
 // released, the exec lines are replaced by the file's lines and its changed
 // flag and run state are cleared. "file error" when the file cannot be
 // opened, kSourceTooLong when it has more lines than the reader keeps, the
-// reader's message when it fails; on any failure nothing is changed. The headers the source includes are also looked for in
-// the source's folder by `interp`, or else by the interpreter installed in
-// the workspace.
+// reader's message when it fails; on any failure nothing is changed. The headers the source
+// includes are also looked for in the source's folder by `interp`, or else by the interpreter
+// installed in the workspace.
 Status load_source(Workspace& ws, const std::string& path, Interpreter* interp = nullptr);
 
 }  // namespace qvex::interp

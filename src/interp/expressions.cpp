@@ -6,9 +6,11 @@
 #include <limits>
 
 #include "interp/builtins.h"
+#include "interp/cell_arith.h"
 #include "interp/errors.h"
 #include "interp/statements.h"
 #include "interp/token_line.h"
+#include "interp/tokens.h"
 
 namespace qvex::interp {
 namespace {
@@ -16,27 +18,6 @@ namespace {
 // ---------------------------------------------------------------------------
 // The binary operators, lowest level first. Every level is left-associative;
 // the comparison level takes at most one operator.
-
-enum class BinOp {
-  kOr,
-  kAnd,
-  kBitAnd,
-  kBitOr,
-  kBitXor,
-  kLess,
-  kLessEqual,
-  kGreater,
-  kGreaterEqual,
-  kEqual,
-  kNotEqual,
-  kShiftLeft,
-  kShiftRight,
-  kAdd,
-  kSub,
-  kMul,
-  kDiv,
-  kMod,
-};
 
 constexpr int kLogicalOrLevel = 3;
 constexpr int kLogicalAndLevel = 4;
@@ -52,6 +33,31 @@ struct BinaryEntry {
   int level = 0;  // 0: the token is no binary operator
   BinOp op = BinOp::kAdd;
 };
+
+// The one-character operators (& | ^ + - * / %), also the operators of the
+// compound assignments.
+BinaryEntry classify_char(char c) {
+  switch (c) {
+    case '&':
+      return {kBitwiseLevel, BinOp::kBitAnd};
+    case '|':
+      return {kBitwiseLevel, BinOp::kBitOr};
+    case '^':
+      return {kBitwiseLevel, BinOp::kBitXor};
+    case '+':
+      return {kAdditiveLevel, BinOp::kAdd};
+    case '-':
+      return {kAdditiveLevel, BinOp::kSub};
+    case '*':
+      return {kMultiplicativeLevel, BinOp::kMul};
+    case '/':
+      return {kMultiplicativeLevel, BinOp::kDiv};
+    case '%':
+      return {kMultiplicativeLevel, BinOp::kMod};
+    default:
+      return {};
+  }
+}
 
 BinaryEntry classify(const Token& t) {
   if (t.kind == kOperator) {
@@ -81,68 +87,11 @@ BinaryEntry classify(const Token& t) {
     }
   }
   if (t.kind != kNoKind || t.text.size() != 1) return {};
-  switch (t.text[0]) {
-    case '&':
-      return {kBitwiseLevel, BinOp::kBitAnd};
-    case '|':
-      return {kBitwiseLevel, BinOp::kBitOr};
-    case '^':
-      return {kBitwiseLevel, BinOp::kBitXor};
-    case '+':
-      return {kAdditiveLevel, BinOp::kAdd};
-    case '-':
-      return {kAdditiveLevel, BinOp::kSub};
-    case '*':
-      return {kMultiplicativeLevel, BinOp::kMul};
-    case '/':
-      return {kMultiplicativeLevel, BinOp::kDiv};
-    case '%':
-      return {kMultiplicativeLevel, BinOp::kMod};
-    default:
-      return {};
-  }
+  return classify_char(t.text[0]);
 }
 
 // ---------------------------------------------------------------------------
 // Helpers on cells
-
-bool is_floating(TypeCode t) {
-  return t == T_FLOAT || t == T_DOUBLE;
-}
-
-void set_integral(ValueCell& cell, TypeCode type, int32_t v) {
-  if (type == T_CHAR) {
-    cell.c = static_cast<int8_t>(static_cast<uint8_t>(static_cast<uint32_t>(v) & 0xFFu));
-  } else {
-    cell.i = v;
-  }
-}
-
-int32_t wrap_add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t wrap_sub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-int32_t wrap_mul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-
-// Operators that act on char and int only (logical, bitwise, shifts).
-void require_integral(TypeCode t) {
-  if (is_floating(t)) raise_error(ErrorCode::kIllegalFloatOperator);
-  if (t == T_REF) raise_error(ErrorCode::kIllegalPointerOperation);
-}
-
-int32_t shift_value(int32_t v, TypeCode type, int32_t amount, bool left) {
-  const int n = amount & 31;
-  if (type == T_CHAR) {
-    const int8_t c = static_cast<int8_t>(v);
-    return left ? static_cast<int8_t>(static_cast<uint8_t>(static_cast<uint32_t>(c) << n))
-                : (n >= 8 ? (c < 0 ? -1 : 0) : c >> n);
-  }
-  return left ? static_cast<int32_t>(static_cast<uint32_t>(v) << n) : v >> n;
-}
 
 // Identity of a reference, or the value of an int, for comparisons.
 uintptr_t ref_key(const ValueCell& cell, TypeCode original) {
@@ -181,27 +130,6 @@ bool is_comparison(BinOp op) {
          op == BinOp::kGreaterEqual || op == BinOp::kEqual || op == BinOp::kNotEqual;
 }
 
-char arith_char(BinOp op) {
-  switch (op) {
-    case BinOp::kAdd:
-      return '+';
-    case BinOp::kSub:
-      return '-';
-    case BinOp::kMul:
-      return '*';
-    case BinOp::kDiv:
-      return '/';
-    case BinOp::kMod:
-      return '%';
-    case BinOp::kBitAnd:
-      return '&';
-    case BinOp::kBitOr:
-      return '|';
-    default:
-      return '^';
-  }
-}
-
 // ---------------------------------------------------------------------------
 // The evaluator
 
@@ -217,7 +145,7 @@ class Evaluator {
 
   TypeCode conditional(ValueCell& cell);
   TypeCode binary(int level, ValueCell& cell);
-  TypeCode apply(BinOp op, ValueCell& l, TypeCode lt, ValueCell& r, TypeCode rt);
+  TypeCode apply(BinOp op, ValueCell& l, TypeCode left_type, ValueCell& r, TypeCode right_type);
   TypeCode unary(ValueCell& cell);
   TypeCode indirection(ValueCell& cell);
   TypeCode primary(ValueCell& cell);
@@ -275,42 +203,17 @@ TypeCode Evaluator::compound(int code, const LastLvalue& target, ValueCell& cell
     return T_REF;
   }
   t = convert(t, lt, right);
-  switch (code) {
-    case kAsgAdd:
-      arith(cell, lt, right, '+');
-      break;
-    case kAsgSub:
-      arith(cell, lt, right, '-');
-      break;
-    case kAsgDiv:
-      arith(cell, lt, right, '/');
-      break;
-    case kAsgMod:
-      arith(cell, lt, right, '%');
-      break;
-    case kAsgMul:
-      arith(cell, lt, right, '*');
-      break;
-    case kAsgAnd:
-      arith(cell, lt, right, '&');
-      break;
-    case kAsgOr:
-      arith(cell, lt, right, '|');
-      break;
-    case kAsgXor:
-      arith(cell, lt, right, '^');
-      break;
-    case kAsgShiftLeft:
-    case kAsgShiftRight: {
-      require_integral(lt);
-      // The shift count is the low 5 bits of the right operand's first byte.
-      const int32_t amount = (lt == T_CHAR ? right.c : right.i) & 0xFF;
-      const int32_t v = lt == T_CHAR ? cell.c : cell.i;
-      set_integral(cell, lt, shift_value(v, lt, amount, code == kAsgShiftLeft));
-      break;
-    }
-    default:
-      raise_error(ErrorCode::kSyntaxError);
+  const char op = compound_operator(code);
+  if (op == '<' || op == '>') {
+    require_integral(lt);
+    // The shift count is the low 5 bits of the right operand's first byte.
+    const int32_t amount = (lt == T_CHAR ? right.c : right.i) & 0xFF;
+    const int32_t v = lt == T_CHAR ? cell.c : cell.i;
+    set_integral(cell, lt, shift_value(v, lt, amount, op == '<'));
+  } else {
+    const BinaryEntry e = classify_char(op);
+    if (e.level == 0) raise_error(ErrorCode::kSyntaxError);
+    arith(cell, lt, right, e.op);
   }
   write_element(target.record.get(), target.index, cell, lt);
   return lt;
@@ -370,20 +273,19 @@ TypeCode Evaluator::binary(int min_level, ValueCell& cell) {
     if (e.level == kComparisonLevel && last_level == kComparisonLevel) return t;
     advance();
     ValueCell right;
-    const TypeCode rt = binary(e.level + 1, right);
-    t = apply(e.op, cell, t, right, rt);
+    const TypeCode right_type = binary(e.level + 1, right);
+    t = apply(e.op, cell, t, right, right_type);
     last_level = e.level;
   }
 }
 
-TypeCode Evaluator::apply(BinOp op, ValueCell& l, TypeCode lt, ValueCell& r, TypeCode rt) {
-  const TypeCode lt0 = lt;
-  const TypeCode rt0 = rt;
-  const TypeCode t = balance(lt, l, rt, r);
+TypeCode Evaluator::apply(BinOp op, ValueCell& l, TypeCode left_type, ValueCell& r,
+                          TypeCode right_type) {
+  const TypeCode t = balance(left_type, l, right_type, r);
   if (is_comparison(op)) {
     int32_t result = 0;
     if (t == T_REF) {
-      result = compare(op, ref_key(l, lt0), ref_key(r, rt0));
+      result = compare(op, ref_key(l, left_type), ref_key(r, right_type));
     } else if (is_floating(t)) {
       result = t == T_FLOAT ? compare_floating(op, l.f, r.f) : compare_floating(op, l.d, r.d);
     } else {
@@ -408,15 +310,15 @@ TypeCode Evaluator::apply(BinOp op, ValueCell& l, TypeCode lt, ValueCell& r, Typ
   }
   if (t == T_REF) {
     // Only reference + n and reference - n are defined.
-    if ((op == BinOp::kAdd || op == BinOp::kSub) && lt0 == T_REF &&
-        (rt0 == T_INT || rt0 == T_CHAR)) {
+    if ((op == BinOp::kAdd || op == BinOp::kSub) && left_type == T_REF &&
+        (right_type == T_INT || right_type == T_CHAR)) {
       const int64_t n = cell_as_int(r, T_INT);
       copy_to_temp(rt_, l, op == BinOp::kAdd ? n : -n);
       return T_REF;
     }
     raise_error(ErrorCode::kIllegalPointerOperation);
   }
-  arith(l, t, r, arith_char(op));
+  arith(l, t, r, op);
   return t;
 }
 
@@ -638,19 +540,6 @@ TypeCode Evaluator::builtin_call(ValueCell& cell) {
 
 // ---------------------------------------------------------------------------
 
-TypeCode type_of_keyword(uint32_t name_code) {
-  switch (name_code) {
-    case kTypeChar:
-      return T_CHAR;
-    case kTypeFloat:
-      return T_FLOAT;
-    case kTypeDouble:
-      return T_DOUBLE;
-    default:
-      return T_INT;
-  }
-}
-
 TypeCode eval_expression(Runtime& rt, ValueCell& cell) {
   TokenState& ts = *rt.tokens;
   next_token(ts);
@@ -667,131 +556,6 @@ TypeCode eval_expression(Runtime& rt, ValueCell& cell) {
 
 TypeCode eval_assignment(Runtime& rt, ValueCell& cell) {
   return Evaluator(rt).assignment(cell);
-}
-
-TypeCode balance(TypeCode lt, ValueCell& l, TypeCode rt, ValueCell& r) {
-  if (lt == rt) return lt;
-  if (lt == T_REF || rt == T_REF) {
-    const TypeCode other = lt == T_REF ? rt : lt;
-    if (is_floating(other)) raise_error(ErrorCode::kIllegalTypeCast);
-    if (other == T_CHAR) {
-      ValueCell& c = lt == T_REF ? r : l;
-      c.i = c.c;
-    }
-    return T_REF;
-  }
-  if (lt < rt) {
-    convert(lt, rt, l);
-    return rt;
-  }
-  convert(rt, lt, r);
-  return lt;
-}
-
-void arith(ValueCell& l, TypeCode type, const ValueCell& r, char op) {
-  switch (type) {
-    case T_CHAR:
-    case T_INT: {
-      const int32_t a = type == T_CHAR ? l.c : l.i;
-      const int32_t b = type == T_CHAR ? r.c : r.i;
-      int32_t v = 0;
-      switch (op) {
-        case '+':
-          v = wrap_add(a, b);
-          break;
-        case '-':
-          v = wrap_sub(a, b);
-          break;
-        case '*':
-          v = wrap_mul(a, b);
-          break;
-        case '/':
-          if (b == 0) raise_error(ErrorCode::kZeroDataValue);
-          v = (a == std::numeric_limits<int32_t>::min() && b == -1) ? a : a / b;
-          break;
-        case '%':
-          if (b == 0) raise_error(ErrorCode::kZeroDataValue);
-          v = b == -1 ? 0 : a % b;
-          break;
-        case '&':
-          v = a & b;
-          break;
-        case '|':
-          v = a | b;
-          break;
-        default:
-          v = a ^ b;
-          break;
-      }
-      set_integral(l, type, v);
-      return;
-    }
-    case T_FLOAT:
-    case T_DOUBLE: {
-      const double a = type == T_FLOAT ? l.f : l.d;
-      const double b = type == T_FLOAT ? r.f : r.d;
-      double v = 0;
-      switch (op) {
-        case '+':
-          v = a + b;
-          break;
-        case '-':
-          v = a - b;
-          break;
-        case '*':
-          v = a * b;
-          break;
-        case '/':
-          if (b == 0.0) raise_error(ErrorCode::kZeroDataValue);
-          v = a / b;
-          break;
-        default:
-          raise_error(ErrorCode::kIllegalFloatOperator);
-      }
-      if (type == T_FLOAT) {
-        l.f = static_cast<float>(v);
-      } else {
-        l.d = v;
-      }
-      return;
-    }
-    default:
-      raise_error(ErrorCode::kIllegalPointerOperation);
-  }
-}
-
-void step_storage(int32_t amount, const RecordRef& record, int64_t index) {
-  if (!record) raise_error(ErrorCode::kCannotIncrement);
-  ValueCell cell;
-  read_element(*record, index, cell);
-  if (record->type == T_REF) {
-    RecordRef r = cell.ref;
-    if (!r) raise_error(ErrorCode::kNullPointer);
-    while (r->type == T_REF) {
-      RecordRef next = r->target_ref();
-      if (!next) break;
-      r = std::move(next);
-    }
-    r->position += amount;
-    return;
-  }
-  switch (record->type) {
-    case T_CHAR:
-    case T_INT: {
-      const int32_t v = record->type == T_CHAR ? cell.c : cell.i;
-      set_integral(cell, record->type, wrap_add(v, amount));
-      break;
-    }
-    case T_FLOAT:
-      cell.f = static_cast<float>(cell.f + amount * 1.0);
-      break;
-    case T_DOUBLE:
-      cell.d += amount * 1.0;
-      break;
-    default:
-      raise_error(ErrorCode::kCannotIncrement);
-  }
-  write_element(record.get(), index, cell, record->type);
 }
 
 void copy_to_temp(Runtime& rt, ValueCell& cell, int64_t elements) {

@@ -5,8 +5,6 @@
 #include <cstdint>
 
 #include "interp/runtime.h"
-#include "interp/token_codes.h"
-#include "interp/token_state.h"
 #include "interp/values.h"
 
 namespace qvex::interp {
@@ -21,47 +19,8 @@ TypeCode eval_expression(Runtime& rt, ValueCell& cell);
 // token after it as the current token.
 TypeCode eval_assignment(Runtime& rt, ValueCell& cell);
 
-// Converts one operand in place so both have the common type, and returns it.
-// A float or double against a reference raises "illegal type cast".
-TypeCode balance(TypeCode lt, ValueCell& l, TypeCode rt, ValueCell& r);
-
-// Applies one of + - * / % & | ^ to two balanced numeric cells (char, int,
-// float, double), result in `l`.
-void arith(ValueCell& l, TypeCode type, const ValueCell& r, char op);
-
-// Adds `amount` to the element (record, index): numbers step by amount; a
-// reference moves the storage position of the last non-reference record of
-// its chain by `amount` elements.
-void step_storage(int32_t amount, const RecordRef& record, int64_t index);
-
 // Replaces a reference cell by a reference to a temporary copy of the record
 // it refers to (the copy shares the storage); moved by `elements`.
 void copy_to_temp(Runtime& rt, ValueCell& cell, int64_t elements = 0);
-
-// Token tests used by every stage that reads tokens.
-inline bool is_char(const Token& t, char c) {
-  return t.kind == kNoKind && t.text.size() == 1 && t.text[0] == c;
-}
-inline bool is_brace(const Token& t, char c) {
-  return t.kind == kBrace && t.text.size() == 1 && t.text[0] == c;
-}
-inline bool is_end(const Token& t) {
-  return t.kind == kDelimiter && t.value == kEndOfSource;
-}
-inline bool is_keyword(const Token& t, uint32_t code) {
-  return t.kind == kKeyword && static_cast<uint32_t>(t.value) == code;
-}
-inline bool is_operator(const Token& t, int code) {
-  return t.kind == kOperator && t.value == code;
-}
-inline bool is_variable_token(const Token& t) {
-  return t.kind == kGlobal || t.kind == kLocal;
-}
-inline uint32_t token_code(const Token& t) {
-  return static_cast<uint32_t>(t.value);
-}
-
-// Type code of a type keyword's name code (T_INT for anything else).
-TypeCode type_of_keyword(uint32_t name_code);
 
 }  // namespace qvex::interp

@@ -61,8 +61,6 @@ class Preprocessor {
   // call, a define body); exposed for tests.
   std::string expand_text(std::string_view text, int nesting = 0,
                           const std::vector<std::string>* keep = nullptr);
-  // Constant folding of a body (tokens read back without blanks); for tests.
-  static std::string fold_and_store(std::string_view text, const std::vector<std::string>& params);
 
  private:
   struct Run;

@@ -174,9 +174,6 @@ enum class Scope { kLocal, kGlobal };
 bool symbol_defined(const Runtime& rt, Scope scope, uint32_t name_code);
 // The record of a variable; "not a variable or function" when there is none.
 RecordRef find_variable(const Runtime& rt, Scope scope, uint32_t name_code);
-// Loads element 0 of the variable into `cell`, makes it the last lvalue and
-// returns its type.
-TypeCode read_variable(Runtime& rt, Scope scope, uint32_t name_code, ValueCell& cell);
 // Stores `cell` into the variable: with `index` >= 0 into element `index` of
 // the record it refers to; otherwise, after following `levels` references.
 void assign_variable(Runtime& rt, Scope scope, uint32_t name_code, const ValueCell& cell,

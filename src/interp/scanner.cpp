@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "interp/token_codes.h"
 
@@ -64,6 +65,31 @@ constexpr OperatorSpelling kOperators[] = {
     {">", kOperator, kOpGreater},
     {"=", kAssign, 0},
 };
+
+// Every spelling is the one the token codes give its code (kOperatorSpellings,
+// kAssignSpellings), and every operator and assignment code is spelled here.
+constexpr bool spellings_match_codes() {
+  size_t operators = 0;
+  size_t assignments = 0;
+  for (const auto& op : kOperators) {
+    const std::string_view text = op.text;
+    if (op.kind == kCompoundAssign) {
+      if (op.code < 1 || op.code > kAsgShiftRight || text != kAssignSpellings[op.code - 1])
+        return false;
+      ++assignments;
+    } else if (op.kind == kTwoCharOperator || op.kind == kOperator) {
+      if (op.code < kOpLess || op.code > kOpShiftRight ||
+          text != kOperatorSpellings[op.code - kOpLess])
+        return false;
+      if ((op.kind == kOperator) != (text.size() == 1)) return false;
+      ++operators;
+    } else if (op.kind != kAssign || text != "=") {
+      return false;
+    }
+  }
+  return operators == kOperatorSpellings.size() && assignments == kAssignSpellings.size();
+}
+static_assert(spellings_match_codes(), "the scanner's operators and the token codes disagree");
 
 int finish(Token& tok, uint8_t kind, int32_t value = 0) {
   tok.kind = kind;

@@ -5,6 +5,7 @@
 #include "interp/errors.h"
 #include "interp/expressions.h"
 #include "interp/token_line.h"
+#include "interp/tokens.h"
 
 namespace qvex::interp {
 namespace {

@@ -374,16 +374,6 @@ RecordRef find_variable(const Runtime& rt, Scope scope, uint32_t name_code) {
   return rec;
 }
 
-TypeCode read_variable(Runtime& rt, Scope scope, uint32_t name_code, ValueCell& cell) {
-  RecordRef rec = find_variable(rt, scope, name_code);
-  read_element(*rec, 0, cell);
-  const TypeCode type = rec->type;
-  rt.last_lvalue.record = std::move(rec);
-  rt.last_lvalue.index = 0;
-  ++rt.last_lvalue.serial;
-  return type;
-}
-
 void assign_variable(Runtime& rt, Scope scope, uint32_t name_code, const ValueCell& cell,
                      TypeCode cell_type, int levels, int64_t index) {
   RecordRef rec = find_variable(rt, scope, name_code);

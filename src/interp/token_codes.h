@@ -1,5 +1,5 @@
-// Token kinds, operator and assignment codes, keyword name codes and the
-// letters of the encoded token line.
+// Token kinds, operator and assignment codes, keyword name codes (with the
+// type of each type keyword) and the letters of the encoded token line.
 #pragma once
 
 #include <array>
@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "interp/name_code.h"
+#include "interp/values.h"
 
 namespace qvex::interp {
 
@@ -80,6 +81,12 @@ inline constexpr std::array<const char*, 10> kAssignSpellings = {
     "+=", "-=", "/=", "%=", "*=", "&=", "|=", "^=", "<<=", ">>="};
 static_assert(kAssignSpellings.size() == kAsgShiftRight);
 
+// The binary operator character of the compound assignment `code`: the first
+// character of its spelling (+ for +=, < for <<=, > for >>=); 0 for any other code.
+constexpr char compound_operator(int code) {
+  return code >= 1 && code <= kAsgShiftRight ? kAssignSpellings[code - 1][0] : '\0';
+}
+
 // Keyword name codes.
 inline constexpr uint32_t kKwIf = 16868564;
 inline constexpr uint32_t kKwElse = 16856623;
@@ -134,6 +141,20 @@ constexpr char keyword_letter(std::string_view word) {
   for (const auto& k : kKeywords)
     if (word == k.word) return k.letter;
   return 0;
+}
+
+// Type code of a type keyword's name code (T_INT for anything else).
+constexpr TypeCode type_of_keyword(uint32_t name_code) {
+  switch (name_code) {
+    case kTypeChar:
+      return T_CHAR;
+    case kTypeFloat:
+      return T_FLOAT;
+    case kTypeDouble:
+      return T_DOUBLE;
+    default:
+      return T_INT;
+  }
 }
 
 // Letters of the encoded token line (see token_line.h for the layout).

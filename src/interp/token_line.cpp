@@ -8,6 +8,7 @@
 #include "interp/name_code.h"
 #include "interp/scanner.h"
 #include "interp/token_codes.h"
+#include "interp/tokens.h"
 
 namespace qvex::interp {
 
@@ -43,14 +44,12 @@ void put_name(std::string& out, char letter, uint32_t code) {
 // and the position moved back to where it began.
 char identifier_letter(TokenState& st, uint32_t code, BuiltinLookup builtins) {
   if (char k = keyword_letter(st.token.text)) return k;
-  TokenPos after = st.pos;
-  bool comment = st.in_comment;
-  Token name = st.token;
+  const TokenMark after = st.mark();
+  const bool comment = st.in_comment;
   next_source_token(st);
-  bool call = st.token.text == "(";
-  st.pos = after;
+  const bool call = st.token.text == "(";
+  st.restore(after);
   st.in_comment = comment;
-  st.token = std::move(name);
   if (!call) return kLetterUnresolved;
   return builtins != nullptr && builtins(code) ? kLetterBuiltin : kLetterFunction;
 }
@@ -128,10 +127,6 @@ bool is_line_comment(const Token& tok) {
   return tok.kind == kDelimiter && tok.text == "#";
 }
 
-bool is_end_of_source(const Token& tok) {
-  return tok.kind == kDelimiter && tok.value == kEndOfSource && tok.text.empty();
-}
-
 // The "/*" on `line` that opens the comment still open at its end; `in_comment`
 // is the comment state at the start of the line.
 TokenPos open_comment_start(ListItem* line, bool in_comment) {
@@ -142,7 +137,7 @@ TokenPos open_comment_start(ListItem* line, bool in_comment) {
   for (;;) {
     const bool inside = scan.in_comment;
     next_source_token(scan);
-    if (is_end_of_source(scan.token) || scan.saved.item != line) break;
+    if (is_end(scan.token) || scan.saved.item != line) break;
     if (scan.token.kind == kCommentStart && !inside) start = scan.saved;
   }
   return start;
@@ -221,8 +216,8 @@ bool encode_line(TokenState& st, NameTable& names, std::string& out, bool in_com
   // once (for the preprocessor's directives) and skips the line on the next call.
   while (is_line_comment(st.token)) next_source_token(st);
   ListItem* current = st.saved.item;
-  if (line != nullptr) *line = is_end_of_source(st.token) ? nullptr : current;
-  while (!is_end_of_source(st.token) && st.saved.item == current) {
+  if (line != nullptr) *line = is_end(st.token) ? nullptr : current;
+  while (!is_end(st.token) && st.saved.item == current) {
     encode_token(st, names, out, in_comment, builtins);
     st.in_comment = in_comment;
     next_source_token(st);
@@ -258,10 +253,11 @@ TextList build_token_list(TokenState& st, NameTable& names, ListItem* preprocess
     cursor->number = source != nullptr ? source->number : 0;
     cursor->mark = source != nullptr ? source->mark : 0;
     first = false;
-  } while (!is_end_of_source(st.token));
+  } while (!is_end(st.token));
   if (in_comment) {
     if (comment_line.item != nullptr)
-      st.set_position(comment_line.item, open_comment_start(comment_line.item, comment_line_state).offset);
+      st.set_position(comment_line.item,
+                      open_comment_start(comment_line.item, comment_line_state).offset);
     raise_error(ErrorCode::kUnterminatedComment);
   }
   return list;

@@ -1,5 +1,6 @@
 // The shared token state: current token, token position, saved position and
-// the in-comment flag, used by the scanner, the encoder and the reader.
+// the in-comment flag, used by the scanner, the encoder and the reader; and
+// the mark that a lookahead comes back to.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +34,13 @@ struct Token {
   }
 };
 
+// A place to come back to: the position, the saved position and the token.
+struct TokenMark {
+  TokenPos pos;
+  TokenPos saved;
+  Token token;
+};
+
 // One per interpreter. Each pipeline stage sets `pos` before it starts.
 struct TokenState {
   Token token;
@@ -43,6 +51,13 @@ struct TokenState {
   void set_position(ListItem* item, size_t offset = 0) {
     pos = {item, offset};
     saved = pos;
+  }
+  // Lookahead: mark, read and test, restore.
+  TokenMark mark() const { return {pos, saved, token}; }
+  void restore(const TokenMark& m) {
+    pos = m.pos;
+    saved = m.saved;
+    token = m.token;
   }
 };
 

@@ -6,21 +6,13 @@
 #include <cstring>
 #include <limits>
 
+#include "interp/cell_arith.h"
+
 namespace qvex::interp::vec {
 namespace {
 
 int8_t low_byte(int32_t v) {
   return static_cast<int8_t>(static_cast<uint8_t>(v & 0xFF));
-}
-
-int32_t wrap_add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t wrap_sub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-int32_t wrap_mul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
 // Integer operation; false for a zero divisor (result 0).
@@ -231,92 +223,6 @@ bool binary_typed(T* out, char op, const T* a, bool av, const T* b, bool bv, siz
   }
 }
 
-int32_t wrap_abs(int32_t v) {
-  const uint32_t u = static_cast<uint32_t>(v);
-  return static_cast<int32_t>(v < 0 ? 0u - u : u);
-}
-
-bool in_domain(const ElementFunction& fn, double d) {
-  switch (fn.domain) {
-    case ElementFunction::Domain::kUnit:
-      return !(d < -1.0 || d > 1.0);
-    case ElementFunction::Domain::kNonNegative:
-      return !(d < 0.0);
-    default:
-      return true;
-  }
-}
-
-double f_acos(double d) {
-  return std::acos(d);
-}
-double f_asin(double d) {
-  return std::asin(d);
-}
-double f_atan(double d) {
-  return std::atan(d);
-}
-double f_ceil(double d) {
-  return std::ceil(d);
-}
-double f_cos(double d) {
-  return std::cos(d);
-}
-double f_exp(double d) {
-  return std::exp(d);
-}
-double f_fabs(double d) {
-  return std::fabs(d);
-}
-double f_floor(double d) {
-  return std::floor(d);
-}
-double f_log(double d) {
-  return std::log(d);
-}
-double f_log10(double d) {
-  return std::log10(d);
-}
-double f_sin(double d) {
-  return std::sin(d);
-}
-double f_sqrt(double d) {
-  return std::sqrt(d);
-}
-double f_tan(double d) {
-  return std::tan(d);
-}
-double f_atan2(double a, double b) {
-  return std::atan2(a, b);
-}
-double f_fmod(double a, double b) {
-  return std::fmod(a, b);
-}
-double f_pow(double a, double b) {
-  return std::pow(a, b);
-}
-
-using D = ElementFunction::Domain;
-constexpr std::array<ElementFunction, 17> kFunctions = {{
-    {"abs", 1, true, D::kAll, nullptr, nullptr},
-    {"acos", 1, false, D::kUnit, f_acos, nullptr},
-    {"asin", 1, false, D::kUnit, f_asin, nullptr},
-    {"atan", 1, false, D::kAll, f_atan, nullptr},
-    {"atan2", 2, false, D::kAll, nullptr, f_atan2},
-    {"ceil", 1, false, D::kAll, f_ceil, nullptr},
-    {"cos", 1, false, D::kAll, f_cos, nullptr},
-    {"exp", 1, false, D::kAll, f_exp, nullptr},
-    {"fabs", 1, false, D::kAll, f_fabs, nullptr},
-    {"floor", 1, false, D::kAll, f_floor, nullptr},
-    {"fmod", 2, false, D::kAll, nullptr, f_fmod},
-    {"log", 1, false, D::kAll, f_log, nullptr},
-    {"log10", 1, false, D::kAll, f_log10, nullptr},
-    {"pow", 2, false, D::kAll, nullptr, f_pow},
-    {"sin", 1, false, D::kAll, f_sin, nullptr},
-    {"sqrt", 1, false, D::kNonNegative, f_sqrt, nullptr},
-    {"tan", 1, false, D::kAll, f_tan, nullptr},
-}};
-
 }  // namespace
 
 int elem_size(ElemType t) {
@@ -432,7 +338,7 @@ void scalar_negate(ElemType t, Scalar a, Scalar& r) {
 }
 
 const ElementFunction* element_function(std::string_view name) {
-  for (const ElementFunction& f : kFunctions) {
+  for (const ElementFunction& f : kMathFunctions) {
     if (f.name == name) return &f;
   }
   return nullptr;
@@ -530,7 +436,7 @@ bool call(Buffer& out, const ElementFunction& fn, const Buffer& a, const Buffer*
   if (fn.domain != ElementFunction::Domain::kAll) {
     for (size_t k = 0; k < n; ++k) ok &= in_domain(fn, x[k]);
   }
-  if (fn.f1 == f_exp) {
+  if (fn.f1 == m_exp) {
     for (size_t k = 0; k < n; ++k) o[k] = std::exp(x[k]);
   } else {
     for (size_t k = 0; k < n; ++k) o[k] = fn.f1(x[k]);

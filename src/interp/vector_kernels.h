@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "interp/math_functions.h"
+
 namespace qvex::interp::vec {
 
 // Element types in widening order (the wider of two operands is the larger).
@@ -69,18 +71,7 @@ Scalar convert_scalar(Scalar v, ElemType from, ElemType to);
 bool scalar_binary(char op, ElemType t, Scalar a, Scalar b, Scalar& r);
 void scalar_negate(ElemType t, Scalar a, Scalar& r);
 
-// An element function of the array forms of the built-ins.
-struct ElementFunction {
-  enum class Domain { kAll, kUnit, kNonNegative };
-  std::string_view name;
-  int arity = 1;
-  bool int_argument = false;  // "abs": int elements in, int elements out
-  Domain domain = Domain::kAll;
-  double (*f1)(double) = nullptr;
-  double (*f2)(double, double) = nullptr;
-};
-
-// The element function of the built-in `name`, or null.
+// The element function of the built-in `name` (kMathFunctions), or null.
 const ElementFunction* element_function(std::string_view name);
 // Applies `fn` to scalars (doubles, or an int for "abs"); false outside its domain.
 bool scalar_call(const ElementFunction& fn, Scalar a, Scalar b, Scalar& r);

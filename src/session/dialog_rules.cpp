@@ -57,6 +57,9 @@ ConfigForm config_form(const FitOptions& o) {
   f.graph_update = format_int(o.graph_update);
   f.max_iterations = format_int(o.max_no_iterations);
   f.tolerance = format_g(o.fit_tolerance);
+  // a method the program does not know fits as the simplex, and shows as it
+  f.fit_method = o.fit_method >= 0 && o.fit_method < kFitMethodCount ? int{o.fit_method}
+                                                                      : int{FIT_METHOD_SIMPLEX};
   f.x_axis_log = o.x_axis_log != 0;
   f.y_axis_log = o.y_axis_log != 0;
   f.data_connect_points = o.data_connect_points != 0;
@@ -84,6 +87,8 @@ void store_config(const ConfigForm& f, FitOptions& o, DataSet* data) {
   store_count(f.max_iterations, o.max_no_iterations);
   const double tol = field_number(f.tolerance, kCountFieldChars);
   if (std::isfinite(tol) && tol > 0.0) o.fit_tolerance = tol;
+  if (f.fit_method >= 0 && f.fit_method < kFitMethodCount)
+    o.fit_method = static_cast<int16_t>(f.fit_method);
 }
 
 ChiSquareForm chi_square_form(const FitOptions& o, const DataSet* data) {

@@ -1,6 +1,7 @@
 // The fields of the settings and parameter dialogs, and the rules that store them.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct ConfigForm {
   std::string graph_update;    // "%d" of graph_update
   std::string max_iterations;  // "%d" of max_no_iterations
   std::string tolerance;       // "%g" of fit_tolerance
+  int fit_method = FIT_METHOD_SIMPLEX;  // the "Method" choice, a FitMethod
   // Display page
   bool x_axis_log = false;
   bool y_axis_log = false;
@@ -34,6 +36,10 @@ struct ConfigForm {
   int fit_include_colour = 2;
   int fit_exclude_colour = 4;
 };
+
+// The names of the "Method" choice, in FitMethod order.
+inline constexpr std::array<const char*, kFitMethodCount> kFitMethodNames = {
+    "Simplex", "Levenberg-Marquardt", "Simplex, then Levenberg-Marquardt"};
 
 ConfigForm config_form(const FitOptions& options);
 

@@ -33,11 +33,16 @@ Status draw_column(const DataSet* d, const PlotTransform& t, int column, int mod
   if (i1 - i0 + 1 <= 1) return Status::failure(kMsgIllegalRange, kCodeIllegalRange);
 
   plan.push_back(DrawOp{DrawOpKind::kColour, static_cast<int16_t>(colour), {}});
-  const int64_t base = static_cast<int64_t>(column) * d->npoints;
+  plan.reserve(plan.size() + static_cast<size_t>(d->npoints));
+  // the accessors x_at and y_at, walked along the two columns
+  const double* xs = d->column(0);
+  const double* ys = d->column(column);
   const double* mask = d->column(d->mask_col());
+  const bool x_log = d->x_log, y_log = d->y_log;
   bool previous_drawn = false;
   for (int32_t i = 0; i < d->npoints; ++i) {
-    const DevPoint p{t.to_dev_x(a.x_at(base + i)), t.to_dev_y(a.y_at(base + i))};
+    const DevPoint p{t.to_dev_x(plot_coordinate(xs[i], x_log)),
+                     t.to_dev_y(plot_coordinate(ys[i], y_log))};
     if (skipped(mode, mask[i])) {
       plan.push_back(op(connect && previous_drawn ? DrawOpKind::kLine : DrawOpKind::kMove, p));
       previous_drawn = false;

@@ -51,6 +51,14 @@ void restore_edit_backup(Workspace& ws) {
   refresh_param_texts(ws);
 }
 
+int edit_window_top(int settings_y, int height, int screen_height) {
+  return screen_height - settings_y - height;
+}
+
+int edit_window_settings_y(int top, int height, int screen_height) {
+  return screen_height - top - height;
+}
+
 void edit_window_moved(EditParamState& state, WindowPlacement& placement, int x, int y) {
   const bool ignore = state.ignore_next_move;
   state.ignore_next_move = false;

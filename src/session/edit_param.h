@@ -38,7 +38,13 @@ void store_edit_fields(Workspace& ws, int index, const EditFields& fields);
 // Increments and limits stay as the updates left them.
 void restore_edit_backup(Workspace& ws);
 
-// The window moved to (x, y): unless the move is the one of its own placing, a
+// The settings keep the window's place as the main window's: x from the left,
+// y upwards from the bottom of the screen to the window's lower edge. The
+// toolkit's top edge for a window of `height` at settings y, and back.
+int edit_window_top(int settings_y, int height, int screen_height);
+int edit_window_settings_y(int top, int height, int screen_height);
+
+// The window moved to (x, y) in settings units: unless the move is the one of its own placing, a
 // new place is kept in param_win_x/param_win_y and the placement counts as
 // changed. The flag is cleared in every case.
 void edit_window_moved(EditParamState& state, WindowPlacement& placement, int x, int y);

@@ -8,11 +8,6 @@
 
 namespace qvex {
 
-double plot_coordinate(double v, bool log_axis) {
-  if (!log_axis) return v;
-  return v > 0 ? std::log10(v) : kLogOfNonPositive;
-}
-
 PlotAccess::PlotAccess(const DataSet& d) : d_(d) {}
 
 double PlotAccess::x_at(int64_t h) const {

@@ -2,6 +2,7 @@
 // nearest point to an x, and the auto-scale of a column.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "text/status.h"
@@ -22,7 +23,10 @@ inline constexpr const char* kMsgLoadData = "Load Data";
 inline constexpr double kLogOfNonPositive = -1e308;
 
 // log10 on a logarithmic axis, with every value not above 0 at -1e308.
-double plot_coordinate(double v, bool log_axis);
+inline double plot_coordinate(double v, bool log_axis) {
+  if (!log_axis) return v;
+  return v > 0 ? std::log10(v) : kLogOfNonPositive;
+}
 
 // The accessors, chosen from the data set's axis flags. Points are addressed by
 // the flat index h = column * npoints + point.

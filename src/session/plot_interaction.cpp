@@ -30,10 +30,10 @@ std::optional<std::string> track(const Workspace& ws, const PlotTransform& t, Pl
   const int32_t k = a.nearest_point(x);
   const double y = a.y_at(static_cast<int64_t>(d->npoints) + k);
   move_crosshair(in, canvas, {pointer_x, t.to_dev_y(y)});
-  if (!ws.fit_valid) return crosshair_title(x, y, nullptr);
   double f;
   {
     std::lock_guard<std::mutex> guard(ws.shown_fit_lock);
+    if (!ws.fit_valid) return crosshair_title(x, y, nullptr);
     f = a.y_at(static_cast<int64_t>(d->shown_fit_col()) * d->npoints + k);
   }
   return crosshair_title(x, y, &f);
@@ -92,11 +92,15 @@ void button2_up(PlotInteraction& in, OverlayCanvas& canvas, DevPoint pointer, Cl
   in.box_dragging = false;
 }
 
+PlotRect box_in_plot(const PlotTransform& t, const PlotInteraction& in) {
+  return {t.from_dev_x(in.box_corner1.x), t.from_dev_y(in.box_corner1.y),
+          t.from_dev_x(in.box_corner2.x), t.from_dev_y(in.box_corner2.y)};
+}
+
 Status add_region_from_box(Workspace& ws, const PlotTransform& t, const PlotInteraction& in,
                            bool include) {
   if (!in.box_drawn) return add_region(ws, nullptr, include);
-  const PlotRect box{t.from_dev_x(in.box_corner1.x), t.from_dev_y(in.box_corner1.y),
-                     t.from_dev_x(in.box_corner2.x), t.from_dev_y(in.box_corner2.y)};
+  const PlotRect box = box_in_plot(t, in);
   return add_region(ws, &box, include);
 }
 

@@ -8,6 +8,7 @@
 #include "session/plot_state.h"
 #include "session/plot_transform.h"
 #include "text/status.h"
+#include "workspace/regions.h"
 
 namespace qvex {
 
@@ -39,6 +40,9 @@ void button2_down(PlotInteraction& in, OverlayCanvas& canvas, DevPoint pointer);
 // Button 2 up ends the drag at the pointer (kept inside the client area); the
 // widget releases the capture.
 void button2_up(PlotInteraction& in, OverlayCanvas& canvas, DevPoint pointer, ClientSize client);
+
+// The drawn box's corners in plot coordinates (meaningful while box_drawn).
+PlotRect box_in_plot(const PlotTransform& t, const PlotInteraction& in);
 
 // Exclude Region (include false) and Include Region: the drawn box, converted to
 // plot coordinates, becomes the newest region.

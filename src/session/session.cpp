@@ -52,7 +52,12 @@ int message_lines(const RingItem& list) { return count_items(list.lines.head());
 
 }  // namespace
 
-std::string window_title(double error_value) { return format_window_title(error_value); }
+std::string window_title(double error_value) {
+  if (error_value == 0.0) return kProgramTitle;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "  error = %g", error_value);
+  return std::string(kProgramTitle) + buf;
+}
 
 std::string state_file_from_args(const std::vector<std::string>& args) {
   return args.size() == 1 ? args.front() : std::string(kDefaultStateFile);

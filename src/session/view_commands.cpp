@@ -85,13 +85,6 @@ bool column_y_range(const DataSet* d, PlotTransform& t, int column, double xlo, 
 
 }  // namespace
 
-std::string format_window_title(double error_value) {
-  if (error_value == 0.0) return "Qvex demo v1.1.0";
-  char text[96];
-  std::snprintf(text, sizeof text, "Qvex demo v1.1.0  error = %g", error_value);
-  return text;
-}
-
 std::string format_view(const ViewLimits& v) {
   char text[128];
   std::snprintf(text, sizeof text, "%g %g %g %g", v.xmin, v.xmax, v.ymin, v.ymax);
@@ -178,13 +171,15 @@ Status auto_scale_command(Workspace& ws, PlotTransform& t) {
   Status s = auto_scale(d, t, 1, -DBL_MAX, DBL_MAX, r);
   if (!s.ok()) return s;
   ws.view = {r.xlo, r.xhi, r.ymin, r.ymax};
-  if (ws.fit_valid) {
-    AutoScaleResult f;
-    {
-      std::lock_guard<std::mutex> guard(ws.shown_fit_lock);
-      s = auto_scale(d, t, d->shown_fit_col(), -DBL_MAX, DBL_MAX, f);
-    }
-    if (!s.ok()) return s;
+  AutoScaleResult f;
+  bool with_fit;
+  {
+    std::lock_guard<std::mutex> guard(ws.shown_fit_lock);
+    with_fit = ws.fit_valid;
+    if (with_fit) s = auto_scale(d, t, d->shown_fit_col(), -DBL_MAX, DBL_MAX, f);
+  }
+  if (!s.ok()) return s;
+  if (with_fit) {
     ws.view.ymin = std::fmin(ws.view.ymin, f.ymin);
     ws.view.ymax = std::fmax(ws.view.ymax, f.ymax);
   }

@@ -18,10 +18,6 @@ struct ViewLimits;
 inline constexpr const char* kMsgDefineBoxFirst = "Define box first holding down right mouse button";
 inline constexpr const char* kMsgNoPreviousView = "no previous view";
 
-// The frame title after a redraw: "Qvex demo v1.1.0  error = %g" of the fit error,
-// without the error part while it is exactly 0.
-std::string format_window_title(double error_value);
-
 // "%g %g %g %g" of xmin xmax ymin ymax: the text of a zoom history entry.
 std::string format_view(const ViewLimits& v);
 

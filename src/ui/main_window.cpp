@@ -75,7 +75,7 @@ std::optional<std::string> file_dialog(QWidget* parent, const MainWindow::FileRe
 MainWindow::MainWindow(Session& session, QtFrontend& frontend, QWidget* parent)
     : QMainWindow(parent), session_(session), frontend_(frontend),
       menu_state_(initial_menu_state()) {
-  plot_ = new PlotView(session_.workspace(), this);
+  plot_ = new PlotView(session_, this);
   setCentralWidget(plot_);
 
   choose_file_ = [this](const FileRequest& r) { return file_dialog(this, r); };
@@ -107,6 +107,7 @@ MainWindow::~MainWindow() {
 void MainWindow::wire_plot_and_dialogs() {
   QtFrontend::Handlers& h = frontend_.handlers();
   plot_->set_title_error([this] { return frontend_.shown_error(); });
+  plot_->set_zoom_message_handler([this](const std::string& text) { frontend_.show_plain_message(text); });
   h.redraw = [this](bool with_title, double error) { redraw(with_title, error); };
   h.rescale_y = [this] { plot_->rescale_y(); };
   h.data_loaded = [this] { plot_->data_loaded(); };
@@ -348,6 +349,7 @@ void MainWindow::save_state_as() {
 void MainWindow::new_data_file() {
   std::optional<std::string> chosen = ask_file(false, "New Datafile", session_.data_file_proposal());
   session_.new_data_file(chosen ? &*chosen : nullptr);
+  plot_->update_scroll_bars();
   redraw_after_command();
 }
 

@@ -41,16 +41,28 @@ bool clip(Segment& s, double lo_x, double lo_y, double hi_x, double hi_y) {
   return true;
 }
 
-// Collects connected lines into polylines and hands Qt only points near the image.
+// Collects connected lines into polylines and hands Qt only points near the
+// image. A run of points in one pixel column becomes at most four points
+// (first, lowest, highest, last): the pixels of a 1-pixel polyline within one
+// column are the span from its lowest to its highest point either way, so the
+// picture is the same and dense data paints in time proportional to the width.
 class PolylineBatcher {
  public:
-  PolylineBatcher(QPainter& painter, int width, int height)
+  PolylineBatcher(QPainter& painter, QImage& image)
       : painter_(painter),
-        width_(width),
-        height_(height),
+        image_(image),
+        bits_(image.bits()),
+        stride_(image.bytesPerLine()),
+        height_(image.height()),
         lo_(-kMargin),
-        hi_x_(width + kMargin),
-        hi_y_(height + kMargin) {}
+        hi_x_(image.width() + kMargin),
+        hi_y_(image.height() + kMargin) {}
+
+  void set_colour(QRgb rgb) {
+    flush();
+    rgb_ = rgb;
+    painter_.setPen(QPen(QColor::fromRgb(rgb), 0));
+  }
 
   void move_to(DevPoint p) {
     flush();
@@ -62,8 +74,9 @@ class PolylineBatcher {
               row_of(p.y)};
     current_ = p;
     if (inside(s.x1, s.y1) && inside(s.x2, s.y2)) {
-      if (run_.empty()) run_.emplace_back(static_cast<int>(s.x1), static_cast<int>(s.y1));
-      run_.emplace_back(static_cast<int>(s.x2), static_cast<int>(s.y2));
+      if (!run_open_) add_point(static_cast<int>(s.x1), static_cast<int>(s.y1));
+      run_open_ = true;
+      add_point(static_cast<int>(s.x2), static_cast<int>(s.y2));
       return;
     }
     flush();
@@ -71,28 +84,73 @@ class PolylineBatcher {
     painter_.drawLine(QPointF(s.x1, s.y1), QPointF(s.x2, s.y2));
   }
 
+  // The 5-by-5 outline, written into the image pixel by pixel (clipped).
   void square(DevPoint p) {
     current_ = p;
     const double row = row_of(p.y);
     if (!inside(p.x, row)) return;
-    painter_.drawRect(p.x - 2, static_cast<int>(row) - 2, 4, 4);
+    const int cx = p.x, cy = static_cast<int>(row);
+    for (int d = -2; d <= 2; ++d) {
+      put(cx + d, cy - 2);
+      put(cx + d, cy + 2);
+    }
+    for (int d = -1; d <= 1; ++d) {
+      put(cx - 2, cy + d);
+      put(cx + 2, cy + d);
+    }
   }
 
   void flush() {
+    close_column();
     if (run_.size() >= 2) painter_.drawPolyline(run_.data(), static_cast<int>(run_.size()));
     run_.clear();
+    run_open_ = false;
   }
 
  private:
   static constexpr double kMargin = 8;
+  bool inside(double x, double y) const { return x >= lo_ && x <= hi_x_ && y >= lo_ && y <= hi_y_; }
   // image_row in doubles: device y may lie anywhere in the 32-bit range
   double row_of(int32_t dev_y) const { return static_cast<double>(height_ - 1) - dev_y; }
-  bool inside(double x, double y) const { return x >= lo_ && x <= hi_x_ && y >= lo_ && y <= hi_y_; }
+
+  void put(int x, int y) {
+    if (x < 0 || y < 0 || x >= image_.width() || y >= height_) return;
+    reinterpret_cast<QRgb*>(bits_ + static_cast<ptrdiff_t>(y) * stride_)[x] = rgb_;
+  }
+
+  void add_point(int x, int y) {
+    if (column_.open && column_.x == x) {
+      column_.lo = std::min(column_.lo, y);
+      column_.hi = std::max(column_.hi, y);
+      column_.last = y;
+      return;
+    }
+    close_column();
+    column_ = {true, x, y, y, y, y};
+  }
+
+  void close_column() {
+    if (!column_.open) return;
+    for (int y : {column_.first, column_.lo, column_.hi, column_.last})
+      if (run_.empty() || run_.back() != QPoint(column_.x, y)) run_.emplace_back(column_.x, y);
+    column_.open = false;
+  }
+
+  struct Column {
+    bool open = false;
+    int x = 0, first = 0, lo = 0, hi = 0, last = 0;
+  };
 
   QPainter& painter_;
-  int width_, height_;
+  QImage& image_;
+  uchar* bits_;
+  qsizetype stride_;
+  int height_;
   double lo_, hi_x_, hi_y_;
+  QRgb rgb_ = 0xFF000000;
   DevPoint current_;
+  bool run_open_ = false;
+  Column column_;
   std::vector<QPoint> run_;
 };
 
@@ -105,12 +163,11 @@ void paint_plan(QImage& image, const DrawPlan& plan) {
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setBrush(Qt::NoBrush);
-  PolylineBatcher batch(painter, image.width(), image.height());
+  PolylineBatcher batch(painter, image);
   for (const DrawOp& op : plan) {
     switch (op.kind) {
       case DrawOpKind::kColour:
-        batch.flush();
-        painter.setPen(QPen(colour_of(plot_colour_rgb(op.colour)), 0));
+        batch.set_colour(0xFF000000u | plot_colour_rgb(op.colour));
         break;
       case DrawOpKind::kMove:
         batch.move_to(op.p);

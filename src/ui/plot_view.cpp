@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "session/plot_interaction.h"
+#include "session/session.h"
 #include "ui/dialogs/display_limits_dialog.h"
 #include "ui/plan_painter.h"
 #include "workspace/workspace.h"
@@ -43,7 +44,8 @@ void apply(QScrollBar* bar, const ScrollBarSetting& s) {
 
 }  // namespace
 
-PlotView::PlotView(Workspace& ws, QWidget* parent) : QAbstractScrollArea(parent), ws_(ws) {
+PlotView::PlotView(Session& session, QWidget* parent)
+    : QAbstractScrollArea(parent), session_(session), ws_(session.workspace()) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setFrameShape(QFrame::NoFrame);
@@ -84,7 +86,7 @@ void PlotView::report(const Status& s) {
 void PlotView::redraw(bool with_title) {
   plot_dirty_ = true;
   viewport()->update();
-  if (with_title) set_title(format_window_title(title_error_ ? title_error_() : ws_.error_value));
+  if (with_title) set_title(window_title(title_error_ ? title_error_() : ws_.error_value));
 }
 
 void PlotView::post_update(bool rescale) {
@@ -220,15 +222,23 @@ void PlotView::rescale_y() {
   if (!s.ok()) report(s);
 }
 
+void PlotView::report_zoom(const Status& s) {
+  if (s.ok()) return;
+  if (zoom_message_)
+    zoom_message_(s.message);
+  else
+    report(s);
+}
+
 void PlotView::box_zoom() {
   Status s = qvex::box_zoom(ws_, transform_, interaction_);
-  if (!s.ok()) return report(s);
+  if (!s.ok()) return report_zoom(s);
   view_changed();
 }
 
 void PlotView::undo_zoom() {
   Status s = qvex::undo_zoom(ws_, transform_);
-  if (!s.ok()) return report(s);
+  if (!s.ok()) return report_zoom(s);
   view_changed();
 }
 
@@ -247,10 +257,29 @@ void PlotView::auto_scale() {
   view_changed();
 }
 
-void PlotView::exclude_region() { report(add_region_from_box(ws_, transform_, interaction_, false)); }
-void PlotView::include_region() { report(add_region_from_box(ws_, transform_, interaction_, true)); }
-void PlotView::remove_last_region() { remove_last_region_command(ws_, interaction_); }
-void PlotView::remove_all_regions() { remove_all_regions_command(ws_, interaction_); }
+void PlotView::exclude_region() { add_region(false); }
+void PlotView::include_region() { add_region(true); }
+
+void PlotView::add_region(bool include) {
+  if (!interaction_.box_drawn) {
+    session_.add_region(nullptr, include);
+    return;
+  }
+  const PlotRect box = box_in_plot(transform_, interaction_);
+  session_.add_region(&box, include);
+}
+
+void PlotView::remove_last_region() {
+  if (ws_.region_ring.empty() || session_.fit_running()) return;
+  interaction_.box_drawn = false;
+  session_.remove_last_region();
+}
+
+void PlotView::remove_all_regions() {
+  if (ws_.region_ring.empty() || session_.fit_running()) return;
+  interaction_.box_drawn = false;
+  session_.remove_all_regions();
+}
 
 void PlotView::show_regions() {
   if (plot_dirty_) render_plot();

@@ -18,13 +18,14 @@
 
 namespace qvex {
 
+class Session;
 class Workspace;
 
 class PlotView : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
-  explicit PlotView(Workspace& ws, QWidget* parent = nullptr);
+  explicit PlotView(Session& session, QWidget* parent = nullptr);
 
   const PlotTransform& transform() const { return transform_; }
   const PlotInteraction& interaction() const { return interaction_; }
@@ -39,6 +40,12 @@ class PlotView : public QAbstractScrollArea {
   // window gives a source that a running fit does not write (the error the
   // fit handed over with its last redraw).
   void set_title_error(std::function<double()> source) { title_error_ = std::move(source); }
+
+  // Where the messages of Box Zoom and Undo Zoom go: the Message dialog
+  // without the first beep of show_message. Unset, they go to show_message.
+  void set_zoom_message_handler(std::function<void(const std::string&)> handler) {
+    zoom_message_ = std::move(handler);
+  }
 
   // Whether a posted update has not run yet (for tests and the benchmark).
   bool update_pending() const { return pending_.load(); }
@@ -60,8 +67,10 @@ class PlotView : public QAbstractScrollArea {
   void enter_limits();
   void auto_scale();
   bool undo_zoom_enabled() const;
+  // The scroll bars from the view and the extent (also after New Datafile).
+  void update_scroll_bars();
 
-  // Fit menu: regions from the drawn box, and their outlines.
+  // Fit menu: regions from the drawn box (refused while a fit runs), and their outlines.
   void exclude_region();
   void include_region();
   void remove_last_region();
@@ -83,14 +92,17 @@ class PlotView : public QAbstractScrollArea {
   void report(const Status& s);
   // After a view change: the scroll bars and the title.
   void view_changed();
-  void update_scroll_bars();
+  void report_zoom(const Status& s);
   void scroll_action(bool vertical, int action);
   void set_title(const std::string& text);
+  void add_region(bool include);
 
+  Session& session_;
   Workspace& ws_;
   PlotTransform transform_;
   PlotInteraction interaction_;
   PaintErrorGate paint_errors_;
+  std::function<void(const std::string&)> zoom_message_;
   QImage frame_;
   bool plot_dirty_ = true;
   int render_count_ = 0;

@@ -118,13 +118,13 @@ std::string QtFrontend::last_message() const {
   return last_message_;
 }
 
-void QtFrontend::show_message_box(const std::string& text) {
+void QtFrontend::show_message_box(const std::string& text, bool beep) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     last_message_ = text.substr(0, kMessageBufferChars);
   }
   if (handlers_.message) return handlers_.message(text);
-  QApplication::beep();
+  if (beep) QApplication::beep();
   MessageBox box(text, dialog_parent_);
   box.exec();
 }

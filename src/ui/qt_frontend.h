@@ -79,6 +79,10 @@ class QtFrontend : public QObject, public Frontend {
   // Whether the Fitting Status window is open; the window sets it.
   void set_status_window_open(bool open) { status_open_.store(open); }
 
+  // GUI thread: the Message box on `text` without the beep that show_message
+  // gives before it (the box still beeps as it opens).
+  void show_plain_message(const std::string& text) { show_message_box(text, false); }
+
   // From now on a worker's calls are answered at once (see above).
   void set_closing();
   bool closing() const;
@@ -109,7 +113,7 @@ class QtFrontend : public QObject, public Frontend {
   void serve();
   bool ask_on_gui(bool is_confirm, const std::string& text);
   bool wait_for_answer(bool is_confirm, const std::string& text);
-  void show_message_box(const std::string& text);
+  void show_message_box(const std::string& text, bool beep = true);
   bool show_confirm_box(const std::string& text);
 
   Handlers handlers_;

@@ -1,150 +1,380 @@
 #include "workspace/data_file.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
-#include <limits>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
-#include "text/text_list.h"
 #include "workspace/workspace.h"
 
 namespace qvex {
 namespace {
 
+// The file is read twice in blocks of this size: once to count the numeric
+// lines and the first one's words, once to convert them straight into the data
+// set's columns. A line longer than a block makes the buffer grow to hold it.
+constexpr size_t kBlock = size_t{1} << 20;
+
 bool is_white(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool starts_number(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-'; }
-
-// The numeric lines, as pointers to their first character after leading white
-// space. Commas are turned into blanks in place.
-std::vector<const char*> numeric_lines(TextList& list) {
-  std::vector<const char*> out;
-  ListItem* first = list.head();
-  ListItem* last = list.last();
-  for (ListItem* item = first ? first->next : nullptr; item && item != last; item = item->next) {
-    std::string& t = item->text;
-    size_t i = 0;
-    while (i < t.size() && is_white(t[i])) ++i;
-    if (i == t.size() || !starts_number(t[i])) continue;
-    for (size_t k = i; k < t.size(); ++k)
-      if (t[k] == ',') t[k] = ' ';
-    out.push_back(t.c_str() + i);
-  }
-  return out;
+// Numbers are separated by blanks, tabs and commas (a tab is a run of blanks,
+// and a comma in a numeric line is one).
+bool is_separator(char c) {
+  return c == ' ' || c == '\t' || c == ',';
 }
 
+bool starts_number(char c) {
+  return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-';
+}
+
+// The lines of a file, read in large blocks. Each line is handed out as a C
+// string in the buffer itself: its line feed (or the byte after the last line)
+// is overwritten by a NUL, so a NUL byte inside the line ends its text.
+class BlockLines {
+ public:
+  explicit BlockLines(FILE* file) : file_(file) {}
+
+  // Starts again at the beginning of the file.
+  bool rewind() {
+    pos_ = len_ = scanned_ = 0;
+    eof_ = false;
+    std::clearerr(file_);
+    return std::fseek(file_, 0, SEEK_SET) == 0;
+  }
+
+  // The next line's text; null at the end of the file. `end` is set to the
+  // NUL written after it. Throws std::bad_alloc when a line does not fit in memory.
+  char* next(const char*& end) {
+    for (;;) {
+      char* start = buf_.data() + pos_;
+      size_t avail = len_ - pos_;
+      char* nl = avail > scanned_
+                     ? static_cast<char*>(std::memchr(start + scanned_, '\n', avail - scanned_))
+                     : nullptr;
+      if (nl != nullptr) {
+        *nl = '\0';
+        end = nl;
+        pos_ = static_cast<size_t>(nl - buf_.data()) + 1;
+        scanned_ = 0;
+        return start;
+      }
+      scanned_ = avail;
+      if (eof_) {
+        if (avail == 0) return nullptr;
+        start[avail] = '\0';  // the buffer keeps one byte beyond the data for this
+        end = start + avail;
+        pos_ = len_;
+        scanned_ = 0;
+        return start;
+      }
+      fill();
+    }
+  }
+
+  // A read error, as opposed to the end of the file.
+  bool failed() const { return std::ferror(file_) != 0; }
+
+ private:
+  // Moves the unfinished line to the front and reads the next block behind it.
+  void fill() {
+    if (buf_.empty()) buf_.resize(kBlock + 1);
+    if (pos_ > 0) {
+      std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
+      len_ -= pos_;
+      pos_ = 0;
+    }
+    if (buf_.size() - 1 - len_ < kBlock / 2) buf_.resize(2 * (buf_.size() - 1) + 1);
+    size_t n = std::fread(buf_.data() + len_, 1, buf_.size() - 1 - len_, file_);
+    len_ += n;
+    if (n == 0) eof_ = true;
+  }
+
+  FILE* file_;
+  std::vector<char> buf_;
+  size_t pos_ = 0;      // start of the next line
+  size_t len_ = 0;      // bytes of the file in the buffer
+  size_t scanned_ = 0;  // bytes after pos_ known to hold no line feed
+  bool eof_ = false;
+};
+
+// Where the numbers of a line start (after its leading white space), or null
+// when the line is blank or a header line.
+const char* numeric_start(const char* line) {
+  while (is_white(*line)) ++line;
+  return starts_number(*line) ? line : nullptr;
+}
+
+// Words are runs of characters other than white space and commas.
 size_t count_words(const char* p) {
   size_t n = 0;
   bool in_word = false;
   for (; *p; ++p) {
-    bool w = !is_white(*p);
+    bool w = !is_white(*p) && *p != ',';
     if (w && !in_word) ++n;
     in_word = w;
   }
   return n;
 }
 
-// Converts the number at p as "%lf" would (strtod's grammar and rounding). The
-// common decimal forms take the quick correctly rounded path; hexadecimal
-// forms, results out of range and anything else go to strtod.
-bool convert_number(const char* p, const char* line_end, double& v) {
+bool is_digit(char c) {
+  return static_cast<unsigned char>(c - '0') < 10;
+}
+
+// Exact powers of ten as doubles.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxExactPow10 = 22;
+
+// The quick conversion of the plain decimal forms: [sign] digits [. digits]
+// [e|E [sign] digits] whose significant digits make an integer w of at most 2^53
+// and whose decimal exponent e lies within 22 of zero. Both w and 10^|e| are
+// then exact doubles, so the one correctly rounded multiplication or division
+// gives the correctly rounded result, the value strtod gives. Returns the end
+// of the number, or null for any other form (the caller converts those). The
+// text ends at a NUL.
+const char* convert_plain_decimal(const char* p, double& v) {
+  bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return nullptr;
+  uint64_t w = 0;
+  int significant = 0;
+  int exponent = 0;
+  bool any_digit = false;
+  for (; is_digit(*p); ++p) {
+    any_digit = true;
+    if (w == 0 && *p == '0') continue;
+    if (++significant > 19) return nullptr;
+    w = w * 10 + static_cast<uint64_t>(*p - '0');
+  }
+  if (*p == '.') {
+    for (++p; is_digit(*p); ++p) {
+      any_digit = true;
+      if (--exponent < -100000) return nullptr;
+      if (w == 0 && *p == '0') continue;
+      if (++significant > 19) return nullptr;
+      w = w * 10 + static_cast<uint64_t>(*p - '0');
+    }
+  }
+  if (!any_digit) return nullptr;
+  if (*p == 'e' || *p == 'E') {
+    const char* q = p + 1;
+    bool exp_negative = *q == '-';
+    if (*q == '-' || *q == '+') ++q;
+    if (is_digit(*q)) {  // otherwise the 'e' is not part of the number
+      int x = 0;
+      for (; is_digit(*q); ++q) {
+        if (x > 100000) return nullptr;
+        x = x * 10 + (*q - '0');
+      }
+      exponent += exp_negative ? -x : x;
+      p = q;
+    }
+  }
+  if (w == 0) {
+    v = negative ? -0.0 : 0.0;
+    return p;
+  }
+  if (w > (uint64_t{1} << 53) || exponent < -kMaxExactPow10 || exponent > kMaxExactPow10)
+    return nullptr;
+  double d = static_cast<double>(w);
+  d = exponent < 0 ? d / kPow10[-exponent] : d * kPow10[exponent];
+  v = negative ? -d : d;
+  return p;
+}
+
+// Converts the number of the word at p as "%lf" would (strtod's grammar and
+// rounding), on the line's text from p to its end. The common decimal forms
+// take the quick correctly rounded path; hexadecimal forms, results out of
+// range and anything else go to strtod. Returns where the word's scan for the
+// next separator may resume (the end of the number when no blank can lie
+// within it, else p), or null when nothing converts.
+const char* convert_number(const char* p, const char* line_end, double& v) {
   const char* q = p;
+  if (is_white(*q)) {
+    // a word that starts with a carriage return, form feed or vertical tab:
+    // strtod skips it and every blank, tab and comma after it
+    while (is_white(*q) || *q == ',') ++q;
+    char* end = nullptr;
+    v = std::strtod(q, &end);
+    return end != q ? p : nullptr;
+  }
+  if (const char* number_end = convert_plain_decimal(p, v)) return number_end;
   if (*q == '+' && q[1] != '+' && q[1] != '-') ++q;
   const char* digits = *q == '-' ? q + 1 : q;
   if (!(digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))) {
     auto [ptr, ec] = std::from_chars(q, line_end, v);
-    if (ec == std::errc() && ptr != q) return true;
+    if (ec == std::errc() && ptr != q) return ptr;
   }
   char* end = nullptr;
   v = std::strtod(p, &end);
-  return end != p;
+  return end != p ? p : nullptr;
 }
 
-// Reads the numbers of one line into `row`, starting at column `k`. Words are
-// separated by blanks only. A cell of a row that ends early stays 0.0, and so
-// does a cell whose word does not convert as a number.
-void parse_row(const char* p, size_t k, size_t cols, double* row) {
-  const char* line_end = p + std::strlen(p);
-  while (*p == ' ') ++p;
+// What one row left at 0.0.
+struct RowNotes {
+  size_t bad_cells = 0;  // words that did not convert
+  bool short_row = false;
+};
+
+// Reads the numbers of one line into point i of the columns `values` (column k
+// at values[k*rows]), starting at column k. A cell of a row that ends early
+// stays 0.0, and so does a cell whose word does not convert as a number.
+RowNotes parse_row(const char* p, const char* line_end, size_t k, size_t cols, double* values,
+                   size_t rows, size_t i) {
+  RowNotes notes;
   while (*p && k < cols) {
     double v;
-    if (convert_number(p, line_end, v)) row[k] = v;
-    while (*p && *p != ' ') ++p;
-    while (*p == ' ') ++p;
+    const char* resume = convert_number(p, line_end, v);
+    if (resume != nullptr) {
+      values[k * rows + i] = v;
+    } else {
+      resume = p;
+      ++notes.bad_cells;
+    }
+    while (*resume && !is_separator(*resume)) ++resume;
+    while (is_separator(*resume)) ++resume;
+    p = resume;
     ++k;
   }
+  notes.short_row = k < cols;
+  return notes;
+}
+
+void note_row(DataFileNotes& notes, const RowNotes& row, size_t line) {
+  if (row.bad_cells > 0 && notes.bad_cells == 0) notes.first_bad_line = line;
+  notes.bad_cells += row.bad_cells;
+  if (row.short_row && notes.short_rows++ == 0) notes.first_short_line = line;
+}
+
+// What the first pass finds: the numeric lines and the first one's words.
+struct Shape {
+  size_t rows = 0;
+  size_t cols = 0;
+};
+
+Shape scan_shape(BlockLines& lines) {
+  Shape shape;
+  const char* end = nullptr;
+  while (const char* line = lines.next(end)) {
+    const char* p = numeric_start(line);
+    if (p == nullptr) continue;
+    if (shape.rows == 0) shape.cols = count_words(p);
+    ++shape.rows;
+  }
+  return shape;
 }
 
 }  // namespace
 
-std::unique_ptr<DataSet> read_data_file(const std::string& path, Status& status) {
-  FILE* f = open_text_file(path);
+bool looks_binary(const std::string& path) {
+  std::unique_ptr<FILE, int (*)(FILE*)> f(open_text_file(path), &std::fclose);
+  if (f == nullptr) return false;
+  std::vector<char> block(64 * 1024);
+  size_t n = std::fread(block.data(), 1, block.size(), f.get());
+  size_t control = 0;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(block[i]);
+    if (c == 0) return true;
+    if ((c < 0x20 && !is_white(static_cast<char>(c))) || c == 0x7f) ++control;
+  }
+  return control * 10 > n;
+}
+
+std::unique_ptr<DataSet> read_data_file(const std::string& path, Status& status,
+                                        DataFileNotes* notes) {
+  std::unique_ptr<FILE, int (*)(FILE*)> f(open_text_file(path), &std::fclose);
   if (f == nullptr) {
     status = Status::failure("Cannot open file " + path);
     return nullptr;
   }
-  std::string msg;
-  auto list = read_text_file(msg, f, 0, 0);
-  std::fclose(f);
-  if (!list) {
-    status = Status::failure(msg);
+  BlockLines lines(f.get());
+  Shape shape;
+  try {
+    shape = scan_shape(lines);
+  } catch (const std::bad_alloc&) {
+    status = Status::failure("out of dynamic memory");
+    return nullptr;
+  }
+  if (lines.failed() || !lines.rewind()) {
+    status = Status::failure("Cannot open file " + path);
+    return nullptr;
+  }
+  size_t rows = shape.rows;
+  size_t cols = shape.cols;
+  if (rows < 2 || cols < 1) {
+    status = Status::failure("not an ascii file");
+    return nullptr;
+  }
+  bool generated_x = cols == 1;
+  if (generated_x) cols = 2;
+  if (cols > static_cast<size_t>(kMaxDataColumns)) {
+    status = Status::failure("too many data columns");
+    return nullptr;
+  }
+  size_t ncols = cols + 3;
+  if (rows > kMaxDataCells / ncols) {
+    status = Status::failure("out of memory");
+    return nullptr;
+  }
+
+  std::unique_ptr<DataSet> data;
+  try {
+    data = std::make_unique<DataSet>();
+  } catch (const std::bad_alloc&) {
+    status = Status::failure("out of dynamic memory");
     return nullptr;
   }
   try {
-    std::vector<const char*> lines = numeric_lines(*list);
-    size_t rows = lines.size();
-    size_t cols = rows > 0 ? count_words(lines[0]) : 0;
-    if (rows < 2 || cols < 1) {
-      status = Status::failure("not an ascii file");
-      return nullptr;
-    }
-    bool generated_x = cols == 1;
-    if (generated_x) cols = 2;
-    // ncols is 16-bit and npoints 32-bit signed
-    if (cols + 3 > static_cast<size_t>(std::numeric_limits<int16_t>::max()) ||
-        rows > static_cast<size_t>(std::numeric_limits<int32_t>::max()) ||
-        rows > std::numeric_limits<size_t>::max() / (cols + 3)) {
-      status = Status::failure("out of memory");
-      return nullptr;
-    }
-    std::vector<double> matrix(rows * cols, 0.0);
-    for (size_t i = 0; i < rows; ++i) {
-      double* row = matrix.data() + i * cols;
-      if (generated_x) row[0] = static_cast<double>(i) + 1.0;
-      parse_row(lines[i], generated_x ? 1 : 0, cols, row);
-    }
-    lines.clear();
-    list->clear();
-
-    std::unique_ptr<DataSet> data;
-    try {
-      data = std::make_unique<DataSet>();
-      data->npoints = static_cast<int32_t>(rows);
-      data->ncols = static_cast<int16_t>(cols + 3);
-      data->values.assign(static_cast<size_t>(data->ncols) * rows, 0.0);
-    } catch (const std::bad_alloc&) {
-      status = Status::failure("out of dynamic memory");
-      return nullptr;
-    }
-    for (size_t i = 0; i < rows; ++i)
-      for (size_t k = 0; k < cols; ++k) data->values[k * rows + i] = matrix[i * cols + k];
-    status = Status::success();
-    return data;
+    data->values.assign(ncols * rows, 0.0);
   } catch (const std::bad_alloc&) {
     status = Status::failure("out of memory");
     return nullptr;
   }
+  data->npoints = static_cast<int32_t>(rows);
+  data->ncols = static_cast<int16_t>(ncols);
+  double* values = data->values.data();
+  if (generated_x)
+    for (size_t i = 0; i < rows; ++i) values[i] = static_cast<double>(i) + 1.0;
+
+  // The second pass converts every numeric line into its point. Should the file
+  // have changed since the first, extra numeric lines are left out and missing
+  // ones leave their points at 0.0.
+  try {
+    size_t i = 0;
+    size_t line_number = 0;
+    const char* end = nullptr;
+    DataFileNotes found;
+    while (i < rows) {
+      const char* line = lines.next(end);
+      if (line == nullptr) break;
+      ++line_number;
+      const char* p = numeric_start(line);
+      if (p == nullptr) continue;
+      note_row(found, parse_row(p, end, generated_x ? 1 : 0, cols, values, rows, i), line_number);
+      ++i;
+    }
+    if (notes != nullptr) *notes = found;
+  } catch (const std::bad_alloc&) {
+    status = Status::failure("out of dynamic memory");
+    return nullptr;
+  }
+  if (lines.failed()) {
+    status = Status::failure("Cannot open file " + path);
+    return nullptr;
+  }
+  status = Status::success();
+  return data;
 }
 
-Status load_data_file(Workspace& ws, const std::string& path) {
+Status load_data_file(Workspace& ws, const std::string& path, DataFileNotes* notes) {
   Status status;
-  std::unique_ptr<DataSet> data = read_data_file(path, status);
+  std::unique_ptr<DataSet> data = read_data_file(path, status, notes);
   {
     std::lock_guard<std::mutex> guard(ws.data_lock);
     ws.data = std::move(data);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 
 #include "workspace/workspace.h"
 
@@ -41,6 +42,9 @@ void compute_masks(Workspace& ws) {
   ws.provider_init.value_ref = ws.params.value_ref.data();
   ws.provider_init.init_pending = true;
 
+  // the plot draws the mask column too; an evaluation off the window thread
+  // recomputes it while the window may paint
+  std::lock_guard<std::mutex> guard(ws.shown_fit_lock);
   double* mask = d.column(d.mask_col());
   std::fill_n(mask, d.npoints, 0.0);
   RingItem* newest = ws.region_ring.current();

@@ -1,93 +1,11 @@
 // End-to-end runs of the built qvex-fit on small workspaces.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "qvex_fit_fixture.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
-
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::stringstream ss(text);
-  std::string l;
-  while (std::getline(ss, l)) out.push_back(l);
-  return out;
-}
-
-class QvexFitTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("qvex_fit_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-            "_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  void write(const std::string& name, const std::string& content) {
-    std::ofstream(dir_ / name, std::ios::binary) << content;
-  }
-
-  Outcome run(const std::string& args) {
-    std::string cmd = "cd '" + dir_.string() + "' && '" QVEX_BINARY_DIR "/bin/qvex-fit' " + args +
-                      " >out.txt 2>err.txt";
-    Outcome r;
-    int raw = std::system(cmd.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(dir_ / "out.txt");
-    r.err = slurp(dir_ / "err.txt");
-    return r;
-  }
-
-  // The decay example's data with a state fitted by decay1.
-  void decay_workspace(const std::string& extra = "") {
-    fs::copy_file(QVEX_SOURCE_DIR "/examples/decay/decay.dat", dir_ / "decay.dat");
-    write("qvex.ini",
-          "data file name  decay.dat\n"
-          "custom dll file name  decay1.so\n"
-          "residual type  0\n"
-          "fit tolerance  1e-12\n" +
-              extra +
-              "parameter 1  0 //start\n"
-              "increment 1  0.1\n"
-              "parameter 2  8 //amplitude\n"
-              "increment 2  1\n"
-              "parameter 3  1.5\n"
-              "increment 3  0.5\n");
-  }
-
-  fs::path dir_;
-};
-
-double value_of(const std::string& line) { return std::strtod(line.c_str() + line.find(' '), nullptr); }
+using namespace qvex_fit_test;
 
 TEST_F(QvexFitTest, FitsTheDecayAndPrintsTheResult) {
   decay_workspace();
@@ -104,7 +22,28 @@ TEST_F(QvexFitTest, FitsTheDecayAndPrintsTheResult) {
   EXPECT_NE(out[3].find("\tamplitude"), std::string::npos);
   EXPECT_NEAR(value_of(out[4]), 2.5, 0.02);
   EXPECT_EQ(out[4].find('\t'), std::string::npos);  // no label
-  EXPECT_EQ(r.err, "fit done\n");
+  EXPECT_EQ(r.err, "");  // --quiet: not even "fit done"
+}
+
+// How a fit ended is said in words; --quiet keeps the endings a user must know of.
+TEST_F(QvexFitTest, TheEndOfEveryFitIsSaidInWords) {
+  decay_workspace();
+  struct Ending {
+    const char* args;
+    std::string err;
+  } endings[] = {
+      {"--vary 2,3", "fit done\n"},
+      {"--vary 2,3 --quiet", ""},
+      {"--vary 2,3 --max-iterations 7", "iteration limit reached after 7 iterations\n"},
+      {"--vary 2,3 --max-iterations 7 --quiet", "iteration limit reached after 7 iterations\n"},
+  };
+  write("qvex.ini", "param update  1000\n" + slurp(dir_ / "qvex.ini"));
+  for (const auto& e : endings) {
+    SCOPED_TRACE(e.args);
+    Outcome r = run(e.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, e.err);
+  }
 }
 
 TEST_F(QvexFitTest, EvaluateReportsIterationsZeroAndTheCurrentError) {
@@ -128,7 +67,7 @@ TEST_F(QvexFitTest, ProgressLinesGoToStderrAtMostOnceASecond) {
   ASSERT_EQ(err.size(), 2u) << r.err;
   EXPECT_EQ(err[0].rfind("iteration 1  best ", 0), 0u);
   EXPECT_NE(err[0].find(" worst "), std::string::npos);
-  EXPECT_EQ(err[1], "fit done");
+  EXPECT_EQ(err[1], "iteration limit reached after 20 iterations");
   EXPECT_EQ(lines(r.out)[0], "iterations 20");
 }
 
@@ -315,6 +254,36 @@ TEST_F(QvexFitTest, CheckReportsWhatIsWrongWithoutFitting) {
             std::string::npos) << missing.out;
 }
 
+// The reader's rules read a word that is no number as 0 and fill short rows;
+// the tool says so once per file. A file that is plainly binary is refused.
+TEST_F(QvexFitTest, TheUserIsToldWhatTheReaderFilledIn) {
+  decay_workspace();
+  const std::string state = slurp(dir_ / "qvex.ini");
+  struct Case {
+    const char* name;
+    std::string data;
+    int status;
+    std::vector<std::string> err;
+  } cases[] = {
+      {"clean", "# x y\n1 2\n2 3\n3 4\n", 0, {}},
+      {"words and short rows", "# x y\n1 2\n2 abc\n3\n4 n/a\n5 6 7\n6\n", 0,
+       {"d.dat: 2 cells are not numbers and were read as 0 (first on line 3)",
+        "d.dat: 2 rows are short and were filled with 0 (first on line 4)"}},
+      {"one word", "1 2\n2 x\n", 0,
+       {"d.dat: 1 cell is not a number and was read as 0 (first on line 2)"}},
+      {"a NUL byte", std::string("1 2\n2 3\0\n3 4\n", 13), 1, {"not an ascii file"}},
+      {"control bytes", std::string(40, '\x01') + "1 2\n2 3\n3 4\n", 1, {"not an ascii file"}},
+  };
+  write("qvex.ini", "data file name  d.dat\n" + state);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("d.dat", c.data);
+    Outcome r = run("--quiet --evaluate");
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(lines(r.err), c.err) << r.err;
+  }
+}
+
 TEST_F(QvexFitTest, InterpretedFitFunctionFitsAsThePlugInDoes) {
   decay_workspace();
   fs::copy_file(QVEX_SOURCE_DIR "/examples/decay/fitfunc.c", dir_ / "fitfunc.c");
@@ -388,7 +357,8 @@ TEST_F(QvexFitTest, InterruptAbortsTheFitAndPrintsTheBestPoint) {
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 0);
   std::string err = slurp(dir_ / "err.txt");
-  EXPECT_NE(err.find("fit done\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("\nfit aborted\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find("fit done"), std::string::npos) << err;
   EXPECT_EQ(err.find("an error occured"), std::string::npos) << err;
   auto out = lines(slurp(dir_ / "out.txt"));
   ASSERT_EQ(out.size(), 3u);

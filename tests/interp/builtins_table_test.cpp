@@ -5,6 +5,7 @@
 #include <string>
 
 #include "interp/builtins.h"
+#include "interp/vector_kernels.h"
 
 namespace qvex::interp {
 namespace {
@@ -24,6 +25,32 @@ TEST(BuiltinTable, HoldsEveryScalarAndArrayForm) {
   EXPECT_EQ(s, std::set<std::string>(std::begin(scalar), std::end(scalar)));
   EXPECT_EQ(a, std::set<std::string>(std::begin(array), std::end(array)));
   EXPECT_EQ(builtin_table().size(), std::size(scalar) + std::size(array));
+}
+
+TEST(BuiltinTable, EachArrayFormCarriesTheElementFunctionOfItsName) {
+  for (const Builtin& row : builtin_table()) {
+    SCOPED_TRACE(std::string(row.name));
+    if (row.kind == BuiltinKind::kScalar) {
+      EXPECT_EQ(row.element, nullptr);
+      continue;
+    }
+    ASSERT_NE(row.element, nullptr);
+    EXPECT_EQ(row.element->name, row.name);
+    EXPECT_EQ(row.element, vec::element_function(row.name));
+  }
+}
+
+TEST(BuiltinTable, EachMathsFunctionHasTheWrapperOfItsArity) {
+  for (const vec::ElementFunction& fn : vec::kMathFunctions) {
+    SCOPED_TRACE(std::string(fn.name));
+    if (fn.int_argument) {
+      EXPECT_EQ(fn.f1, nullptr);
+      EXPECT_EQ(fn.f2, nullptr);
+    } else {
+      EXPECT_EQ(fn.f1 != nullptr, fn.arity == 1);
+      EXPECT_EQ(fn.f2 != nullptr, fn.arity == 2);
+    }
+  }
 }
 
 TEST(BuiltinTable, KeysAreDistinct) {

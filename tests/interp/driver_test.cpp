@@ -240,8 +240,8 @@ TEST_F(DriverTest, LoadSourceRefusesASourceLongerThanTheReaderKeeps) {
     std::fclose(f);
     return (dir / name).string();
   };
-  const std::string fits = write_lines("fits.c", 29998);       // main on line 29999
-  const std::string too_long = write_lines("long.c", 29999);   // main on line 30000
+  const std::string fits = write_lines("fits.c", 29998);      // main on line 29999
+  const std::string too_long = write_lines("long.c", 29999);  // main on line 30000
   Status st = load_source(ws, fits);
   ASSERT_TRUE(st.ok()) << st.message;
   RingItem& exec = ws.named_lists.exec();
@@ -272,9 +272,11 @@ TEST_F(DriverTest, UnterminatedCommentIsAnError) {
   const Case cases[] = {
       {"after main", {"main() { } /* open"}, "on line 1 at offset 11"},
       {"before main", {"int r;", "/* open", "main() { }"}, "on line 2 at offset 0"},
-      {"after a closed one", {"/* a */ main() { }", "x = \"/*\"; /* b", "fitfunc() { }"},
+      {"after a closed one",
+       {"/* a */ main() { }", "x = \"/*\"; /* b", "fitfunc() { }"},
        "on line 2 at offset 10"},
-      {"opened on a directive line", {"#define K 5 /* open", "main() { }"},
+      {"opened on a directive line",
+       {"#define K 5 /* open", "main() { }"},
        "on line 1 at offset 0"},
   };
   for (const Case& c : cases) {
@@ -361,6 +363,7 @@ TEST_F(DriverTest, ProviderFailureShowsItsMessageAndAppendsTheErrorLine) {
   ws.provider_init.init_pending = true;
   interp.provider().evaluate(ws);
   EXPECT_TRUE(ws.abort_flag.load());
+  EXPECT_TRUE(ws.provider_failed.load()) << "a failure, not an abort";
   EXPECT_EQ(frontend.messages, (Lines{kProviderFailure}));
   EXPECT_EQ(errors().back(), "main() { exit(1); }");
 }
@@ -372,6 +375,7 @@ TEST_F(DriverTest, AbortFitEndsALoopingProgramWithoutAMessage) {
   ws.provider_init.init_pending = true;
   interp.provider().evaluate(ws);
   EXPECT_TRUE(ws.abort_flag.load());
+  EXPECT_FALSE(ws.provider_failed.load()) << "the user's abort is no failure";
   EXPECT_TRUE(frontend.messages.empty());
   EXPECT_EQ(errors(), (Lines{"", ""}));  // no error of the program
 }

@@ -29,10 +29,8 @@ struct NamePair {
 // length, two names that differ only after the 20th character, a name and a
 // keyword.
 const NamePair kSameCode[] = {
-    {"res35", "res36"},
-    {"d", "ie"},
-    {"t1", "Cb"},
-    {"abcdefghijklmnopqrstuA", "abcdefghijklmnopqrstuB"},
+    {"res35", "res36"}, {"d", "ie"},
+    {"t1", "Cb"},       {"abcdefghijklmnopqrstuA", "abcdefghijklmnopqrstuB"},
     {"A5", "case"},
 };
 
@@ -101,18 +99,18 @@ TEST(Names, SameCodePairsAreDistinctVariablesAndFunctions) {
     std::vector<std::string> sources;
     if (is_keyword_word(b)) {
       // The keyword stays a keyword beside the name that shares its code.
-      sources.push_back("int r; int " + a + "; main() { " + a + " = 3; switch (" + a +
-                        ") { " + b + " 3: r = 12; } }");
-      sources.push_back("int r; main() { int " + a + "; " + a + " = 2; switch (" + a + ") { " +
-                        b + " 1: r = 1; " + b + " 2: r = 12; } }");
+      sources.push_back("int r; int " + a + "; main() { " + a + " = 3; switch (" + a + ") { " + b +
+                        " 3: r = 12; } }");
+      sources.push_back("int r; main() { int " + a + "; " + a + " = 2; switch (" + a + ") { " + b +
+                        " 1: r = 1; " + b + " 2: r = 12; } }");
       sources.push_back("int r; " + a + "() { return 12; } main() { r = " + a + "(); }");
     } else {
       sources.push_back("int r; int " + a + "; int " + b + "; main() { " + a + " = 1; " + b +
                         " = 2; r = " + a + " * 10 + " + b + "; }");
       sources.push_back("int r; main() { int " + a + "; int " + b + "; " + a + " = 1; " + b +
                         " = 2; r = " + a + " * 10 + " + b + "; }");
-      sources.push_back("int r; " + a + "() { return 1; } " + b + "() { return 2; } main() { r = " +
-                        a + "() * 10 + " + b + "(); }");
+      sources.push_back("int r; " + a + "() { return 1; } " + b +
+                        "() { return 2; } main() { r = " + a + "() * 10 + " + b + "(); }");
     }
     for (const std::string& src : sources) {
       SCOPED_TRACE(src);

@@ -182,30 +182,36 @@ TEST_F(QvexInterpTool, DeepProgramsUnderASmallStackEndInAnError) {
        "--fitfunc"},
       {"nested parentheses", "int r;\nmain() { r = " + parens + "1" + closing + "; }\n", ""},
       {"nested calls in arguments",
-       "int f(int a) { return a; }\nint r;\nmain() { r = " + [] {
-         std::string s;
-         for (int i = 0; i < 100000; ++i) s += "f(";
-         return s + "1" + std::string(100000, ')');
-       }() + "; }\n",
+       "int f(int a) { return a; }\nint r;\nmain() { r = " +
+           [] {
+             std::string s;
+             for (int i = 0; i < 100000; ++i) s += "f(";
+             return s + "1" + std::string(100000, ')');
+           }() +
+           "; }\n",
        ""},
       {"nested blocks", "main() { " + std::string(200000, '{') + std::string(200000, '}') + " }\n",
        ""},
       {"nested unary minus", "int r;\nmain() { r = " + std::string(200000, '-') + "1; }\n", ""},
       {"nested conditionals",
-       "int r;\nmain() { r = " + [] {
-         std::string s;
-         for (int i = 0; i < 100000; ++i) s += "1 ? ";
-         s += "1";
-         for (int i = 0; i < 100000; ++i) s += " : 0";
-         return s;
-       }() + "; }\n",
+       "int r;\nmain() { r = " +
+           [] {
+             std::string s;
+             for (int i = 0; i < 100000; ++i) s += "1 ? ";
+             s += "1";
+             for (int i = 0; i < 100000; ++i) s += " : 0";
+             return s;
+           }() +
+           "; }\n",
        ""},
       {"nested for loops",
-       "int r, i;\nmain() { " + [] {
-         std::string s;
-         for (int k = 0; k < 20000; ++k) s += "for (i = 0; i < 1; i++) ";
-         return s;
-       }() + "r = 1; }\n",
+       "int r, i;\nmain() { " +
+           [] {
+             std::string s;
+             for (int k = 0; k < 20000; ++k) s += "for (i = 0; i < 1; i++) ";
+             return s;
+           }() +
+           "r = 1; }\n",
        ""},
   };
   for (const Case& c : cases) {

@@ -12,7 +12,6 @@
 namespace qvex::interp::testing {
 namespace {
 
-
 TEST(Statements, Branches) {
   const ValueCase cases[] = {
       {"if true", "int r; main() { if (1) r = 1; else r = 2; }", 1},
@@ -156,7 +155,6 @@ TEST(Statements, Calls) {
   };
   run_value_cases(std::begin(cases), std::end(cases));
 }
-
 
 TEST(StatementErrors, Messages) {
   const ErrorCase cases[] = {

@@ -24,6 +24,27 @@ TEST(ConfigForm, ShowsTheOptionsAsTheirFieldsDo) {
   EXPECT_EQ(f.data_colour, 5);
   EXPECT_EQ(f.fit_include_colour, 2);
   EXPECT_EQ(f.fit_exclude_colour, 4);
+  EXPECT_EQ(f.fit_method, FIT_METHOD_SIMPLEX);
+  o.fit_method = FIT_METHOD_SIMPLEX_LM;
+  EXPECT_EQ(config_form(o).fit_method, FIT_METHOD_SIMPLEX_LM);
+  o.fit_method = 7;  // unknown: fits and shows as the simplex
+  EXPECT_EQ(config_form(o).fit_method, FIT_METHOD_SIMPLEX);
+}
+
+TEST(StoreConfig, TheMethodIsStoredWhenItIsOneTheProgramKnows) {
+  for (int method : {FIT_METHOD_SIMPLEX, FIT_METHOD_LM, FIT_METHOD_SIMPLEX_LM}) {
+    FitOptions o;
+    ConfigForm f = config_form(o);
+    f.fit_method = method;
+    store_config(f, o, nullptr);
+    EXPECT_EQ(o.fit_method, method);
+  }
+  FitOptions o;
+  o.fit_method = FIT_METHOD_LM;
+  ConfigForm f = config_form(o);
+  f.fit_method = 3;
+  store_config(f, o, nullptr);
+  EXPECT_EQ(o.fit_method, FIT_METHOD_LM);
 }
 
 TEST(StoreConfig, CountsAreStoredOnlyWhenTheyReadAsAPositiveNumber) {

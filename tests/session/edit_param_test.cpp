@@ -5,7 +5,9 @@
 #include <chrono>
 #include <thread>
 
+#include "session/draw_plan.h"
 #include "session/param_ops.h"
+#include "session/view_commands.h"
 #include "session/session.h"
 #include "session_test_support.h"
 
@@ -79,6 +81,13 @@ TEST(EditWindowMoved, TheMoveOfItsOwnPlacingDoesNotCount) {
   EXPECT_EQ(placement.param_win_y, -32768);
 }
 
+TEST(EditWindowPlace, SettingsCountUpwardsFromTheBottomOfTheScreen) {
+  // a 200 high window whose lower edge is 100 above the bottom of a 768 screen
+  EXPECT_EQ(edit_window_top(100, 200, 768), 468);
+  EXPECT_EQ(edit_window_settings_y(468, 200, 768), 100);
+  EXPECT_EQ(edit_window_settings_y(edit_window_top(-5, 150, 1080), 150, 1080), -5);
+}
+
 // A workspace with data and the line model, evaluating through a recorder.
 class EditEvaluatorTest : public ::testing::Test {
  protected:
@@ -142,6 +151,29 @@ TEST_F(EditEvaluatorTest, ASlowEvaluationKeepsTheCallerFreeAndHoldsTheFitLock) {
   ASSERT_TRUE(worker.request_cancel());
   worker.wait_idle();
   EXPECT_EQ(ws.params.value[1], 1);
+}
+
+// What the window's painting does while the worker evaluates: the plan reads
+// the mask and shown-fit columns (under shown_fit_lock) and fit_valid.
+TEST_F(EditEvaluatorTest, PaintingWhileTheWorkerEvaluatesReadsNothingUnguarded) {
+  PlotTransform t;
+  ASSERT_TRUE(auto_scale_at_load(ws, t).ok());
+  ws.region_ring.ring_add_item("0.5 -100 1.5 100");  // an exclude region: a mask to compute
+  model.delay_ms = 2;
+  EditEvaluator worker(ws);
+  int plans = 0;
+  for (int k = 1; k <= 5; ++k) {
+    ASSERT_TRUE(worker.request_update(1, {std::to_string(k), "1", "-10", "10"}));
+    while (worker.busy()) {
+      DrawPlan plan;
+      std::lock_guard<std::mutex> guard(ws.shown_fit_lock);
+      ASSERT_TRUE(build_paint_plan(ws, t, plan).ok());
+      ++plans;
+    }
+  }
+  EXPECT_GT(plans, 5);
+  EXPECT_EQ(ws.params.value[1], 5);
+  EXPECT_EQ(ws.data->column(ws.data->mask_col())[1], 1.0);
 }
 
 TEST_F(EditEvaluatorTest, ClosingStopsALoopingEvaluationAndRefusesMore) {

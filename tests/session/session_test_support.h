@@ -2,10 +2,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "workspace/workspace.h"
@@ -46,6 +48,7 @@ class LineModel : public FitProvider {
  public:
   void evaluate(Workspace& ws) override {
     calls.fetch_add(1);
+    if (int ms = delay_ms.load()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     if (spin.load()) {
       spinning.store(true);
       while (!ws.abort_flag.load()) {
@@ -61,6 +64,7 @@ class LineModel : public FitProvider {
   std::atomic<int> calls{0};
   std::atomic<bool> spin{false};
   std::atomic<bool> spinning{false};
+  std::atomic<int> delay_ms{0};  // a slow fit function that ends by itself
 };
 
 inline double sum_abs_diff(const Workspace& ws) {

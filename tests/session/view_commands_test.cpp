@@ -27,13 +27,6 @@ void expect_view(const ViewLimits& v, double xmin, double xmax, double ymin, dou
   EXPECT_DOUBLE_EQ(v.ymax, ymax);
 }
 
-TEST(WindowTitle, ErrorPartOnlyWhenTheErrorIsNotZero) {
-  EXPECT_EQ(format_window_title(0.0), "Qvex demo v1.1.0");
-  EXPECT_EQ(format_window_title(-0.0), "Qvex demo v1.1.0");
-  EXPECT_EQ(format_window_title(1.5e-7), "Qvex demo v1.1.0  error = 1.5e-07");
-  EXPECT_EQ(format_window_title(12345678), "Qvex demo v1.1.0  error = 1.23457e+07");
-}
-
 // Data over 0..10000 in x and y (one scroll unit = 1), a 1000 by 1000 device box.
 struct ViewFixture : ::testing::Test {
   ViewFixture() {

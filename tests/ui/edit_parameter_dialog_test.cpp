@@ -5,10 +5,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
 #include "session_test_support.h"
+#include "ui/plot_view.h"
 
 namespace qvex {
 namespace {
@@ -62,7 +64,9 @@ TEST_F(EditParameterDialogTest, OpensModelessOnTheParameterAtItsStoredPlace) {
   EXPECT_EQ(dialog->increment()->text(), "2");
   EXPECT_EQ(dialog->lower()->text(), "-2");
   EXPECT_EQ(dialog->upper()->text(), "200");
-  EXPECT_EQ(dialog->pos(), QPoint(40, 50));
+  const int screen = dialog->screen()->geometry().height();
+  EXPECT_EQ(dialog->geometry().topLeft(),
+            QPoint(40, screen - 50 - dialog->geometry().height()));
   EXPECT_TRUE(ws.placement.placement_unchanged);
   EXPECT_TRUE(session.edit_window_open());
 
@@ -140,6 +144,28 @@ TEST_F(EditParameterDialogTest, ASlowEvaluationLeavesTheWindowResponsiveUntilAbo
   dialog->cancel_button()->click();
   wait_for_evaluation();
   EXPECT_EQ(ws.params.value[1], 1);
+}
+
+// Painting reads the mask and shown-fit columns that each evaluation rewrites.
+TEST_F(EditParameterDialogTest, ThePlotPaintsWhileTheWorkerEvaluates) {
+  PlotView plot(session);
+  plot.resize(120, 90);  // small: Qt paints larger images on a thread pool of its own
+  plot.show();
+  plot.data_loaded();
+  ASSERT_TRUE(dialog->open_editor());
+  model.delay_ms = 3;
+  for (int k = 1; k <= 10; ++k) {
+    set_value(QString::number(k));
+    dialog->update_button()->click();
+    while (dialog->evaluating()) {
+      plot.redraw(false);
+      plot.viewport()->repaint();
+    }
+    wait_for_evaluation();
+  }
+  EXPECT_EQ(ws.params.value[1], 10);
+  EXPECT_TRUE(ws.fit_valid);
+  EXPECT_GT(plot.render_count(), 10);  // it did paint meanwhile
 }
 
 TEST_F(EditParameterDialogTest, ClosingTheProgramDuringALoopingEvaluationEndsIt) {

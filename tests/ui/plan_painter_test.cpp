@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <QPen>
+
 #include <climits>
+#include <vector>
 
 namespace qvex {
 namespace {
@@ -51,6 +55,31 @@ TEST(PaintPlan, LinesJoinMovesBreakAndFarPointsAreClipped) {
   for (int y = 0; y <= 20; ++y) EXPECT_EQ(rgb_at(image, 20, y), 0x0000FFu) << y;
   EXPECT_EQ(rgb_at(image, 16, 15), 0xFFFFFFu);  // no line from (12, 10) to (20, 20)
   EXPECT_EQ(drawn_pixels(image), 11 + 8 + 21);
+}
+
+// Dense data: many points per pixel column are painted from at most four of
+// them; the picture must be the one of the full polyline.
+TEST(PaintPlan, DensePolylinesPaintTheSamePixelsAsTheFullPolyline) {
+  const int w = 60, h = 50;
+  DrawPlan plan{{DrawOpKind::kColour, 2, {}}};
+  std::vector<QPoint> full;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const DevPoint p{i / 60 + (i % 7 == 0 ? 1 : 0), static_cast<int32_t>((seed >> 16) % 45) + 2};
+    plan.push_back({i == 0 ? DrawOpKind::kMove : DrawOpKind::kLine, 0, p});
+    full.emplace_back(p.x, image_row(p.y, h));
+  }
+  QImage painted = blank(w, h);
+  paint_plan(painted, plan);
+  QImage reference = blank(w, h);
+  {
+    QPainter painter(&reference);
+    painter.setPen(QPen(QColor::fromRgb(0x00FF00), 0));
+    painter.drawPolyline(full.data(), static_cast<int>(full.size()));
+  }
+  EXPECT_EQ(painted, reference);
+  EXPECT_GT(drawn_pixels(painted), 500);
 }
 
 TEST(XorOverlay, DrawingAnOutlineTwiceRestoresThePlot) {

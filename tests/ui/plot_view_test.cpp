@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "session/session.h"
 #include "ui/dialogs/display_limits_dialog.h"
 #include "ui/plan_painter.h"
 #include "workspace/workspace.h"
@@ -39,7 +40,7 @@ std::unique_ptr<DataSet> line_data(int n, double slope) {
 
 // A shown, active plot view of 400 by 300 client pixels over the points (i, i).
 struct PlotViewFixture : ::testing::Test {
-  PlotViewFixture() : ws(&frontend), view(ws) {
+  PlotViewFixture() : session(&frontend, "."), ws(session.workspace()), view(session) {
     ws.data = line_data(101, 1.0);
     view.viewport()->setFixedSize(400, 300);
     view.show();
@@ -53,7 +54,8 @@ struct PlotViewFixture : ::testing::Test {
   QPoint at(int x, int dev_y) { return {x, image_row(dev_y, client()->height())}; }
 
   RecordingFrontend frontend;
-  Workspace ws;
+  Session session;
+  Workspace& ws;
   PlotView view;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -45,6 +46,9 @@ TEST(ConfigurationDialog, HasThreePagesAndOkStoresWhatTheRulesAllow) {
     d->graph_update()->setText("abc");
     d->max_iterations()->setText("0");
     d->tolerance()->setText("-1");
+    EXPECT_EQ(d->method()->currentText(), "Simplex");
+    ASSERT_EQ(d->method()->count(), 3);
+    d->method()->setCurrentIndex(2);
     d->tabs()->setCurrentIndex(1);
     d->y_axis_log()->click();
     d->fit_connect()->setChecked(false);
@@ -63,6 +67,7 @@ TEST(ConfigurationDialog, HasThreePagesAndOkStoresWhatTheRulesAllow) {
   EXPECT_TRUE(ws.data->y_log);
   EXPECT_EQ(ws.options.fit_connect_points, 0);
   EXPECT_EQ(ws.options.fit_include_colour, 3);
+  EXPECT_EQ(ws.options.fit_method, FIT_METHOD_SIMPLEX_LM);
 
   when_modal([](QWidget* w) {
     static_cast<ConfigurationDialog*>(w)->status_update()->setText("77");

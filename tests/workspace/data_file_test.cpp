@@ -1,12 +1,17 @@
 #include "workspace/data_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -58,6 +63,10 @@ TEST_F(DataFileTest, ReadsNumericRowsByTheFirstRowsColumns) {
       {"signs and leading dots", "-.5e1 +3\n.25 -1\n", 2, 5, {{-5, 0.25}, {3, -1}}},
       {"tabs and CRLF", "1\t2\r\n3\t4\r\n", 2, 5, {{1, 3}, {2, 4}}},
       {"short row leaves zero", "1 2 3\n4 5\n", 2, 6, {{1, 4}, {2, 5}, {3, 0}}},
+      // strtod skips the carriage return and the blanks after it
+      {"word of a carriage return", "1 \r 5 6\n2 3 4\n", 2, 6, {{1, 2}, {5, 3}, {5, 4}}},
+      {"comma before the first number makes a header", ",1 2\n1 2\n3 4\n", 2, 5, {{1, 3}, {2, 4}}},
+      {"no line feed after the last line", "1,2\n3\t4", 2, 5, {{1, 3}, {2, 4}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,6 +117,11 @@ TEST_F(DataFileTest, HostileShapesLoadOrFailCleanly) {
   auto d = read_data_file(write(std::string("1 2\n3 4\0 junk\n5 6\n", 19)), s);
   ASSERT_TRUE(d) << s.message;
   EXPECT_EQ(column(*d, 1), (std::vector<double>{2, 4, 6}));
+  // a NUL before the first number leaves a blank line
+  const char nul_first[] = "1 2\n\0 3 4\n5 6\n";
+  d = read_data_file(write(std::string(nul_first, sizeof nul_first - 1)), s);
+  ASSERT_TRUE(d) << s.message;
+  EXPECT_EQ(column(*d, 1), (std::vector<double>{2, 6}));
 
   // a single line of megabytes: the first row decides, a megabyte row is cut
   std::string huge = "1 2\n3 4 " + std::string(3 << 20, '7') + "\n";
@@ -135,7 +149,7 @@ TEST_F(DataFileTest, HostileShapesLoadOrFailCleanly) {
   std::string wide;
   for (int k = 0; k < 40000; ++k) wide += "1 ";
   EXPECT_FALSE(read_data_file(write(wide + "\n" + wide + "\n"), s));
-  EXPECT_EQ(s.message, "out of memory");
+  EXPECT_EQ(s.message, "too many data columns");
 }
 
 // Every word converts as strtod converts it, bit for bit.
@@ -163,6 +177,268 @@ TEST_F(DataFileTest, NumbersConvertAsStrtodDoes) {
       EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << got << " vs " << want;
     }
   }
+}
+
+// Every word converts as strtod converts it, bit for bit: plain decimals of
+// every length and exponent around the quick conversion's limits (19 digits,
+// 2^53, exponents of +-22), with leading zeros, signs and the separators.
+TEST_F(DataFileTest, GeneratedDecimalsConvertAsStrtodDoes) {
+  std::mt19937_64 rng(23);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
+  std::vector<std::string> words;
+  const char* fixed[] = {"9007199254740992", "9007199254740993", "9007199254740991e22",
+                         "9007199254740993e-22", "1e22", "1e23", "1e-22", "1e-23",
+                         "1234567890123456789", "12345678901234567890", "0.0000000000000000000001",
+                         "00000000000000000000000123", "-0.0e5", "0e999999999", "1.", "-.0",
+                         "8.98846567431158e307", "0.30000000000000004", "2.2250738585072014e-308",
+                         "123456789012345678.9e-3", "18446744073709551617",
+                         "18446744073709551616.5e-3", "99999999999999999999"};
+  for (const char* w : fixed) words.emplace_back(w);
+  for (int n = 0; n < 20000; ++n) {
+    std::string w;
+    int form = pick(4);
+    if (pick(3) == 0) w += pick(2) ? "-" : "+";
+    if (pick(4) == 0) w.append(static_cast<size_t>(pick(25)), '0');
+    int int_digits = form == 1 ? 0 : pick(22);
+    for (int k = 0; k < int_digits; ++k) w.push_back(static_cast<char>('0' + pick(10)));
+    if (form != 0 || int_digits == 0) {
+      w.push_back('.');
+      int frac = pick(24);
+      if (int_digits == 0 && frac == 0) frac = 1;
+      for (int k = 0; k < frac; ++k) w.push_back(static_cast<char>('0' + pick(10)));
+    }
+    if (form == 3) {
+      w += pick(2) ? "e" : "E";
+      if (pick(2)) w += pick(2) ? "-" : "+";
+      w += std::to_string(pick(40));
+    }
+    words.push_back(w);
+  }
+  const char* seps[] = {" ", "\t", ",", " , ", "  "};
+  std::string content;
+  for (size_t i = 0; i < words.size(); ++i)
+    content += "1" + std::string(seps[i % std::size(seps)]) + words[i] + "\n";
+  Status s;
+  auto d = read_data_file(write(content), s);
+  ASSERT_TRUE(d) << s.message;
+  ASSERT_EQ(d->npoints, static_cast<int>(words.size()));
+  for (size_t i = 0; i < words.size(); ++i) {
+    double want = std::strtod(words[i].c_str(), nullptr);
+    double got = d->column(1)[i];
+    ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << words[i] << ": " << got << " vs " << want;
+  }
+}
+
+// The rules of the format, line by line with strtod, as plainly as they can be
+// written: the file's lines split at line feeds, each cut at its first NUL, tabs
+// as blanks, then classified; commas in numeric lines as blanks; every word read
+// with strtod at its position in the rest of the line.
+struct PlainRead {
+  int rows = 0;
+  int cols = 0;
+  std::vector<double> values;  // (cols + 3) x rows, column-major
+};
+
+PlainRead plain_read(const std::string& bytes) {
+  auto white = [](char c) { return c == ' ' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+  std::vector<std::string> numeric;
+  for (size_t pos = 0; pos < bytes.size();) {
+    size_t nl = bytes.find('\n', pos);
+    if (nl == std::string::npos) nl = bytes.size();
+    std::string line = bytes.substr(pos, nl - pos);
+    pos = nl + 1;
+    line = line.substr(0, line.find('\0'));
+    for (char& c : line)
+      if (c == '\t') c = ' ';
+    size_t i = 0;
+    while (i < line.size() && white(line[i])) ++i;
+    if (i == line.size() || !std::strchr("0123456789.+-", line[i])) continue;
+    for (char& c : line)
+      if (c == ',') c = ' ';
+    numeric.push_back(line.substr(i));
+  }
+  PlainRead r;
+  r.rows = static_cast<int>(numeric.size());
+  if (r.rows == 0) return r;
+  bool in_word = false;
+  for (char c : numeric[0]) {
+    if (!white(c) && !in_word) ++r.cols;
+    in_word = !white(c);
+  }
+  bool generated_x = r.cols == 1;
+  if (generated_x) r.cols = 2;
+  r.values.assign(static_cast<size_t>(r.cols + 3) * static_cast<size_t>(r.rows), 0.0);
+  for (int i = 0; i < r.rows; ++i) {
+    const char* p = numeric[i].c_str();
+    int k = 0;
+    if (generated_x) {
+      r.values[i] = i + 1.0;
+      k = 1;
+    }
+    while (*p && k < r.cols) {
+      char* end = nullptr;
+      double v = std::strtod(p, &end);
+      if (end != p) r.values[static_cast<size_t>(k) * r.rows + i] = v;
+      while (*p && *p != ' ') ++p;
+      while (*p == ' ') ++p;
+      ++k;
+    }
+  }
+  return r;
+}
+
+// Files of several megabytes, so that lines cross the reader's block
+// boundaries, with a line longer than a block, built from the forms that
+// decide a rule: separators, white space that strtod skips, NUL bytes, CRLF,
+// header and blank lines, hexadecimal, infinite and overlong numbers.
+TEST_F(DataFileTest, LargeFilesReadAsTheLineRulesSay) {
+  const char* tokens[] = {"1",    "-2.5",  "+3e2", "0x1p4", "-0X8", "1e400", "inf",  "nan",
+                          ".5",   "-.",    "+-1",  "12abc", "x",    "1e",    "1.2.3", "\r",
+                          "\r5",  "\f-7",  "\v",   ",",    "9007199254740993", "0.1000000000000000055511151231257827",
+                          "\0",   "4\0 5", "1,2",  "\t",   "7\r",  "#",     "3.14159265358979323846"};
+  const char* seps[] = {" ", "  ", "\t", ",", ", ", " \r ", "\r,"};
+  std::mt19937 rng(22);
+  auto pick = [&](size_t n) { return rng() % n; };
+  for (int file = 0; file < 3; ++file) {
+    SCOPED_TRACE(file);
+    std::string content = file == 1 ? "x y z\n\n" : "";
+    content += file == 2 ? "5\n" : "1 2, 3\t4\r\n";
+    bool long_line = false;
+    while (content.size() < (size_t{5} << 20)) {
+      int kind = static_cast<int>(pick(20));
+      if (kind == 0) {
+        content += pick(2) ? "   \r\n" : "# a comment, 1 2\n";
+        continue;
+      }
+      std::string line = pick(8) == 0 ? std::string(1, " \t\r\f\v"[pick(5)]) : "";
+      line += std::to_string(pick(1000));
+      size_t words = pick(7);
+      if (!long_line && content.size() > (size_t{2} << 20)) {
+        words = 300000;  // about two blocks
+        long_line = true;
+      }
+      for (size_t w = 0; w < words; ++w) {
+        line += seps[pick(std::size(seps))];
+        const char* t = tokens[pick(std::size(tokens))];
+        line.append(t, std::strlen(t) == 0 ? 1 : std::strlen(t));  // "\0" is one NUL byte
+      }
+      content += line + (pick(10) == 0 ? "\r\n" : "\n");
+    }
+    if (file == 1) content += "1 2";  // no line feed at the end
+    PlainRead want = plain_read(content);
+    Status s;
+    auto d = read_data_file(write(content), s);
+    ASSERT_TRUE(d) << s.message;
+    ASSERT_EQ(d->npoints, want.rows);
+    ASSERT_EQ(d->ncols, want.cols + 3);
+    ASSERT_EQ(d->values.size(), want.values.size());
+    for (size_t c = 0; c < want.values.size(); ++c) {
+      double got = d->values[c];
+      double exp = want.values[c];
+      if (std::isnan(exp)) {
+        ASSERT_TRUE(std::isnan(got)) << "cell " << c;
+      } else {
+        ASSERT_EQ(std::memcmp(&got, &exp, sizeof got), 0)
+            << "column " << c / want.rows << " point " << c % want.rows << ": " << got << " vs "
+            << exp;
+      }
+    }
+  }
+}
+
+// How much the resident set grows (KiB) while `load` runs in a child process:
+// what the test process touched before does not count. -1 when the child fails.
+long resident_growth_kib(const std::function<void()>& load) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    load();
+    getrusage(RUSAGE_SELF, &after);
+    long growth = after.ru_maxrss - before.ru_maxrss;
+    ssize_t n = ::write(fds[1], &growth, sizeof growth);
+    _exit(n == static_cast<ssize_t>(sizeof growth) ? 0 : 1);
+  }
+  close(fds[1]);
+  long growth = -1;
+  if (read(fds[0], &growth, sizeof growth) != static_cast<ssize_t>(sizeof growth)) growth = -1;
+  close(fds[0]);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  return WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0 ? growth : -1;
+}
+
+std::string numbers_line(int n) {
+  std::string line;
+  for (int k = 0; k < n; ++k) line += "1 ";
+  return line + "\n";
+}
+
+std::string short_lines(int n) {
+  std::string lines;
+  for (int k = 0; k < n; ++k) lines += "2\n";
+  return lines;
+}
+
+// A wide first line makes every point as wide: the data set is the one copy of
+// the numbers, and one too large for the bound is refused before anything is
+// allocated.
+TEST_F(DataFileTest, MemoryFollowsTheDataSet) {
+  // 2000 columns by 3001 points: 48 MB of cells and nothing else of that size
+  std::string wide = write(numbers_line(2000) + short_lines(3000));
+  size_t cells = 0;
+  long growth = resident_growth_kib([&] {
+    Status s;
+    auto d = read_data_file(wide, s);
+    if (!d || d->npoints != 3001 || d->ncols != 2003 || d->column(1)[3000] != 0.0 ||
+        d->column(0)[3000] != 2.0 || d->values.capacity() != d->values.size())
+      _exit(2);
+  });
+  cells = size_t{3001} * 2003;
+  long cells_kib = static_cast<long>(cells * sizeof(double) / 1024);
+  ASSERT_GE(growth, 0);
+  EXPECT_GE(growth, cells_kib * 9 / 10);
+  EXPECT_LE(growth, cells_kib * 5 / 4 + 16 * 1024) << "a second copy of the numbers";
+
+  struct Refused {
+    const char* name;
+    std::string content;
+    const char* message;
+  };
+  const Refused refused[] = {
+      // 30,000 columns by 5001 points: 150 million cells
+      {"wide first line, short lines after it", numbers_line(30000) + short_lines(5000),
+       "out of memory"},
+      // 32,767 x 4097 cells: just above 2^27
+      {"just above the cell bound", numbers_line(kMaxDataColumns) + short_lines(4096),
+       "out of memory"},
+      {"one column too many", numbers_line(kMaxDataColumns + 1) + short_lines(1),
+       "too many data columns"},
+      {"too many columns and cells", numbers_line(40000) + short_lines(100000),
+       "too many data columns"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.name);
+    std::string path = write(r.content);
+    Status s;
+    EXPECT_FALSE(read_data_file(path, s));
+    EXPECT_EQ(s.message, r.message);
+    long refused_growth = resident_growth_kib([&] {
+      Status st;
+      if (read_data_file(path, st)) _exit(2);
+    });
+    ASSERT_GE(refused_growth, 0);
+    EXPECT_LE(refused_growth, 16 * 1024);
+  }
+
+  // the widest file a data set holds
+  Status s;
+  auto d = read_data_file(write(numbers_line(kMaxDataColumns) + numbers_line(kMaxDataColumns)), s);
+  ASSERT_TRUE(d) << s.message;
+  EXPECT_EQ(d->ncols, 32767);
+  EXPECT_EQ(d->column(kMaxDataColumns - 1)[1], 1.0);
 }
 
 class CountingFrontend : public SilentFrontend {

@@ -27,6 +27,8 @@ CloneMultiplierDialog::CloneMultiplierDialog(int max, QWidget* parent)
   layout->addLayout(fields);
   layout->addWidget(buttons);
   number_->setFocus();
+  // wide enough for the whole title
+  setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 140);
 }
 
 int CloneMultiplierDialog::multiplier() const { return number_->value(); }

@@ -1,6 +1,7 @@
 #include "ui/dialogs/configuration_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -63,7 +64,10 @@ QWidget* ConfigurationDialog::fit_page(const ConfigForm& form) {
   fields->addRow("Graph Update", graph_update_);
   fields->addRow("Max no Iterations", max_iterations_);
   fields->addRow("Tolerance", tolerance_);
-  // The choice of minimiser joins this page once the program has more than one.
+  method_ = new QComboBox(this);
+  for (const char* name : kFitMethodNames) method_->addItem(name);
+  method_->setCurrentIndex(form.fit_method);
+  fields->addRow("Method", method_);
   return page(fields, "Fit Control");
 }
 
@@ -101,6 +105,7 @@ ConfigForm ConfigurationDialog::form() const {
   f.graph_update = graph_update_->text().toStdString();
   f.max_iterations = max_iterations_->text().toStdString();
   f.tolerance = tolerance_->text().toStdString();
+  f.fit_method = method_->currentIndex();
   f.x_axis_log = x_axis_log_->isChecked();
   f.y_axis_log = y_axis_log_->isChecked();
   f.data_connect_points = data_connect_->isChecked();

@@ -6,6 +6,7 @@
 #include "session/dialog_rules.h"
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QTabWidget;
 
@@ -26,6 +27,7 @@ class ConfigurationDialog : public QDialog {
   QLineEdit* graph_update() const { return graph_update_; }
   QLineEdit* max_iterations() const { return max_iterations_; }
   QLineEdit* tolerance() const { return tolerance_; }
+  QComboBox* method() const { return method_; }
   QCheckBox* x_axis_log() const { return x_axis_log_; }
   QCheckBox* y_axis_log() const { return y_axis_log_; }
   QCheckBox* data_connect() const { return data_connect_; }
@@ -45,6 +47,7 @@ class ConfigurationDialog : public QDialog {
   QLineEdit* graph_update_ = nullptr;
   QLineEdit* max_iterations_ = nullptr;
   QLineEdit* tolerance_ = nullptr;
+  QComboBox* method_ = nullptr;
   QCheckBox* x_axis_log_ = nullptr;
   QCheckBox* y_axis_log_ = nullptr;
   QCheckBox* data_connect_ = nullptr;

@@ -3,10 +3,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -93,12 +95,20 @@ bool EditParameterDialog::open_editor() {
   labels_->setCurrentIndex(state_.edit_index - 1);
   fill_fields();
   set_waiting(false);
-  move(ws_.placement.param_win_x, ws_.placement.param_win_y);
+  adjustSize();
+  setGeometry(QRect(QPoint(ws_.placement.param_win_x,
+                           edit_window_top(ws_.placement.param_win_y, height(), screen_height())),
+                    size()));
   session_.set_edit_window_open(true);
   show();
   raise();
   activateWindow();
   return true;
+}
+
+int EditParameterDialog::screen_height() const {
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  return s ? s->geometry().height() : 0;
 }
 
 void EditParameterDialog::fill_fields() {
@@ -157,7 +167,10 @@ void EditParameterDialog::evaluation_done() {
 
 void EditParameterDialog::moveEvent(QMoveEvent* event) {
   QDialog::moveEvent(event);
-  if (isVisible()) edit_window_moved(state_, ws_.placement, x(), y());
+  if (!isVisible()) return;
+  const QRect g = geometry();
+  edit_window_moved(state_, ws_.placement, g.x(),
+                    edit_window_settings_y(g.y(), g.height(), screen_height()));
 }
 
 // The title bar's close is Cancel; while an evaluation runs it waits like the buttons.

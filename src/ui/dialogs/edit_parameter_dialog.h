@@ -61,6 +61,7 @@ class EditParameterDialog : public QDialog {
   void evaluation_done();
 
  private:
+  int screen_height() const;
   void fill_fields();
   EditFields fields() const;
   void set_waiting(bool waiting);

@@ -1,0 +1,41 @@
+#include "cli/fit_ending.h"
+
+#include <cstdio>
+
+namespace qvex {
+
+bool fit_ran(FitOutcome outcome) {
+  return outcome == FitOutcome::kConverged || outcome == FitOutcome::kIterationLimit ||
+         outcome == FitOutcome::kAborted;
+}
+
+const char* fit_status_word(FitOutcome outcome) {
+  switch (outcome) {
+    case FitOutcome::kConverged:
+      return "converged";
+    case FitOutcome::kIterationLimit:
+      return "iteration-limit";
+    case FitOutcome::kAborted:
+      return "aborted";
+    default:
+      return "failed";
+  }
+}
+
+std::string fit_ending_line(FitOutcome outcome, int32_t iterations) {
+  switch (outcome) {
+    case FitOutcome::kConverged:
+      return kMsgFitDone;
+    case FitOutcome::kIterationLimit: {
+      char text[80];
+      std::snprintf(text, sizeof text, "iteration limit reached after %d iterations", iterations);
+      return text;
+    }
+    case FitOutcome::kAborted:
+      return "fit aborted";
+    default:
+      return "";
+  }
+}
+
+}  // namespace qvex

@@ -1,0 +1,34 @@
+// Many data files: the state's workspace fitted to each file in turn (or in worker processes), into one table.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/batch_options.h"
+#include "cli/stderr_frontend.h"
+
+namespace qvex {
+
+// The file names of a --data-list: one a line, a CR before the line end
+// dropped, empty lines skipped. Null when the list cannot be read (`error` says why).
+std::optional<std::vector<std::string>> read_data_list(const std::string& name, std::string& error);
+
+// qvex-fit with --data or --data-list: every file is fitted with the state's
+// workspace (options, regions, fit function, the --vary parameters), each from
+// the state's start values or, with --chain, from the previous file's result.
+// Prints the tab-separated table (on `out`, or into --table) with a row per
+// file in the order given: "file status iterations error P1 ... Pn" (and with
+// --stats the standard errors of the varied parameters and the reduced
+// chi-square), numbers in "%.17g". A file that fails gets its row with status
+// "failed: " and the message, and the run goes on. With --jobs other than 1
+// the files are fitted in worker processes (a plug-in keeps static state, so
+// each fit needs a process of its own), and the table is the same. An
+// interrupt aborts the fits under way (their rows say "aborted") and starts no
+// more. Exit status 0 when every file was fitted, 1 otherwise, 2 bad usage.
+int run_series(const BatchOptions& options, const std::string& program_dir, FILE* out,
+               StderrFrontend& frontend, std::atomic<std::atomic<bool>*>* abort_target);
+
+}  // namespace qvex
