@@ -14,6 +14,7 @@
 #include "plugins/plugin_catalog.h"
 #include "persist/state_file.h"
 #include "persist/window_settings.h"
+#include "cli/fit_ending.h"
 #include "cli/series_run.h"
 #include "cli/state_check.h"
 #include "session/session.h"
@@ -51,17 +52,6 @@ void print_error_list(Workspace& ws, FILE* err) {
   for (const ListItem* line = first->next; line != nullptr; line = line->next)
     if (line->next != nullptr || !line->text.empty()) std::fprintf(err, "%s\n", line->text.c_str());
   std::fflush(err);
-}
-
-// A parameter's label as a person reads it: without the state file's "//"
-// comment marker and the blanks around it.
-std::string label_text(const std::string& label) {
-  size_t start = label.find_first_not_of(" \t");
-  if (start == std::string::npos) return "";
-  if (label.compare(start, 2, "//") == 0) start = label.find_first_not_of(" \t", start + 2);
-  if (start == std::string::npos) return "";
-  size_t end = label.find_last_not_of(" \t");
-  return label.substr(start, end - start + 1);
 }
 
 void print_result(FILE* out, const Workspace& ws, int32_t iterations) {
@@ -245,6 +235,7 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
 
   AbortPublisher publish(abort_target, &ws.abort_flag);
   int32_t iterations = 0;
+  const char* status = "evaluated";
   FitStatistics statistics;
   if (o.evaluate_only) {
     show_current(ws);
@@ -261,20 +252,15 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
         return kExitFailure;
       }
     }
+    fe.set_print_fit_done(false);
     FitOutcome outcome = run_fit(ws, nullptr, &iterations, o.stats ? &statistics : nullptr);
     fe.finish_progress();
     print_error_list(ws, stderr);
-    switch (outcome) {
-      case FitOutcome::kNoData:
-      case FitOutcome::kNoMarks:
-      case FitOutcome::kNoFunction:
-      case FitOutcome::kFirstEvaluationFailed:
-        return kExitFailure;
-      case FitOutcome::kConverged:
-      case FitOutcome::kIterationLimit:
-      case FitOutcome::kAborted:
-        break;
-    }
+    if (!fit_ran(outcome)) return kExitFailure;
+    status = fit_status_word(outcome);
+    // How it ended, in words; --quiet keeps only the endings a user must know of.
+    if (outcome != FitOutcome::kConverged || !o.quiet)
+      std::fprintf(stderr, "%s\n", fit_ending_line(outcome, iterations).c_str());
   }
   if (o.stats) {
     // the statistics of a fit that never iterated are empty: say so
@@ -284,6 +270,7 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   }
   if (o.json) {
     JsonResult json;
+    json.status = status;
     json.iterations = iterations;
     json.objective = objective_name(ws.options.residual_type);
     if (!o.evaluate_only) json.method = method_name(effective_fit_method(ws.options));
@@ -317,7 +304,7 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   if (o.save || !o.save_as.empty()) {
     ws.options = state_options;
     const std::string target = o.save_as.empty() ? o.state_file : o.save_as;
-    s = write_state(ws, kWindowSettingsFile, target, program_dir);
+    s = write_state(ws, kWindowSettingsFile, target, program_dir, DefaultCopy::kSkip);
     if (!s.ok()) {
       fe.show_message(s.message);
       ok = false;

@@ -130,8 +130,18 @@ std::string json_number(double v) {
   return format("%.17g", v);
 }
 
+std::string label_text(const std::string& label) {
+  size_t start = label.find_first_not_of(" \t");
+  if (start == std::string::npos) return "";
+  if (label.compare(start, 2, "//") == 0) start = label.find_first_not_of(" \t", start + 2);
+  if (start == std::string::npos) return "";
+  size_t end = label.find_last_not_of(" \t");
+  return label.substr(start, end - start + 1);
+}
+
 std::string result_json(const Workspace& ws, const JsonResult& r) {
-  std::string j = "{\"iterations\": " + int_text(r.iterations);
+  std::string j = "{\"status\": " + json_string(r.status);
+  j += ", \"iterations\": " + int_text(r.iterations);
   j += ", \"error\": " + json_number(ws.error_value);
   j += ", \"objective\": " + json_string(r.objective);
   j += ", \"method\": " + (r.method != nullptr ? json_string(r.method) : std::string("null"));
@@ -141,7 +151,7 @@ std::string result_json(const Workspace& ws, const JsonResult& r) {
     if (p > 1) j += ", ";
     const bool varied = std::find(r.varied.begin(), r.varied.end(), p) != r.varied.end();
     j += "{\"number\": " + int_text(p) + ", \"value\": " + json_number(ws.params.value[p]);
-    j += ", \"label\": " + (ws.params.label[p] ? json_string(*ws.params.label[p]) : "null");
+    j += ", \"label\": " + (ws.params.label[p] ? json_string(label_text(*ws.params.label[p])) : "null");
     j += std::string(", \"varied\": ") + (varied ? "true" : "false") + "}";
   }
   j += "]";

@@ -22,7 +22,12 @@ std::string statistics_lines(const FitStatistics& st);
 std::string note_lines(const FitStatistics& st);
 
 // What the JSON result holds besides the workspace.
+// A parameter's label as a person reads it: without the state file's "//"
+// comment marker and the blanks around it.
+std::string label_text(const std::string& label);
+
 struct JsonResult {
+  const char* status = "";  // how the fit ended (fit_ending.h), "evaluated" for --evaluate
   int32_t iterations = 0;
   const char* objective = "";
   const char* method = nullptr;               // null for an evaluation

@@ -7,6 +7,7 @@
 
 #include "interp/driver.h"
 #include "session/session.h"
+#include "text/text_list.h"
 #include "workspace/data_file.h"
 #include "workspace/program_dir.h"
 #include "workspace/workspace.h"
@@ -79,10 +80,9 @@ int parse(int argc, char** argv, Options& o, bool& done) {
   return 0;
 }
 
+// A regular file that opens for reading (a pipe is not waited for).
 bool readable(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return false;
-  FILE* f = std::fopen(path.c_str(), "r");
+  FILE* f = qvex::open_text_file(path);
   if (f == nullptr) return false;
   std::fclose(f);
   return true;

@@ -310,7 +310,7 @@ TEST_F(QvexFitStats, NistStandardErrorsThroughInterpretedModels) {
       nist::Problem p = nist_workspace(c.name, c.body, start, c.y_log);
       Outcome r = run("--quiet --method lm --stats");
       ASSERT_EQ(r.status, 0) << r.err;
-      EXPECT_EQ(r.err, "fit done\n");  // no notes
+      EXPECT_EQ(r.err, "");  // no notes (and --quiet: no "fit done")
       auto k = keyed(r.out);
       const int n = static_cast<int>(p.certified.size());
       EXPECT_EQ(k["points"], std::to_string(p.y.size()));
@@ -356,7 +356,7 @@ TEST_F(QvexFitStats, LinesInTheirOrderAndNotes) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err,
             "Levenberg-Marquardt needs a least-squares objective: the simplex fits the absolute "
-            "difference\nfit done\nnote: no standard errors for the absolute-difference "
+            "difference\nnote: no standard errors for the absolute-difference "
             "objective\n");
   k = keyed(r.out);
   EXPECT_TRUE(k.count("points") && k.count("dof") && k.count("r-squared"));
@@ -366,7 +366,7 @@ TEST_F(QvexFitStats, LinesInTheirOrderAndNotes) {
   nist_workspace("Misra1a", "*P1 * (1 - exp(-*P2 * x))", 2, false, "upper limit 1  200\n");
   r = run("--quiet --method lm --stats");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "fit done\nnote: P1 is at or within one step of a limit: no error for it\n");
+  EXPECT_EQ(r.err, "note: P1 is at or within one step of a limit: no error for it\n");
   k = keyed(r.out);
   EXPECT_EQ(number(k["P1"]), 200.0);
   EXPECT_FALSE(k.count("E1") || k.count("R1,2"));
@@ -411,6 +411,7 @@ TEST_F(QvexFitStats, JsonReadsBack) {
   ASSERT_EQ(j.kind, Json::kObject);
   EXPECT_GT(j["iterations"].num, 0);
   EXPECT_GT(j["error"].num, 0);
+  EXPECT_EQ(j["status"].str, "converged");
   EXPECT_EQ(j["objective"].str, "ssd");
   EXPECT_EQ(j["method"].str, "simplex+lm");
   const Json& params = j["parameters"];
@@ -420,7 +421,7 @@ TEST_F(QvexFitStats, JsonReadsBack) {
   EXPECT_TRUE(params.items[1]["varied"].boolean);
   EXPECT_FALSE(params.items[2]["varied"].boolean);
   EXPECT_EQ(params.items[2]["value"].num, 7);
-  EXPECT_EQ(params.items[2]["label"].str, " //a \"quoted\" label");
+  EXPECT_EQ(params.items[2]["label"].str, "a \"quoted\" label");  // its text, without "//"
   EXPECT_EQ(params.items[0]["label"].kind, Json::kNull);
   const Json& st = j["statistics"];
   EXPECT_EQ(st["points"].num, 14);

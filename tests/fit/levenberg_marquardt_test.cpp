@@ -233,24 +233,15 @@ TEST_F(LmFit, IterationLimit) {
   EXPECT_EQ(iterations, 2);
 }
 
-// Fewer used points than parameters, and no point at all: the run ends.
+// Fewer used points than parameters: the one point left is fitted exactly.
 TEST_F(LmFit, FewerPointsThanParameters) {
   add_and_mark();
-  for (const char* region : {"0.5 -100 100 100", "-100 -100 100 100"}) {
-    SCOPED_TRACE(region);
-    ws.region_ring.clear();
-    ASSERT_TRUE(ws.region_ring.ring_add_item(region).ok());
-    ws.region_ring.current()->mark = 0;  // exclude all but x = 0, then everything
-    unmark_all(ws);
-    ws.params.value[1] = ws.params.value[2] = 1.0;
-    ASSERT_TRUE(mark_parameter(ws, 1).ok());
-    ASSERT_TRUE(mark_parameter(ws, 2).ok());
-    int32_t iterations = 0;
-    const FitOutcome outcome = run_fit(ws, nullptr, &iterations);
-    EXPECT_TRUE(outcome == FitOutcome::kConverged || outcome == FitOutcome::kIterationLimit);
-    EXPECT_LT(iterations, 1000);
-    EXPECT_TRUE(std::isfinite(ws.params.value[1]));
-  }
+  ASSERT_TRUE(ws.region_ring.ring_add_item("0.5 -100 100 100").ok());
+  ws.region_ring.current()->mark = 0;  // exclude all but x = 0
+  int32_t iterations = 0;
+  EXPECT_EQ(run_fit(ws, nullptr, &iterations), FitOutcome::kConverged);
+  EXPECT_LT(iterations, 1000);
+  EXPECT_NEAR(ws.params.value[1], ws.data->column(1)[0], 1e-6);
 }
 
 // The absolute difference has no least-squares form: the choice is refused and

@@ -247,6 +247,7 @@ TEST_F(ProviderTest, RefusedInitialiseShowsItsMessageAbortsAndWritesNothing) {
     evaluate(ws);
     EXPECT_EQ(frontend.messages, std::vector<std::string>{f.message});
     EXPECT_TRUE(ws.abort_flag.load());
+    EXPECT_TRUE(ws.provider_failed.load()) << "a failure, not an abort";
     EXPECT_TRUE(ws.provider_init.init_pending);  // the next evaluation tries again
     EXPECT_FALSE(ws.fit_valid);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(fit()[i], -7.0);
