@@ -256,7 +256,7 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
     FitOutcome outcome = run_fit(ws, nullptr, &iterations, o.stats ? &statistics : nullptr);
     fe.finish_progress();
     print_error_list(ws, stderr);
-    if (!fit_ran(outcome)) return kExitFailure;
+    if (!fit_completed(outcome)) return kExitFailure;
     status = fit_status_word(outcome);
     // How it ended, in words; --quiet keeps only the endings a user must know of.
     if (outcome != FitOutcome::kConverged || !o.quiet)
