@@ -46,7 +46,7 @@ TEST_F(WindowTest, MenuBarHasEveryItemInOrderWithMnemonicsAndSeparators) {
                "&Save State as...", "-", "&Config...", "-"}));
   EXPECT_EQ(action_texts(window->menu(kMenuFit)->actions()),
             (V{"Show &Current", "-", "&Fit", "&Abort Fit", "&Undo Fit", "&Status",
-               "A&uto Scale Y Axis", "-", "&Exclude Region", "&Include Region",
+               "Statis&tics...", "A&uto Scale Y Axis", "-", "&Exclude Region", "&Include Region",
                "Remove &Last Region", "&Remove All Regions", "S&how Regions"}));
   EXPECT_EQ(action_texts(window->menu(kMenuFunction)->actions()),
             (V{"&Interpret...", "&Compiled..."}));
