@@ -146,6 +146,7 @@ void MainWindow::wire_plot_and_dialogs() {
   set_command(kCmdConfig, [this] { configuration(); });
   set_command(kCmdChiSquare, [this, &ws] { run_chi_square_options(this, ws); });
   set_command(kCmdStatus, [this] { fitting_status(); });
+  set_command(kCmdStatistics, [this] { show_text_(session_.statistics_text()); });
 }
 
 // ---- menus ----
