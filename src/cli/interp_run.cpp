@@ -5,23 +5,17 @@
 #include <filesystem>
 #include <string>
 
+#include "cli/program_usage.h"
 #include "interp/driver.h"
 #include "session/session.h"
+#include "text/text_list.h"
 #include "workspace/data_file.h"
 #include "workspace/program_dir.h"
 #include "workspace/workspace.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: qvex-interp [--state FILE] [--fitfunc] SOURCE\n"
-    "Runs the main function of an interpreted fit-function SOURCE once.\n"
-    "Files the state file names are looked for beside it first.\n"
-    "Exit status: 0 done, 1 an error was reported or a file could not be read, 2 bad usage.\n"
-    "  --state FILE  read the workspace from the state file FILE and load its data\n"
-    "  --fitfunc     then call fitfunc once, as an evaluation does\n"
-    "  -h, --help    show this help\n"
-    "  --version     show the version\n";
+const char* const kUsage = qvex::kInterpUsage;
 
 struct Options {
   std::string state_file;
@@ -79,10 +73,9 @@ int parse(int argc, char** argv, Options& o, bool& done) {
   return 0;
 }
 
+// A regular file that opens for reading (a pipe is not waited for).
 bool readable(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return false;
-  FILE* f = std::fopen(path.c_str(), "r");
+  FILE* f = qvex::open_text_file(path);
   if (f == nullptr) return false;
   std::fclose(f);
   return true;

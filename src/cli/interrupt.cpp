@@ -48,7 +48,9 @@ void install_interrupt_handler() {
   sa.sa_handler = on_interrupt;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &sa, nullptr);
+  // a kill or a closed terminal ends the run as Ctrl-C does, so that a save
+  // in progress completes first (files are replaced with these signals held)
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &sa, nullptr);
 }
 
 }  // namespace qvex

@@ -1,4 +1,4 @@
-// Ctrl-C for the command-line tools: the first aborts the fit, the second ends the program.
+// Ctrl-C, SIGTERM and SIGHUP in the command-line tools: the first aborts the fit, the second quits.
 #pragma once
 
 #include <atomic>
@@ -9,7 +9,7 @@ namespace qvex {
 // (an interrupt then ends the program at once).
 std::atomic<std::atomic<bool>*>& interrupt_target();
 
-// Installs the SIGINT handler.
+// Installs the handler for SIGINT, SIGTERM and SIGHUP.
 void install_interrupt_handler();
 
 // Whether an interrupt has arrived (a run of many fits starts no more).

@@ -1,11 +1,16 @@
 #include "fit/fit_run.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <new>
 #include <utility>
+#include <vector>
 
 #include "fit/fit_method.h"
+#include "fit/objectives.h"
 #include "fit/simplex.h"
+#include "workspace/regions.h"
 
 namespace qvex {
 namespace {
@@ -35,6 +40,17 @@ class RunProgress : public IterationObserver {
         param_update_(options.param_update),
         closing_(closing) {}
 
+  // A start without a single vertex of finite error cannot lead anywhere: the
+  // run would end after one iteration and report DBL_MAX (or, every value being
+  // equal, a converged fit) as its result.
+  bool after_start(const StartSummary& s) override {
+    if (s.finite > 0) return true;
+    refused_start_ = s;
+    return false;
+  }
+  // What after_start refused, if it did.
+  const StartSummary& refused_start() const { return refused_start_; }
+
   void after_iteration(const IterationSummary& s) override {
     if (is_set(closing_)) return;
     if (due(s.iterations, graph_update_)) {
@@ -52,6 +68,7 @@ class RunProgress : public IterationObserver {
   int32_t graph_update_;
   int32_t param_update_;
   const std::atomic<bool>* closing_;
+  StartSummary refused_start_;
 };
 
 FitOutcome outcome_of(SimplexEnd end) {
@@ -90,7 +107,123 @@ const char* refusal(const Workspace& ws, FitOutcome& outcome) {
   return nullptr;
 }
 
+std::string formatted(const char* format, int number) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, format, number);
+  return buf;
+}
+
+int used_points(const DataSet& d) {
+  const double* mask = d.column(d.mask_col());
+  return static_cast<int>(std::count(mask, mask + d.npoints, 0.0));
+}
+
+// The checks that need no evaluation, made before anything is touched: a fit
+// that fails one could only end with a meaningless result (every point outside
+// the limits, a simplex that never moves or never stops moving, no point to
+// compare with). The message, or empty when the fit can start. Computes the masks.
+std::string start_refusal(Workspace& ws, const FitOptions& options) {
+  const ParamTable& params = ws.params;
+  const int np = std::clamp(params.nparams, 0, MAX_PARAMS);
+  for (int i = 1; i <= np; ++i)
+    if (params.lower_limit[i] > params.upper_limit[i]) return formatted(kFmtLimitsCrossed, i);
+  if (!std::isfinite(options.fit_tolerance)) return kMsgToleranceNotFinite;
+  bool any_step = false;
+  for (int p = 1; p <= np; ++p) {
+    const int row = marked_row(ws, p);
+    if (row == 0) continue;
+    const double step = ws.simplex->step[row];
+    if (!std::isfinite(step)) return formatted(kFmtIncrementNotFinite, p);
+    if (step != 0.0) any_step = true;
+  }
+  if (!any_step) return kMsgIncrementsZero;
+  compute_masks(ws);
+  if (used_points(*ws.data) == 0) return kMsgNoPointUsed;
+  return {};
+}
+
+// Why no starting vertex has a finite error: the first parameter outside its
+// limits at the start point (the values the fit started from; a marked one's
+// trial cell was set from its value) when no vertex was within them, else the
+// first used data point with a cell the objective reads that is not finite.
+std::string unusable_start_message(const Workspace& ws, const StartSummary& start) {
+  const ParamTable& params = ws.params;
+  if (start.feasible == 0) {
+    const int np = std::clamp(params.nparams, 0, MAX_PARAMS);
+    for (int i = 1; i <= np; ++i) {
+      const double v = params.value[i];
+      if (std::isnan(v)) return formatted(kFmtNotANumber, i);
+      if (!(v >= params.lower_limit[i]) || v > params.upper_limit[i])
+        return formatted(kFmtOutsideLimits, i);
+    }
+  }
+  const DataSet& d = *ws.data;
+  const double* mask = d.column(d.mask_col());
+  const double* x = d.column(0);
+  const double* y = d.column(1);
+  const double* sd = nullptr;
+  if (ws.options.residual_type == OBJ_CHI_SD_COLUMN) {
+    const int c = std_dev_column_index(d, ws.options.std_dev_column);
+    if (c < d.fit_col()) sd = d.column(c);
+  }
+  for (int32_t i = 0; i < d.npoints; ++i) {
+    if (mask[i] != 0.0) continue;
+    if (!std::isfinite(x[i]) || !std::isfinite(y[i]) || (sd && !std::isfinite(sd[i])))
+      return formatted(kFmtDataNotFinite, static_cast<int>(i) + 1);
+  }
+  return kMsgErrorNotFinite;
+}
+
+// What the fit's first evaluation left, for a fit that does not complete.
+class FirstEvaluation {
+ public:
+  explicit FirstEvaluation(const Workspace& ws) : error_value_(ws.error_value) {
+    const DataSet& d = *ws.data;
+    try {
+      const double* shown = d.column(d.shown_fit_col());
+      shown_.assign(shown, shown + d.npoints);
+      have_shown_ = true;
+    } catch (const std::bad_alloc&) {
+      // without memory for a copy, the curve shown stays the best one found
+    }
+  }
+
+  void restore(Workspace& ws) const {
+    ws.error_value = error_value_;
+    if (!have_shown_ || !ws.data) return;
+    DataSet& d = *ws.data;
+    std::lock_guard<std::mutex> guard(ws.shown_fit_lock);
+    std::copy(shown_.begin(), shown_.end(), d.column(d.shown_fit_col()));
+  }
+
+ private:
+  double error_value_;
+  std::vector<double> shown_;
+  bool have_shown_ = false;
+};
+
+// A run that did not complete writes nothing back: the parameters keep the
+// values they had, and the plot and the title show them again.
+void end_unfinished(Workspace& ws, const FirstEvaluation& first, const std::atomic<bool>* closing) {
+  unmark_all(ws);
+  rewrite_param_lines(ws, ws.params.value);
+  fill_status_values(ws);
+  first.restore(ws);
+  if (!is_set(closing)) ws.frontend().redraw(true);
+}
+
 }  // namespace
+
+bool fit_completed(FitOutcome outcome) {
+  switch (outcome) {
+    case FitOutcome::kConverged:
+    case FitOutcome::kIterationLimit:
+    case FitOutcome::kAborted:
+      return true;
+    default:
+      return false;
+  }
+}
 
 FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing, int32_t* iterations_done,
                    FitStatistics* statistics) {
@@ -105,6 +238,10 @@ FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing, int32_t* ite
   FitProvider& provider = *ws.current_provider();
   const ObjectiveFn objective = ws.current_objective();
   const FitOptions options = ws.options;
+  if (const std::string why = start_refusal(ws, options); !why.empty()) {
+    if (!is_set(closing)) frontend.show_message(why);
+    return FitOutcome::kCannotStart;
+  }
 
   save_values(ws);
   fill_status_values(ws);
@@ -112,11 +249,22 @@ FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing, int32_t* ite
   if (ws.abort_flag.load()) return FitOutcome::kFirstEvaluationFailed;
   // evaluate cleared the flag: a close that came before must still end the run
   if (is_set(closing)) ws.abort_flag.store(true);
+  const FirstEvaluation first(ws);
 
   RunProgress progress(ws, options, closing);
   const SimplexResult result =
       run_fit_method(ws, provider, objective, options, &progress, is_set(closing));
   if (iterations_done) *iterations_done = result.iterations;
+  if (ws.provider_failed.load()) {
+    end_unfinished(ws, first, closing);
+    return FitOutcome::kProviderFailed;
+  }
+  if (result.end == SimplexEnd::kStartRefused) {
+    const std::string why = unusable_start_message(ws, progress.refused_start());
+    end_unfinished(ws, first, closing);
+    if (!is_set(closing)) frontend.show_message(why);
+    return FitOutcome::kNoUsableStart;
+  }
   ws.undo_available = true;
   ws.error_value = copy_back(ws, result.best);
   rewrite_param_lines(ws, ws.params.value);

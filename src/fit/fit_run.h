@@ -19,19 +19,54 @@ inline constexpr const char* kMsgNoParametersMarked = "no parameters marked";
 inline constexpr const char* kMsgNoFitFunction = "no fit function selected";
 inline constexpr const char* kMsgBadResidualType = "unknown residual type";
 
-// How a fit ended. Every outcome that starts the minimiser writes its best vertex
-// back into the parameter values, sets undo_available and shows kMsgFitDone.
+// Why a fit cannot start. Formats take the parameter number (or the data
+// point's number, from 1) with "%d".
+inline constexpr const char* kFmtLimitsCrossed = "P%d has a lower limit above its upper limit";
+inline constexpr const char* kFmtIncrementNotFinite = "the increment of P%d is not a finite number";
+inline constexpr const char* kMsgIncrementsZero = "every increment of the marked parameters is zero";
+inline constexpr const char* kMsgToleranceNotFinite = "the fit tolerance is not a finite number";
+inline constexpr const char* kMsgNoPointUsed = "no data point is used by the regions";
+inline constexpr const char* kFmtOutsideLimits = "P%d lies outside its limits";
+inline constexpr const char* kFmtNotANumber = "P%d is not a number";
+inline constexpr const char* kFmtDataNotFinite = "data point %d is not a finite number";
+inline constexpr const char* kMsgErrorNotFinite =
+    "the fit error is not a finite number at the start of the fit";
+
+// How a fit ended. Only the three outcomes of a run that went its way
+// (kConverged, kIterationLimit, kAborted) write the best vertex back into the
+// parameter values, set undo_available and show kMsgFitDone.
 enum class FitOutcome {
   kNoData,                 // kMsgNoDataLoaded; values, saved values and flags untouched
   kNoMarks,                // kMsgNoParametersMarked; untouched as above
   kNoFunction,             // kMsgNoFitFunction or kMsgBadResidualType; untouched as above
+  kCannotStart,            // a check before the first evaluation failed (crossed limits,
+                           // an increment that is not finite or every one zero, a
+                           // tolerance that is not finite, no point left by the
+                           // regions); its message names the parameter or the cause;
+                           // untouched as above, the marks stay
   kFirstEvaluationFailed,  // the fit function failed before the minimiser ran and
                            // showed its own message; saved values were taken,
                            // nothing is written back, undo_available unchanged
+  kNoUsableStart,          // no vertex of the starting simplex (no start point, for
+                           // Levenberg-Marquardt) has a finite fit error: every one
+                           // outside the limits, or the objective not finite there;
+                           // the message names the parameter or the cause. Ends as
+                           // kProviderFailed does
+  kProviderFailed,         // the fit function failed while the minimiser ran and
+                           // showed its own message. Nothing is written back: the
+                           // values, the parameter lines, error_value and the shown
+                           // curve are those of the fit's first evaluation, as after
+                           // a failed evaluation; the marks are cleared; saved values
+                           // were taken and undo_available is unchanged
   kConverged,              // the spread fell below fit_tolerance
   kIterationLimit,         // max_no_iterations iterations were done
-  kAborted,                // "Abort Fit", a failing fit function or closing ended the run
+  kAborted,                // "Abort Fit", Ctrl-C or closing ended the run: its best
+                           // point is the result
 };
+
+// Whether the fit ran its course (converged, at the limit or aborted by the user)
+// and so wrote its result back.
+bool fit_completed(FitOutcome outcome);
 
 // The fit procedure, on the calling thread: holds fit_lock from before the first
 // evaluation until "fit done" has been acknowledged. While `closing` is set the

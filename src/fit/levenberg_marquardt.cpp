@@ -56,6 +56,7 @@ class LevenbergMarquardt {
   int32_t iterations_;
   bool central_ = false;  // fourth-order central differences for the final steps
   int polish_left_ = kPolishSteps;
+  StartSummary start_summary_;  // the start point, for the observer's judgement
 
   std::vector<double> x_, r_, trial_x_, trial_r_, step_, scale_, gradient_, work_;
   double f_ = 0.0;  // sum of squares at x_
@@ -76,9 +77,13 @@ bool LevenbergMarquardt::start() {
   r_.assign(static_cast<size_t>(m_), 0.0);
   t_.value[kBestColumn] = DBL_MAX;
   for (int j = 0; j < n_; ++j) t_.cell[j + 1][kBestColumn] = x_[j];
-  if (ev_.residuals(x_.data(), r_.data()) != TrialEvaluator::Result::kOk) return false;
+  start_summary_ = StartSummary{1, 0, 0};
+  const TrialEvaluator::Result first = ev_.residuals(x_.data(), r_.data());
+  if (first != TrialEvaluator::Result::kInfeasible) start_summary_.feasible = 1;
+  if (first != TrialEvaluator::Result::kOk) return false;
   f_ = sum_of_squares(r_.data(), m_);
   if (!std::isfinite(f_)) return false;
+  start_summary_.finite = 1;
   take(x_, f_);
   scale_.assign(static_cast<size_t>(n_), 0.0);
   return true;
@@ -99,8 +104,8 @@ void LevenbergMarquardt::take(const std::vector<double>& x, double f) {
 // of the free columns. False on an abort or a failure of the fit function.
 bool LevenbergMarquardt::jacobian() {
   JacobianOutcome jo = finite_difference_jacobian(
-      ev_, x_.data(), r_.data(), central_ ? Difference::kFourthOrder : Difference::kForward,
-      jac_, work_);
+      ev_, x_.data(), r_.data(), central_ ? Difference::kFourthOrder : Difference::kForward, jac_,
+      work_);
   if (jo.result == TrialEvaluator::Result::kFailed) return false;
   gradient_.assign(static_cast<size_t>(n_), 0.0);
   free_.clear();
@@ -231,8 +236,13 @@ LevenbergMarquardt::Step LevenbergMarquardt::inner_loop(int32_t limit, double to
 SimplexResult LevenbergMarquardt::run(int32_t limit, double tolerance) {
   SimplexResult result;
   result.best = kBestColumn;
-  if (!start()) {
-    result.end = ws_.abort_flag.load() ? SimplexEnd::kAbortedAtStart : SimplexEnd::kConverged;
+  const bool started = start();
+  if (!started && ws_.abort_flag.load()) {
+    result.end = SimplexEnd::kAbortedAtStart;
+  } else if (observer_ != nullptr && !observer_->after_start(start_summary_)) {
+    result.end = SimplexEnd::kStartRefused;
+  } else if (!started) {
+    result.end = SimplexEnd::kConverged;
   } else if (iterations_ >= limit) {
     result.end = SimplexEnd::kIterationLimit;
   } else {

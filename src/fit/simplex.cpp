@@ -130,8 +130,11 @@ Simplex::Evaluation Simplex::evaluate_point(int c) {
     t_.value[c] = DBL_MAX;
     return Evaluation::kProviderFailed;
   }
-  double v = objective_(ws_);
-  if (!std::isfinite(v)) v = DBL_MAX;
+  const double v = objective_(ws_);
+  if (!std::isfinite(v)) {
+    t_.value[c] = DBL_MAX;
+    return Evaluation::kNotFinite;
+  }
   t_.value[c] = v;
   if (v < best_so_far_) {
     best_so_far_ = v;
@@ -156,11 +159,15 @@ bool Simplex::start() {
     t_.cell[r][r] += t_.step[r];
   }
   iterations_ = 0;
+  start_summary_ = StartSummary{n_ + 1, 0, 0};
   for (int k = 1; k <= n_ + 1; ++k) {
-    if (evaluate_point(k) == Evaluation::kProviderFailed) {
+    const Evaluation e = evaluate_point(k);
+    if (e == Evaluation::kProviderFailed) {
       choose_best_after_start_abort(k);
       return false;
     }
+    if (e != Evaluation::kInfeasible) ++start_summary_.feasible;
+    if (e == Evaluation::kEvaluated) ++start_summary_.finite;
   }
   find_extremes();
   return true;
@@ -261,6 +268,8 @@ SimplexResult minimise(Workspace& ws, FitProvider& provider, ObjectiveFn objecti
   if (!s.runnable() || objective == nullptr) return result;
   if (!s.start()) {
     result.end = SimplexEnd::kAbortedAtStart;
+  } else if (observer != nullptr && !observer->after_start(s.start_summary())) {
+    result.end = SimplexEnd::kStartRefused;
   } else {
     for (;;) {
       s.iterate();

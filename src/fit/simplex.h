@@ -43,11 +43,23 @@ struct IterationSummary {
   double worst = DBL_MAX;  // value of the worst vertex
 };
 
+// What the evaluation of the starting vertices found (Levenberg-Marquardt has
+// one: its start point).
+struct StartSummary {
+  int vertices = 0;  // n + 1
+  int feasible = 0;  // vertices within every limit (the fit function was called)
+  int finite = 0;    // vertices with a finite objective value
+};
+
 // Called after every iteration, before the stopping test. It may set the
 // workspace's abort flag to end the run at the end of this iteration.
 class IterationObserver {
  public:
   virtual ~IterationObserver() = default;
+  // Called once the starting vertices have been evaluated (not when the run was
+  // aborted among them). Returning false ends the run there, before the first
+  // iteration (SimplexEnd::kStartRefused).
+  virtual bool after_start(const StartSummary&) { return true; }
   virtual void after_iteration(const IterationSummary& summary) = 0;
 };
 
@@ -56,6 +68,7 @@ enum class SimplexEnd {
   kIterationLimit,  // the iteration count reached the limit
   kAborted,         // the abort flag was set during an iteration
   kAbortedAtStart,  // the abort flag was set while the vertices were first evaluated
+  kStartRefused,    // the observer refused the evaluated starting vertices
   kNothingMarked,   // no row to vary (or more than the table holds): nothing ran
 };
 
@@ -85,6 +98,8 @@ class Simplex {
   // row j, vertex n+1 the start itself) and evaluates them in order. Returns
   // false when the abort flag was set by an evaluation, which ends the run.
   bool start();
+  // What start() found at the vertices.
+  const StartSummary& start_summary() const { return start_summary_; }
   // One iteration: reflect the worst vertex through the centroid of the others,
   // then expand, accept, contract or shrink; recompute the extremes.
   void iterate();
@@ -102,7 +117,7 @@ class Simplex {
   IterationSummary summary() const;
 
  private:
-  enum class Evaluation { kInfeasible, kEvaluated, kProviderFailed };
+  enum class Evaluation { kInfeasible, kEvaluated, kNotFinite, kProviderFailed };
 
   int reflected() const { return n_ + 2; }
   int trial() const { return n_ + 3; }  // the expanded or contracted point
@@ -128,6 +143,7 @@ class Simplex {
   int hi_ = 1;
   int32_t iterations_ = 0;
   double best_so_far_ = DBL_MAX;  // lowest value of this run; its curve is the shown fit
+  StartSummary start_summary_;
 };
 
 // The whole run: start, iterate (calling `observer` after each iteration) until

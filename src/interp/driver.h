@@ -32,7 +32,8 @@ class Interpreter;
 // The FITFN_INTERPRETED entry of fit_providers. When the init-pending flag is
 // set, or the exec list has not been run since it was loaded or edited, the
 // whole program runs again (preprocess, tokenise, prescan, main); then fitfunc.
-// Any failure sets the abort flag and shows kProviderFailure.
+// Any failure signals a provider failure (signal_provider_failure) and shows
+// kProviderFailure.
 class InterpretedProvider : public FitProvider {
  public:
   explicit InterpretedProvider(Interpreter& interp) : interp_(interp) {}

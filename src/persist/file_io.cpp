@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,15 +32,47 @@ std::string base_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+constexpr int kMaxLinkHops = 40;  // as many as the kernel follows
+
 // The file a write to `path` must replace: the target of a symbolic link, so that
-// the link stays a link.
+// the link stays a link, followed link by link so that a link to a file that does
+// not exist yet names the file to create. Empty for a loop of links.
 std::string resolved_target(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char buf[PATH_MAX];
-  if (realpath(path.c_str(), buf) == nullptr) return path;
-  return buf;
+  std::string current = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat st;
+    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    char buf[PATH_MAX];
+    const ssize_t n = readlink(current.c_str(), buf, sizeof buf - 1);
+    if (n <= 0) return current;
+    const std::string link(buf, static_cast<size_t>(n));
+    current = link.front() == '/' ? link : directory_of(current) + "/" + link;
+  }
+  return {};
 }
+
+// SIGINT, SIGTERM and SIGHUP wait while a file is replaced, so that an
+// interrupt finds either the old file or the new one and no temporary file.
+class DeferredInterrupts {
+ public:
+  DeferredInterrupts() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    blocked_ = pthread_sigmask(SIG_BLOCK, &set, &saved_) == 0;
+  }
+  ~DeferredInterrupts() {
+    if (blocked_) pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+  DeferredInterrupts(const DeferredInterrupts&) = delete;
+  DeferredInterrupts& operator=(const DeferredInterrupts&) = delete;
+
+ private:
+  sigset_t saved_;
+  bool blocked_ = false;
+};
 
 // Creates a new file beside `target` that no other process has open.
 int create_temporary(const std::string& target, std::string& temp_path) {
@@ -62,9 +96,24 @@ void sync_directory(const std::string& dir) {
   close(fd);
 }
 
-bool write_in_place(const std::string& path, const std::function<bool(FILE*)>& write) {
-  FILE* f = std::fopen(path.c_str(), "w");
-  if (f == nullptr) return false;
+// A character device (/dev/null, a terminal) is written where it is; it is
+// opened without waiting, and anything else found there instead (a pipe that
+// took its place) is refused.
+bool write_to_device(const std::string& path, const std::function<bool(FILE*)>& write) {
+  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || flags < 0 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return false;
+  }
+  FILE* f = fdopen(fd, "w");
+  if (f == nullptr) {
+    close(fd);
+    return false;
+  }
   bool ok = write(f) && std::fflush(f) == 0;
   return std::fclose(f) == 0 && ok;
 }
@@ -107,12 +156,16 @@ std::optional<TextList> read_keyed_stream(FILE* file, std::string& message) {
 bool replace_file(const std::string& path, const std::function<bool(FILE*)>& write) {
   if (path.empty()) return false;
   const std::string target = resolved_target(path);
+  if (target.empty()) return false;
   struct stat old;
   const bool exists = stat(target.c_str(), &old) == 0;
-  if (exists && !S_ISREG(old.st_mode)) return write_in_place(target, write);
+  if (exists && S_ISCHR(old.st_mode)) return write_to_device(target, write);
+  // A pipe would wait for a reader, a socket or a directory cannot take a file.
+  if (exists && !S_ISREG(old.st_mode)) return false;
   // Writing must fail where opening the file for writing would.
   if (exists && access(target.c_str(), W_OK) != 0) return false;
 
+  const DeferredInterrupts defer;
   std::string temp;
   int fd = create_temporary(target, temp);
   if (fd < 0) return false;

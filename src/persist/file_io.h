@@ -34,9 +34,13 @@ std::optional<TextList> read_keyed_stream(FILE* file, std::string& message);
 // that a crash, a kill or a full disk leaves either the old file or the new one:
 // the content goes to a temporary file beside the target, is flushed to the disk,
 // and is renamed over the target, which keeps its permissions (and its owner, when
-// the process may set it). A symbolic link is followed and stays. A file that may
-// not be written is left alone, as is the directory when the write fails. A target
-// that is not a regular file (a device, a pipe) is written in place.
+// the process may set it). A symbolic link is followed and stays, also when its
+// target does not exist yet (the target is created). A file that may not be
+// written is left alone, as is the directory when the write fails. A character
+// device (/dev/null) is written in place; any other target that is not a regular
+// file (a pipe, a socket, a directory) is refused without waiting. Interrupt
+// signals (SIGINT, SIGTERM, SIGHUP) of the calling thread wait until the file is
+// replaced or the temporary file removed.
 // `write` returns false when it could not write everything.
 bool replace_file(const std::string& path, const std::function<bool(FILE*)>& write);
 

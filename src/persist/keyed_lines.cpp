@@ -55,6 +55,9 @@ bool parse_long(std::string_view text, long& out) {
 
 KeyValue split_keyed_line(std::string_view line, size_t key_length) {
   KeyValue kv;
+  // a file written with CR LF line ends: the CR ends the line, it is no part of
+  // the value or the comment
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   key_length = std::min(key_length, line.size());
   size_t start = key_length;
   while (start < line.size() && is_white(line[start])) ++start;

@@ -88,6 +88,7 @@ class KeyedLines {
 };
 
 // Splits a keyed line after its key into value text and comment, bounding both.
+// A carriage return that ends the line (CR LF line ends) belongs to neither.
 KeyValue split_keyed_line(std::string_view line, size_t key_length);
 
 // Value conversions of the keyed files, each as the scanning format named beside it

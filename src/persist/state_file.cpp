@@ -381,7 +381,7 @@ Status read_state(Workspace& ws, const std::string& settings_file, const std::st
 }
 
 Status write_state(Workspace& ws, const std::string& settings_file, const std::string& state_file,
-                   const std::string& program_dir) {
+                   const std::string& program_dir, DefaultCopy copy) {
   Status s = write_window_settings(ws.placement, settings_file, program_dir);
   if (!s.ok()) return Status::failure(s.message, kSettingsWriteFailed);
   const Status state_failed =
@@ -396,7 +396,8 @@ Status write_state(Workspace& ws, const std::string& settings_file, const std::s
 
   const bool state_written = write_lines(state_file, lines);
   Status result;
-  if (state_file != kDefaultStateFile && !write_lines(kDefaultStateFile, lines))
+  if (copy == DefaultCopy::kWrite && state_file != kDefaultStateFile &&
+      !write_lines(kDefaultStateFile, lines))
     result = Status::failure(std::string("unable to write to ") + kDefaultStateFile,
                              kDefaultCopyWriteFailed);
   if (!state_written) result = state_failed;

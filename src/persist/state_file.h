@@ -32,15 +32,20 @@ KeySet state_keys();
 Status read_state(Workspace& ws, const std::string& settings_file, const std::string& state_file,
                   const std::string& program_dir);
 
+// Whether write_state also writes its lines to "qvex.ini": the window keeps that
+// copy; the batch tool writes only the file it is told to.
+enum class DefaultCopy { kWrite, kSkip };
+
 // Writes the window settings file when the placement changed, then updates the
 // keyed lines of the state file (keeping every other line) and writes it; a state
-// file not named exactly "qvex.ini" is written to "qvex.ini" as well. The existing
-// lines are read as read_state finds the files. Every file is replaced as a whole
-// (see replace_file), so a failed write leaves the old file.
+// file not named exactly "qvex.ini" is written to "qvex.ini" as well unless
+// `copy` is kSkip. The existing lines are read as read_state finds the files.
+// Every file is replaced as a whole (see replace_file), so a failed write leaves
+// the old file.
 // Failures: 255 "unable to write to " + settings_file (nothing else written),
 // 254 "unable to write to " + state_file, 253 "unable to write to qvex.ini".
 Status write_state(Workspace& ws, const std::string& settings_file, const std::string& state_file,
-                   const std::string& program_dir);
+                   const std::string& program_dir, DefaultCopy copy = DefaultCopy::kWrite);
 
 // The workspace's keys set into `lines` as write_state sets them (for tests and tools).
 void set_state_keys(const Workspace& ws, KeyedLines& lines);

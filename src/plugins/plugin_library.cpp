@@ -1,12 +1,20 @@
 #include "plugins/plugin_library.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <utility>
 
 namespace qvex {
 
 void* open_module(const std::string& path, std::string& error) {
+  // The loader would wait on a pipe for ever and read a device without end.
+  struct stat info;
+  if (path.find('/') != std::string::npos && ::stat(path.c_str(), &info) == 0 &&
+      !S_ISREG(info.st_mode)) {
+    error = path + ": not a regular file";
+    return nullptr;
+  }
   dlerror();  // forget an older error
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module) return module;

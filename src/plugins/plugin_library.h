@@ -10,7 +10,9 @@ namespace qvex {
 
 // The dynamic loader, in three calls. open_module loads the module at `path`
 // exactly as given, resolving every symbol at once, and on failure returns null
-// with the loader's own text in `error`. find_export returns null for a name the
+// with the loader's own text in `error`; a path that names something other than
+// a regular file (a pipe, a device) is refused without asking the loader, with
+// `path` + ": not a regular file". find_export returns null for a name the
 // module does not export. close_module releases what open_module returned.
 void* open_module(const std::string& path, std::string& error);
 void* find_export(void* module, const char* name);

@@ -80,7 +80,7 @@ void PluginProvider::evaluate(Workspace& ws) {
     const std::string failure = init_failure_message(initialise_plugin(library_, init));
     if (!failure.empty()) {
       ws.frontend().show_message(failure);
-      ws.abort_flag.store(true);
+      signal_provider_failure(ws);
       return;
     }
     init.init_pending = false;

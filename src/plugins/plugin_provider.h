@@ -15,8 +15,9 @@ namespace qvex {
 // Initialisation follows the init-pending flag that every mask computation
 // sets: before the first call after one, the plug-in is given the captured
 // point, column and parameter counts and the addresses of the data matrix and
-// of value_ref; a refused initialise shows its message, sets the abort flag and
-// leaves the flag set, so the next evaluation tries again.
+// of value_ref; a refused initialise shows its message, signals a provider
+// failure (signal_provider_failure) and leaves the init-pending flag set, so
+// the next evaluation tries again.
 class PluginProvider : public FitProvider {
  public:
   // `program_dir` is where the plug-in folders are looked for (plugin_search.h).

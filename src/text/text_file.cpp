@@ -1,5 +1,7 @@
 // Reading a text file into a text list and writing one back.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <new>
@@ -14,7 +16,8 @@ constexpr size_t kPiece = 256;  // lines are read in pieces of at most 255 chara
 
 // Reads one line of any length without its line end. False at end of file
 // when nothing was read. A NUL byte ends the line's text, as it would end a C
-// string; the rest of that line is dropped.
+// string; the rest of that line is dropped. Files are read in text mode: a CR
+// LF pair ends a line as LF does (a lone CR is text).
 bool read_line(FILE* file, std::string& line) {
   line.clear();
   char buf[kPiece];
@@ -30,6 +33,7 @@ bool read_line(FILE* file, std::string& line) {
       if (!cut) buf[n++] = static_cast<char>(ch);
     }
     line.append(buf, n);
+    if (ch == '\n' && !cut && !line.empty() && line.back() == '\r') line.pop_back();
     if (ch == '\n' || ch == EOF) return any;
   }
 }
@@ -60,13 +64,21 @@ void compress_leading(const std::string& line, std::string& out) {
 }  // namespace
 
 FILE* open_text_file(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "r");
-  if (f == nullptr) return nullptr;
+  // Opening a FIFO for reading waits for a writer, unless O_NONBLOCK is given.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
   struct stat info;
-  if (fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(f);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
     return nullptr;
   }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* f = fdopen(fd, "r");
+  if (f == nullptr) close(fd);
   return f;
 }
 

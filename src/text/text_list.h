@@ -86,10 +86,13 @@ void match_bracket(ListItem*& item, size_t& pos);
 
 // Opens `path` for reading as text when it is a regular file; null otherwise
 // (missing, unreadable, a directory, a device or a pipe, whose lines might never
-// end). Every reader of the program's input files opens them with this.
+// end). The type is checked on a descriptor opened without waiting, so a pipe
+// that nobody writes to does not block the open. Every reader of the program's
+// input files opens them with this.
 FILE* open_text_file(const std::string& path);
 
-// Reads a text file into a new list framed by two " " sentinels. At most
+// Reads a text file into a new list framed by two " " sentinels, in text mode
+// (CR LF line ends are line ends, tabs become eight blanks). At most
 // limit - 1 lines are read (a limit of 0 means no limit). On success the message
 // is the number of lines plus one, in decimal.
 std::optional<TextList> read_text_file(std::string& message, FILE* file, uint8_t origin,

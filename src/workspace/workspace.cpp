@@ -43,6 +43,11 @@ void rewrite_param_lines(Workspace& ws, const std::array<double, kParamSlots>& v
     rewrite_value_field(*line, values[i]);
 }
 
+void signal_provider_failure(Workspace& ws) {
+  ws.provider_failed.store(true);
+  ws.abort_flag.store(true);
+}
+
 void copy_fit_to_shown(Workspace& ws) {
   if (!ws.data) return;
   DataSet& d = *ws.data;
@@ -60,9 +65,10 @@ void evaluate(Workspace& ws) {
   if (!ws.data) return;
   compute_masks(ws);
   ws.abort_flag.store(false);
+  ws.provider_failed.store(false);
   FitProvider* provider = ws.current_provider();
   if (provider == nullptr) {
-    ws.abort_flag.store(true);
+    signal_provider_failure(ws);
     return;
   }
   provider->evaluate(ws);

@@ -108,7 +108,8 @@ struct ProviderInit {
 class Workspace;
 
 // A fit-function provider fills the fit column for the current parameter values.
-// On failure it shows its own message through the frontend and sets abort_flag.
+// On failure it shows its own message through the frontend and calls
+// signal_provider_failure, which also ends a running fit.
 class FitProvider {
  public:
   virtual ~FitProvider() = default;
@@ -187,7 +188,12 @@ class Workspace {
   // read by painting on the window thread while a worker evaluates
   std::atomic<bool> fit_valid{false};
   bool undo_available = false;
+  // Set by "Abort Fit", Ctrl-C, closing and by a failing provider; the minimiser
+  // polls it once per iteration. provider_failed tells a failure apart from the
+  // user's abort: a failed fit writes nothing back, an aborted one its best point.
+  // evaluate clears both.
   std::atomic<bool> abort_flag{false};
+  std::atomic<bool> provider_failed{false};
   std::array<double, kParamSlots> status_values{};
   // the minimiser's tables
   std::unique_ptr<SimplexTable> simplex;
@@ -215,6 +221,10 @@ class Workspace {
 void rewrite_value_field(ListItem& line, double value);
 // Rewrites every param_list line from `values` (indexed by parameter number).
 void rewrite_param_lines(Workspace& ws, const std::array<double, kParamSlots>& values);
+
+// What a provider does when it fails (after showing its message): marks the
+// failure and sets the abort flag, so that a running fit ends as a failure.
+void signal_provider_failure(Workspace& ws);
 
 // Copies the fit column into the shown-fit column under shown_fit_lock.
 void copy_fit_to_shown(Workspace& ws);

@@ -22,7 +22,28 @@ TEST_F(QvexFitTest, FitsTheDecayAndPrintsTheResult) {
   EXPECT_NE(out[3].find("\tamplitude"), std::string::npos);
   EXPECT_NEAR(value_of(out[4]), 2.5, 0.02);
   EXPECT_EQ(out[4].find('\t'), std::string::npos);  // no label
-  EXPECT_EQ(r.err, "fit done\n");
+  EXPECT_EQ(r.err, "");  // --quiet: not even "fit done"
+}
+
+// How a fit ended is said in words; --quiet keeps the endings a user must know of.
+TEST_F(QvexFitTest, TheEndOfEveryFitIsSaidInWords) {
+  decay_workspace();
+  struct Ending {
+    const char* args;
+    std::string err;
+  } endings[] = {
+      {"--vary 2,3", "fit done\n"},
+      {"--vary 2,3 --quiet", ""},
+      {"--vary 2,3 --max-iterations 7", "iteration limit reached after 7 iterations\n"},
+      {"--vary 2,3 --max-iterations 7 --quiet", "iteration limit reached after 7 iterations\n"},
+  };
+  write("qvex.ini", "param update  1000\n" + slurp(dir_ / "qvex.ini"));
+  for (const auto& e : endings) {
+    SCOPED_TRACE(e.args);
+    Outcome r = run(e.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, e.err);
+  }
 }
 
 TEST_F(QvexFitTest, EvaluateReportsIterationsZeroAndTheCurrentError) {
@@ -46,7 +67,7 @@ TEST_F(QvexFitTest, ProgressLinesGoToStderrAtMostOnceASecond) {
   ASSERT_EQ(err.size(), 2u) << r.err;
   EXPECT_EQ(err[0].rfind("iteration 1  best ", 0), 0u);
   EXPECT_NE(err[0].find(" worst "), std::string::npos);
-  EXPECT_EQ(err[1], "fit done");
+  EXPECT_EQ(err[1], "iteration limit reached after 20 iterations");
   EXPECT_EQ(lines(r.out)[0], "iterations 20");
 }
 
@@ -336,7 +357,8 @@ TEST_F(QvexFitTest, InterruptAbortsTheFitAndPrintsTheBestPoint) {
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 0);
   std::string err = slurp(dir_ / "err.txt");
-  EXPECT_NE(err.find("fit done\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("\nfit aborted\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find("fit done"), std::string::npos) << err;
   EXPECT_EQ(err.find("an error occured"), std::string::npos) << err;
   auto out = lines(slurp(dir_ / "out.txt"));
   ASSERT_EQ(out.size(), 3u);

@@ -5,6 +5,8 @@
 #include <cfloat>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
+#include <limits>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -144,12 +146,14 @@ TEST_F(FitRun, MissingFunctionMessages) {
 }
 
 // The provider fails as a plug-in or the interpreter does: it shows its own
-// message and sets the abort flag.
+// message and signals the failure. The fit column it leaves is a "perfect" curve.
 void fail_at_call(ModelProvider& provider, int call) {
   provider.before = [call](Workspace& ws, int n, const ParamView&) {
     if (n != call) return true;
     ws.frontend().show_message("fit function failed");
-    ws.abort_flag.store(true);
+    DataSet& d = *ws.data;
+    std::copy_n(d.column(1), d.npoints, d.column(d.fit_col()));
+    signal_provider_failure(ws);
     return false;
   };
 }
@@ -167,14 +171,177 @@ TEST_F(FitRun, FailureInTheFirstEvaluationEndsSilently) {
   EXPECT_FALSE(ws.fit_lock.held());
 }
 
-TEST_F(FitRun, FailureDuringTheRunFinishesLikeAnAbort) {
+// A failure of the fit function in the middle of the run is no result: nothing
+// is written back, and no "fit done".
+TEST_F(FitRun, FailureDuringTheRunFailsTheFit) {
+  for (bool undo_before : {false, true}) {
+    SCOPED_TRACE(undo_before);
+    recorder.clear();
+    provider.calls = 0;
+    ws.params.value[1] = 1;
+    ws.params.value[2] = 0.5;
+    rewrite_param_lines(ws, ws.params.value);
+    ws.undo_available = undo_before;
+    mark_line();
+    ws.options.param_update = 1;  // the status window rewrites the lines while it runs
+    recorder.status_open = true;
+    const Strings lines_before = line_texts(ws);
+    fail_at_call(provider, 30);
+    EXPECT_EQ(run_fit(ws), FitOutcome::kProviderFailed);
+    EXPECT_FALSE(fit_completed(FitOutcome::kProviderFailed));
+    EXPECT_EQ(recorder.messages(), (Strings{"fit function failed"}));
+    EXPECT_EQ(recorder.events().back(), "redraw with title");
+    EXPECT_EQ(provider.calls, 30);
+    EXPECT_EQ(ws.params.value[1], 1);
+    EXPECT_EQ(ws.params.value[2], 0.5);
+    EXPECT_EQ(ws.params.saved_value[2], 0.5) << "saved values were taken";
+    EXPECT_EQ(ws.undo_available, undo_before);
+    EXPECT_EQ(ws.params.marked_count, 0);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(ws.params.value_ref[i], &ws.params.value[i]);
+    EXPECT_EQ(line_texts(ws), lines_before);
+    // the error and the curve of the values kept: 1 + 0.5 x
+    EXPECT_DOUBLE_EQ(ws.error_value, (1.6 * 1.6 + 2.9 * 2.9 + 4.7 * 4.7 + 5.8 * 5.8) / 4);
+    const DataSet& d = *ws.data;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(d.column(d.shown_fit_col())[i], 1 + 0.5 * (i + 1)) << i;
+    // the next evaluation starts clean
+    provider.before = nullptr;
+    evaluate(ws);
+    EXPECT_FALSE(ws.provider_failed.load());
+    EXPECT_FALSE(ws.abort_flag.load());
+  }
+}
+
+// Setting only the abort flag from inside the fit function is what an "Abort
+// Fit" during a call looks like: an ordinary end with the best point.
+TEST_F(FitRun, AbortDuringACallEndsWithTheBestPoint) {
   mark_line();
-  fail_at_call(provider, 30);
+  provider.before = [](Workspace& ws, int n, const ParamView&) {
+    if (n == 30) ws.abort_flag.store(true);
+    return true;
+  };
   EXPECT_EQ(run_fit(ws), FitOutcome::kAborted);
-  EXPECT_EQ(recorder.messages(), (Strings{"fit function failed", "fit done"}));
+  EXPECT_EQ(recorder.messages(), (Strings{"fit done"}));
   EXPECT_TRUE(ws.undo_available);
-  EXPECT_EQ(ws.params.marked_count, 0);
   EXPECT_NE(ws.params.value[2], 0) << "the best point found was written back";
+}
+
+// Fits that cannot lead anywhere fail with a message naming the cause, before
+// the first iteration; one whose start lies outside a limit but whose simplex
+// reaches inside runs.
+TEST_F(FitRun, FitsThatCannotStart) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    std::function<void(Workspace&, ModelProvider&)> setup;  // after marking P1 and P2
+    FitOutcome outcome;
+    std::string message;  // empty: the fit runs and ends with "fit done"
+    int calls;            // fit function calls, -1 for any
+  } cases[] = {
+      {"crossed limits of an unmarked parameter",
+       [](Workspace& w, ModelProvider&) {
+         w.params.lower_limit[3] = 50;
+         w.params.upper_limit[3] = 40;
+       },
+       FitOutcome::kCannotStart, "P3 has a lower limit above its upper limit", 0},
+      {"infinite tolerance", [inf](Workspace& w, ModelProvider&) { w.options.fit_tolerance = inf; },
+       FitOutcome::kCannotStart, "the fit tolerance is not a finite number", 0},
+      {"every increment zero",
+       [](Workspace& w, ModelProvider&) { w.simplex->step[1] = w.simplex->step[2] = 0; },
+       FitOutcome::kCannotStart, "every increment of the marked parameters is zero", 0},
+      {"one increment zero", [](Workspace& w, ModelProvider&) { w.simplex->step[1] = 0; },
+       FitOutcome::kConverged, "", -1},
+      {"an increment not finite", [nan](Workspace& w, ModelProvider&) { w.simplex->step[2] = nan; },
+       FitOutcome::kCannotStart, "the increment of P2 is not a finite number", 0},
+      {"every point excluded",
+       [](Workspace& w, ModelProvider&) {
+         ASSERT_TRUE(w.region_ring.ring_add_item("0 -100 10 100").ok());
+         w.region_ring.current()->mark = 0;
+       },
+       FitOutcome::kCannotStart, "no data point is used by the regions", 0},
+      {"unmarked parameter outside its limits",
+       [](Workspace& w, ModelProvider&) { w.params.upper_limit[3] = 40; }, FitOutcome::kNoUsableStart,
+       "P3 lies outside its limits", 1},
+      {"marked start not a number",
+       [nan](Workspace& w, ModelProvider&) {
+         w.simplex->cell[1][0] = w.params.value[1] = nan;
+         rewrite_param_lines(w, w.params.value);
+       },
+       FitOutcome::kNoUsableStart, "P1 is not a number", 1},
+      {"start outside, a vertex inside",
+       [](Workspace& w, ModelProvider&) { w.params.lower_limit[2] = 0.5; }, FitOutcome::kConverged,
+       "", -1},
+      {"a used data point not a number",
+       [nan](Workspace& w, ModelProvider&) { w.data->column(1)[2] = nan; },
+       FitOutcome::kNoUsableStart, "data point 3 is not a finite number", 4},
+      {"that point left out (only points 1, 2 and 4 included)",
+       [nan](Workspace& w, ModelProvider&) {
+         w.data->column(1)[2] = nan;
+         ASSERT_TRUE(w.region_ring.ring_add_item("0 -100 2.5 100").ok());
+         w.region_ring.current()->mark = 1;
+         ASSERT_TRUE(w.region_ring.ring_add_item("3.5 -100 4.5 100").ok());
+         w.region_ring.current()->mark = 1;
+       },
+       FitOutcome::kConverged, "", -1},
+      {"a fit function that gives no number",
+       [nan](Workspace&, ModelProvider& m) {
+         m.before = [nan](Workspace& w, int, const ParamView&) {
+           std::fill_n(w.data->column(w.data->fit_col()), w.data->npoints, nan);
+           return false;
+         };
+       },
+       FitOutcome::kNoUsableStart,
+       "the fit error is not a finite number at the start of the fit", 4},
+  };
+  for (const int16_t method : {FIT_METHOD_SIMPLEX, FIT_METHOD_LM})
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(method == FIT_METHOD_LM ? "Levenberg-Marquardt" : "simplex");
+    RecorderFrontend rec;
+    Workspace w{&rec};
+    testing::set_data(w, 4);
+    const double y[] = {3.1, 4.9, 7.2, 8.8};
+    for (int i = 0; i < 4; ++i) w.data->column(1)[i] = y[i];
+    ModelProvider model{[](const ParamView& p, const DataSet& d, double* fit) {
+      for (int i = 0; i < d.npoints; ++i) fit[i] = p[1] + p[2] * d.column(0)[i];
+    }};
+    testing::install(w, model, OBJ_SUM_SQUARE_DIFF);
+    add_param(w, 0, 1, kDefaultLowerLimit, kDefaultUpperLimit, "//a");
+    add_param(w, 0, 1, kDefaultLowerLimit, kDefaultUpperLimit, "//b");
+    add_param(w, 42, 1, kDefaultLowerLimit, kDefaultUpperLimit, "//unused");
+    w.options.fit_tolerance = 1e-10;
+    w.options.fit_method = method;
+    ASSERT_TRUE(mark_parameter(w, 1).ok());
+    ASSERT_TRUE(mark_parameter(w, 2).ok());
+    w.params.saved_value[1] = -5;
+    c.setup(w, model);
+    const Strings lines_before = line_texts(w);
+    const double p1 = w.params.value[1];
+
+    EXPECT_EQ(run_fit(w), c.outcome);
+    // the simplex evaluates its n + 1 vertices, Levenberg-Marquardt its start
+    if (c.calls >= 0) {
+      EXPECT_EQ(model.calls, method == FIT_METHOD_LM ? std::min(c.calls, 2) : c.calls);
+    }
+    if (c.message.empty()) {
+      EXPECT_EQ(rec.messages(), (Strings{"fit done"}));
+      EXPECT_TRUE(w.undo_available);
+      continue;
+    }
+    EXPECT_EQ(rec.messages(), (Strings{c.message}));
+    EXPECT_FALSE(w.undo_available);
+    EXPECT_EQ(line_texts(w), lines_before);
+    EXPECT_EQ(std::isnan(w.params.value[1]) ? 0.0 : w.params.value[1], std::isnan(p1) ? 0.0 : p1)
+        << "nothing written back";
+    EXPECT_EQ(std::isnan(w.params.value[1]), std::isnan(p1));
+    EXPECT_EQ(w.params.value[2], 0);
+    if (c.outcome == FitOutcome::kCannotStart) {
+      EXPECT_EQ(w.params.saved_value[1], -5) << "nothing touched";
+      EXPECT_EQ(w.params.marked_count, 2) << "the marks stay";
+    } else {
+      EXPECT_EQ(w.params.marked_count, 0);
+    }
+  }
 }
 
 TEST_F(FitRun, UndoTwiceReturnsToTheFit) {

@@ -420,6 +420,69 @@ struct SummaryLog : IterationObserver {
   std::vector<IterationSummary> log;
 };
 
+// Counts what the starting vertices gave and refuses the start, or lets it run.
+struct StartJudge : IterationObserver {
+  bool after_start(const StartSummary& s) override {
+    seen = s;
+    ++calls;
+    return accept;
+  }
+  void after_iteration(const IterationSummary&) override { ++iterations; }
+  StartSummary seen;
+  bool accept = false;
+  int calls = 0, iterations = 0;
+};
+
+TEST(SimplexRuns, TheObserverJudgesTheStartingVertices) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* name;
+    double start, step, upper;
+    bool nan_objective;
+    int feasible, finite;
+  } cases[] = {
+      {"all inside", 0, 1, kDefaultUpperLimit, false, 3, 3},
+      {"one vertex above the limit", 0, 1, 0.5, false, 2, 2},
+      {"every vertex above the limit", 1, 1, 0.5, false, 0, 0},
+      {"no finite objective", 0, 1, kDefaultUpperLimit, true, 3, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool nan_objective = c.nan_objective;
+    ScalarProblem pb([nan_objective, nan](const ParamView& p) {
+      return nan_objective ? nan : sq(p[1] - 3) + sq(p[2] - 1) + 2;
+    });
+    add_param(pb.ws, c.start, c.step, kDefaultLowerLimit, c.upper);
+    add_param(pb.ws, 0, 1);
+    pb.mark_all();
+    StartJudge judge;
+    SimplexResult r = pb.run(100000, 1e-6, &judge);
+    EXPECT_EQ(judge.calls, 1);
+    EXPECT_EQ(judge.seen.vertices, 3);
+    EXPECT_EQ(judge.seen.feasible, c.feasible);
+    EXPECT_EQ(judge.seen.finite, c.finite);
+    EXPECT_EQ(r.end, SimplexEnd::kStartRefused);
+    EXPECT_EQ(r.iterations, 0);
+    EXPECT_EQ(judge.iterations, 0);
+    EXPECT_EQ(pb.provider.calls, c.feasible) << "only the starting vertices were evaluated";
+  }
+  // accepted, the run goes on as without the judge
+  ScalarProblem judged([](const ParamView& p) { return sq(p[1] - 3) + 1; });
+  ScalarProblem plain([](const ParamView& p) { return sq(p[1] - 3) + 1; });
+  for (ScalarProblem* pb : {&judged, &plain}) {
+    add_param(pb->ws, 0, 1);
+    pb->mark_all();
+  }
+  StartJudge accept;
+  accept.accept = true;
+  const SimplexResult a = judged.run(100000, 1e-9, &accept);
+  const SimplexResult b = plain.run(100000, 1e-9);
+  EXPECT_EQ(a.end, SimplexEnd::kConverged);
+  EXPECT_EQ(a.iterations, b.iterations);
+  EXPECT_EQ(a.best_value, b.best_value);
+  EXPECT_EQ(judged.seen(1), plain.seen(1));
+}
+
 TEST(SimplexRuns, ObserverSeesEveryIterationInOrder) {
   ScalarProblem pb([](const ParamView& p) { return sq(p[1] - 3) + sq(p[2] - 1) + 2; });
   add_param(pb.ws, 0, 1);

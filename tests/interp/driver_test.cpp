@@ -363,6 +363,7 @@ TEST_F(DriverTest, ProviderFailureShowsItsMessageAndAppendsTheErrorLine) {
   ws.provider_init.init_pending = true;
   interp.provider().evaluate(ws);
   EXPECT_TRUE(ws.abort_flag.load());
+  EXPECT_TRUE(ws.provider_failed.load()) << "a failure, not an abort";
   EXPECT_EQ(frontend.messages, (Lines{kProviderFailure}));
   EXPECT_EQ(errors().back(), "main() { exit(1); }");
 }
@@ -374,6 +375,7 @@ TEST_F(DriverTest, AbortFitEndsALoopingProgramWithoutAMessage) {
   ws.provider_init.init_pending = true;
   interp.provider().evaluate(ws);
   EXPECT_TRUE(ws.abort_flag.load());
+  EXPECT_FALSE(ws.provider_failed.load()) << "the user's abort is no failure";
   EXPECT_TRUE(frontend.messages.empty());
   EXPECT_EQ(errors(), (Lines{"", ""}));  // no error of the program
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -76,6 +77,38 @@ TEST_F(FileIo, ADeviceIsWrittenInPlaceNotReplaced) {
   struct stat st;
   ASSERT_EQ(stat("/dev/null", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// Nothing that is not a regular file is read, and nothing waits for a writer
+// or a reader: a pipe is refused both ways at once.
+TEST_F(FileIo, PipesAndDirectoriesAreNeitherReadNorWritten) {
+  alarm(30);  // an open that waits would hang the test: end it instead
+  ASSERT_EQ(mkfifo("pipe", 0600), 0);
+  std::filesystem::create_directory("dir");
+  EXPECT_FALSE(open_for_reading("pipe", ""));
+  EXPECT_EQ(open_text_file("pipe"), nullptr);
+  std::string message;
+  std::optional<TextList> lines = read_keyed_file("pipe", "", message);
+  ASSERT_TRUE(lines) << "as a missing file";
+  EXPECT_TRUE(lines->empty());
+  int calls = 0;
+  const auto writer = [&](FILE* f) {
+    ++calls;
+    return std::fputs("x", f) >= 0;
+  };
+  EXPECT_FALSE(replace_file("pipe", writer));
+  EXPECT_FALSE(replace_file("dir", writer));
+  std::filesystem::create_symlink("pipe", "to_pipe");
+  EXPECT_FALSE(replace_file("to_pipe", writer));
+  EXPECT_EQ(calls, 0);
+  struct stat st;
+  ASSERT_EQ(lstat("pipe", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(std::filesystem::is_symlink("to_pipe"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                          std::filesystem::directory_iterator()),
+            3) << "no temporary file left";
+  alarm(0);
 }
 
 TEST_F(FileIo, EmptyFileGivesAnEmptyList) {

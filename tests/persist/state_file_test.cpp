@@ -481,6 +481,58 @@ TEST_F(StateFile, AnotherNameIsCopiedToQvexIni) {
   EXPECT_EQ(slurp("qvex.ini"), fixture("state_fresh.ini"));
 }
 
+TEST_F(StateFile, WithoutTheCopyOnlyTheNamedFileIsWritten) {
+  Workspace ws;
+  fill_sample(ws);
+  put("qvex.ini", "# the window's copy\n");
+  ASSERT_TRUE(write_state(ws, kWindowSettingsFile, "other.ini", program_dir_, DefaultCopy::kSkip).ok());
+  EXPECT_EQ(slurp("other.ini"), fixture("state_fresh.ini"));
+  EXPECT_EQ(slurp("qvex.ini"), "# the window's copy\n");
+}
+
+// A file written on another system: every value loses the CR of its line end.
+TEST_F(StateFile, CrLfLineEndsAreNoPartOfTheValues) {
+  Workspace ws;
+  read_text(ws,
+            "data file name  decay.dat\r\n"
+            "interp function file name  fitfunc.c\r\n"
+            "exclude zone 0  1 2 3 4\r\n"
+            "parameter 1  2.5 //amplitude\r\n"
+            "upper limit 1  10\r\n");
+  EXPECT_EQ(ws.data_file_name, "decay.dat");
+  EXPECT_EQ(ws.function_file_name, "fitfunc.c");
+  EXPECT_EQ(regions_of(ws), (std::vector<std::pair<std::string, int>>{{"1 2 3 4", 0}}));
+  ASSERT_TRUE(ws.params.label[1]);
+  EXPECT_EQ(*ws.params.label[1], " //amplitude");
+  EXPECT_EQ(ws.params.value[1], 2.5);
+  EXPECT_EQ(ws.params.upper_limit[1], 10);
+}
+
+// The target of a link that points nowhere yet is created; the link stays.
+TEST_F(StateFile, DanglingLinkGetsItsTargetCreated) {
+  std::filesystem::create_directory("real");
+  std::filesystem::create_symlink("real/state.ini", "state.ini");
+  std::filesystem::create_symlink("../real/chain.ini", "real/link.ini");
+  std::filesystem::create_symlink("real/link.ini", "chain.ini");
+  Workspace ws;
+  fill_sample(ws);
+  for (const char* name : {"state.ini", "chain.ini"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(write_state(ws, kWindowSettingsFile, name, program_dir_, DefaultCopy::kSkip).ok());
+    EXPECT_TRUE(std::filesystem::is_symlink(name));
+    EXPECT_EQ(slurp(name), fixture("state_fresh.ini"));
+  }
+  EXPECT_EQ(slurp("real/state.ini"), fixture("state_fresh.ini"));
+  EXPECT_EQ(slurp("real/chain.ini"), fixture("state_fresh.ini"));
+  EXPECT_TRUE(std::filesystem::is_symlink("real/link.ini"));
+  // a loop of links is no place to write
+  std::filesystem::create_symlink("loop2.ini", "loop1.ini");
+  std::filesystem::create_symlink("loop1.ini", "loop2.ini");
+  Status s = write_state(ws, kWindowSettingsFile, "loop1.ini", program_dir_, DefaultCopy::kSkip);
+  EXPECT_EQ(s.message, "unable to write to loop1.ini");
+  EXPECT_TRUE(std::filesystem::is_symlink("loop1.ini"));
+}
+
 TEST_F(StateFile, QvexIniIsWrittenOnce) {
   Workspace ws;
   fill_sample(ws);

@@ -87,6 +87,19 @@ TEST(ReadTextFile, LastLineWithoutLineEndAndLongLines) {
   expect_lines(*list, {{" ", 0}, {long_line, 1}, {"end", 2}, {" ", 3}});
 }
 
+// Files from systems that end lines with CR LF read as their LF copies; only
+// the pair is a line end, a CR elsewhere is text.
+TEST(ReadTextFile, CrLfEndsALineAsLfDoes) {
+  std::string long_line(300, 'x');
+  FILE* f = file_with("a\r\n\r\nb\rc\n" + long_line + "\r\nd\r");
+  std::string msg;
+  auto list = read_text_file(msg, f, 0, 0);
+  std::fclose(f);
+  ASSERT_TRUE(list);
+  expect_lines(*list, {{" ", 0}, {"a", 1}, {"", 2}, {"b\rc", 3}, {long_line, 4}, {"d\r", 5},
+                       {" ", 6}});
+}
+
 TEST(ReadTextFile, TabsBecomeEightBlanksAndCompressBack) {
   FILE* f = file_with("\tx\n          y\na\tb\n");
   std::string msg;
