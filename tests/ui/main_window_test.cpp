@@ -176,9 +176,11 @@ TEST_F(WindowTest, FunctionTemplateEditAndLastError) {
     return out;
   });
   window->action(kCmdEditSource)->trigger();
-  EXPECT_EQ(edited_from.at(1), "#define NPARAM 0");
+  // the editor sees the source without its two framing lines, which are never
+  // saved; the edited lines are framed again
+  EXPECT_EQ(edited_from.at(0), "#define NPARAM 0");
   EXPECT_EQ(texts(session->workspace().named_lists.exec().lines),
-            (std::vector<std::string>{"", "main() { }", ""}));
+            (std::vector<std::string>{" ", "", "main() { }", "", " "}));
   EXPECT_TRUE(session->source_unsaved());
 
   session->workspace().named_lists.errors().lines.append("semicolon expected. ");
