@@ -11,6 +11,7 @@
 
 #include "session/param_commands.h"
 #include "session/placement.h"
+#include "session/open_file.h"
 #include "session/session.h"
 #include "session/text_blocks.h"
 #include "ui/dialogs/edit_function_window.h"
@@ -64,6 +65,14 @@ std::optional<std::string> file_dialog(QWidget* parent, const MainWindow::FileRe
   if (base.contains('*')) {
     dir = slash >= 0 ? proposal.left(slash + 1) : QString();
     filter = base;
+  }
+  // State files: the extension the desktop knows them by first, the usual
+  // .ini, then the proposal's own pattern and every file.
+  if (r.caption == "Restore Saved State" || r.caption == "Save State as") {
+    QStringList filters{QStringLiteral("State files (*.qvex *.ini)")};
+    if (!filter.isEmpty() && filter != "*.qvex" && filter != "*.ini") filters << filter;
+    filters << QStringLiteral("All files (*)");
+    filter = filters.join(QStringLiteral(";;"));
   }
   const QString chosen = r.save ? QFileDialog::getSaveFileName(parent, caption, dir, filter)
                                 : QFileDialog::getOpenFileName(parent, caption, dir, filter);
@@ -138,6 +147,7 @@ void MainWindow::wire_plot_and_dialogs() {
   set_command(kCmdConfig, [this] { configuration(); });
   set_command(kCmdChiSquare, [this, &ws] { run_chi_square_options(this, ws); });
   set_command(kCmdStatus, [this] { fitting_status(); });
+  set_command(kCmdStatistics, [this] { show_text_(session_.statistics_text()); });
 }
 
 // ---- menus ----
@@ -338,13 +348,24 @@ void MainWindow::run_command(int id) {
 void MainWindow::restore_state() {
   std::optional<std::string> chosen = ask_file(false, "Restore Saved State", session_.restore_proposal());
   if (!chosen) return;  // state_file_name stays: the state goes back to it at exit
-  session_.restore_state(*chosen);
+  const bool ok = session_.restore_state(*chosen).ok();
+  plot_->update_scroll_bars();
   redraw_after_command();
+  if (ok && state_file_used_) state_file_used_(*chosen);
 }
 
 void MainWindow::save_state_as() {
   if (auto chosen = ask_file(true, "Save State as", session_.save_state_proposal()))
-    session_.save_state_as(*chosen);
+    if (session_.save_state_as(*chosen).ok() && state_file_used_) state_file_used_(*chosen);
+}
+
+void MainWindow::open_file(const std::string& path) {
+  if (session_.fit_running()) return;
+  const bool state = file_kind(path) == FileKind::kState;
+  const bool ok = qvex::open_file(session_, path).ok();
+  plot_->update_scroll_bars();
+  redraw_after_command();
+  if (ok && state && state_file_used_) state_file_used_(path);
 }
 
 void MainWindow::new_data_file() {
