@@ -1,6 +1,7 @@
 #include "cli/batch_options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -34,6 +35,12 @@ bool parse_double(const std::string& text, double& out) {
   if (*end != '\0' || !std::isfinite(v)) return false;
   out = v;
   return true;
+}
+
+bool looks_like_option(const std::string& word) {
+  if (word.size() < 2 || word[0] != '-') return false;
+  const char c = word[1];
+  return !(std::isdigit(static_cast<unsigned char>(c)) || c == '.');
 }
 
 }  // namespace
@@ -124,15 +131,21 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
         attached = a.substr(eq + 1);
         a.resize(eq);
       }
+    } else if (!options_ended && a.size() > 2 && a.rfind("-j", 0) == 0) {
+      // "-j4" is "-j 4"
+      attached = a.substr(2);
+      a.resize(2);
     }
     auto value = [&](std::string& out) {
       if (attached) {
         out = *attached;
-        return true;
+        if (!out.empty()) return true;
+        error = a + " needs a value";
+        return false;
       }
       // The next word is taken unless it is itself an option ("-" alone is a
-      // file name: standard output).
-      if (i + 1 >= args.size() || (args[i + 1].size() > 1 && args[i + 1][0] == '-')) {
+      // file name: standard output; "-1" or "-.5" is a number).
+      if (i + 1 >= args.size() || looks_like_option(args[i + 1])) {
         error = a + " needs a value";
         return false;
       }
