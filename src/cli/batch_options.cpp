@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "workspace/workspace.h"
 
@@ -105,7 +106,9 @@ const char* const kBatchUsage =
     "a figure that is left out is null.\n"
     "With --data or --data-list it prints a tab-separated table instead: a header\n"
     "\"file status iterations error P1 ... Pn\" and a row per file, in the order given;\n"
-    "a file that fails has the status \"failed: \" and its message, and the run goes on.\n"
+    "a file that fails has the status \"failed: \" and its message, and the run goes on;\n"
+    "--evaluate, --json, --check, --save, --save-as and the report files do not go\n"
+    "with them.\n"
     "Exit status: 0 done, 1 a failure was reported (any file failed), 2 bad usage.\n";
 
 const char* objective_name(int kind) {
@@ -272,6 +275,35 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
     error = "--stats needs a fit: it cannot go with --evaluate";
     return std::nullopt;
   }
+  // A run of many files writes its table and nothing else; the options of one
+  // fit would be passed over, and those of the table mean nothing without it.
+  const bool many = !o.data_files.empty() || !o.data_list.empty();
+  const std::pair<bool, const char*> one_fit_only[] = {
+      {o.evaluate_only, "--evaluate"},
+      {o.json, "--json"},
+      {o.check, "--check"},
+      {o.save, "--save"},
+      {!o.save_as.empty(), "--save-as"},
+      {!o.results_file.empty(), "--results"},
+      {!o.results_tsv_file.empty(), "--results-tsv"},
+      {!o.gnuplot_file.empty(), "--gnuplot"},
+      {!o.params_file.empty(), "--params"},
+      {!o.ardex_file.empty(), "--ardex"},
+  };
+  const std::pair<bool, const char*> many_files_only[] = {
+      {!o.table_file.empty(), "--table"},
+      {o.chain, "--chain"},
+  };
+  for (const auto& [given, name] : one_fit_only)
+    if (given && many) {
+      error = std::string(name) + " cannot go with --data or --data-list";
+      return std::nullopt;
+    }
+  for (const auto& [given, name] : many_files_only)
+    if (given && !many) {
+      error = std::string(name) + " needs --data or --data-list";
+      return std::nullopt;
+    }
   return o;
 }
 

@@ -167,6 +167,38 @@ TEST(BatchOptions, AShortOptionTakesAnAttachedValue) {
   EXPECT_EQ(error, "unknown option -q4");
 }
 
+// An option that a run of many files would pass over, or that means something
+// only for many files, is refused rather than ignored.
+TEST(BatchOptions, OptionsOfOneFitAndOfManyFilesDoNotMix) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--evaluate", "--data", "a.dat"}, "--evaluate cannot go with --data or --data-list"},
+      {{"--data-list", "l.txt", "--json"}, "--json cannot go with --data or --data-list"},
+      {{"--data=a.dat", "--check"}, "--check cannot go with --data or --data-list"},
+      {{"--data", "a.dat", "--save"}, "--save cannot go with --data or --data-list"},
+      {{"--data", "a.dat", "--save-as", "s.ini"}, "--save-as cannot go with --data or --data-list"},
+      {{"--data", "a.dat", "--results", "r"}, "--results cannot go with --data or --data-list"},
+      {{"--data", "a.dat", "--results-tsv", "r"},
+       "--results-tsv cannot go with --data or --data-list"},
+      {{"--data", "a.dat", "--gnuplot", "g"}, "--gnuplot cannot go with --data or --data-list"},
+      {{"--data", "a.dat", "--params", "p"}, "--params cannot go with --data or --data-list"},
+      {{"--data", "a.dat", "--ardex", "a"}, "--ardex cannot go with --data or --data-list"},
+      {{"--table", "t.tsv"}, "--table needs --data or --data-list"},
+      {{"--chain"}, "--chain needs --data or --data-list"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    std::string error;
+    EXPECT_FALSE(parse_batch_options(c.args, error));
+    EXPECT_EQ(error, c.error);
+  }
+  std::string error;
+  EXPECT_TRUE(parse_batch_options({"--data", "a.dat", "--chain", "--table", "t", "--stats"}, error))
+      << error;
+}
+
 TEST(BatchOptions, HelpListsTheShortForms) {
   EXPECT_NE(std::string(kBatchUsage).find("-h, --help"), std::string::npos);
   EXPECT_NE(std::string(kBatchUsage).find("-q, --quiet"), std::string::npos);
