@@ -168,6 +168,15 @@ Status load_data_checked(Workspace& ws, const std::string& path, Frontend& warni
   return s;
 }
 
+Status load_fit_function_saying_why(Session& session) {
+  Status s = session.load_fit_function();
+  // The loader's own words say why ("invalid ELF header", a missing library).
+  if (!s.ok() && session.workspace().fitfn_kind == FITFN_PLUGIN &&
+      !session.plugin().loader_error().empty())
+    s.message += "\n" + session.plugin().loader_error();
+  return s;
+}
+
 int open_batch_workspace(const BatchOptions& o, Session& session, Frontend& fe, bool with_data,
                          std::vector<int>& vary, FitOptions& state_options) {
   Workspace& ws = session.workspace();
@@ -194,11 +203,8 @@ int open_batch_workspace(const BatchOptions& o, Session& session, Frontend& fe, 
       return kExitFailure;
     }
   }
-  s = session.load_fit_function();
+  s = load_fit_function_saying_why(session);
   if (!s.ok()) {
-    // The loader's own words say why ("invalid ELF header", a missing library).
-    if (ws.fitfn_kind == FITFN_PLUGIN && !session.plugin().loader_error().empty())
-      s.message += "\n" + session.plugin().loader_error();
     fe.show_message(s.message);
     return kExitFailure;
   }

@@ -132,6 +132,16 @@ TEST_F(QvexFitTest, APlugInThatCannotBeLoadedSaysWhy) {
   EXPECT_EQ(err[0], "cannot load dll decay.dat");
   EXPECT_NE(err[1].find("decay.dat"), std::string::npos) << err[1];
   EXPECT_NE(err[1].find("ELF"), std::string::npos) << err[1];
+
+  // --check says why as well, a finding a line
+  Outcome check = run("--check");
+  EXPECT_EQ(check.status, 1);
+  auto out = lines(check.out);
+  auto at = std::find(out.begin(), out.end(),
+                      "qvex.ini: the fit function does not load: cannot load dll decay.dat");
+  ASSERT_NE(at, out.end()) << check.out;
+  ASSERT_NE(at + 1, out.end()) << check.out;
+  EXPECT_EQ(at[1], "qvex.ini: " + err[1]);
 }
 
 TEST_F(QvexFitTest, ListsTheDeliveredPlugIns) {
@@ -274,13 +284,23 @@ TEST_F(QvexFitTest, TheUserIsToldWhatTheReaderFilledIn) {
       {"a NUL byte", std::string("1 2\n2 3\0\n3 4\n", 13), 1, {"not an ascii file"}},
       {"control bytes", std::string(40, '\x01') + "1 2\n2 3\n3 4\n", 1, {"not an ascii file"}},
   };
-  write("qvex.ini", "data file name  d.dat\n" + state);
+  // in place of the state's own data file line
+  write("qvex.ini", "data file name  d.dat\n" + state.substr(state.find('\n') + 1));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     write("d.dat", c.data);
     Outcome r = run("--quiet --evaluate");
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(lines(r.err), c.err) << r.err;
+    // --check reads the data file as the fit does
+    Outcome check = run("--check");
+    EXPECT_EQ(check.status, c.status) << check.out;
+    if (c.status == 0) {
+      EXPECT_EQ(lines(check.err), c.err) << check.err;
+    } else {
+      EXPECT_NE(check.out.find("qvex.ini: the data file does not load: " + c.err[0]),
+                std::string::npos) << check.out;
+    }
   }
 }
 
