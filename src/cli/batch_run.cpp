@@ -1,5 +1,6 @@
 #include "cli/batch_run.h"
 
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -66,6 +67,19 @@ void print_result(FILE* out, const Workspace& ws, int32_t iterations) {
     std::fputc('\n', out);
   }
   std::fflush(out);
+}
+
+// `path` as seen from the folder of `file` (both as given, from the current
+// folder); an absolute `path` stays as it is.
+std::string path_from_folder_of(const std::string& path, const std::string& file) {
+  namespace fs = std::filesystem;
+  if (fs::path(path).is_absolute()) return path;
+  std::error_code ec;
+  const fs::path here = fs::current_path(ec);
+  if (ec) return path;
+  const fs::path folder = (here / file).lexically_normal().parent_path();
+  const fs::path relative = (here / path).lexically_normal().lexically_relative(folder);
+  return relative.empty() ? path : relative.string();
 }
 
 bool write_to_stdout(FILE* out, const std::string& text) {
@@ -299,12 +313,16 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   if (!o.results_tsv_file.empty())
     ok = write_export(ws, fe, out, o.results_tsv_file, results_tsv_text(ws)) && ok;
   if (!o.gnuplot_file.empty()) {
-    // The script reads the table by the name it was written under; without one it
-    // still names the table a user would write next to it.
+    // The script reads the table by the name it was written under, seen from the
+    // script's folder; without one it still names the table a user would write
+    // next to it.
+    const bool beside_script = o.gnuplot_file != "-";
     std::string table = o.results_tsv_file.empty() || o.results_tsv_file == "-"
                             ? "results.tsv"
-                            : o.results_tsv_file;
-    ok = write_export(ws, fe, out, o.gnuplot_file, gnuplot_script_text(ws, table)) && ok;
+                            : beside_script ? path_from_folder_of(o.results_tsv_file, o.gnuplot_file)
+                                            : o.results_tsv_file;
+    ok = write_export(ws, fe, out, o.gnuplot_file,
+                      gnuplot_script_text(ws, table, beside_script)) && ok;
   }
 
   if (o.save || !o.save_as.empty()) {

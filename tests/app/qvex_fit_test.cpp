@@ -207,6 +207,37 @@ TEST_F(QvexFitTest, ResultsTsvAndGnuplotScript) {
   EXPECT_NE(to_stdout.out.find("\nx\ty\tfit\tresidual\tused\n"), std::string::npos);
 }
 
+// A script in another folder finds its table whether gnuplot runs in the
+// script's folder or in the folder it was written from.
+TEST_F(QvexFitTest, AGnuplotScriptFindsItsTableFromAnyFolder) {
+  if (std::system("command -v gnuplot >/dev/null 2>&1") != 0) GTEST_SKIP() << "no gnuplot";
+  decay_workspace();
+  fs::create_directories(dir_ / "out dir/plots");
+  const struct {
+    const char* options;
+    const char* script;
+  } cases[] = {
+      {"--results-tsv 'out dir/r.tsv' --gnuplot 'out dir/p.gp'", "out dir/p.gp"},
+      {"--results-tsv 'out dir/r.tsv' --gnuplot 'out dir/plots/p.gp'", "out dir/plots/p.gp"},
+      {"--results-tsv \"$PWD/out dir/r.tsv\" --gnuplot 'out dir/plots/p.gp'", "out dir/plots/p.gp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    ASSERT_EQ(run(std::string("--quiet --evaluate ") + c.options).status, 0);
+    const fs::path script = dir_ / c.script;
+    for (const fs::path& from : {dir_, script.parent_path(), fs::path("/")}) {
+      SCOPED_TRACE(from.string());
+      const std::string shown = from == dir_ ? std::string(c.script) : script.string();
+      std::string cmd = "cd '" + from.string() + "' && gnuplot -e \"set terminal dumb\" '" +
+                        (from == script.parent_path() ? script.filename().string() : shown) +
+                        "' >'" + (dir_ / "gp.out").string() + "' 2>'" + (dir_ / "gp.err").string() +
+                        "'";
+      EXPECT_EQ(std::system(cmd.c_str()), 0);
+      EXPECT_EQ(slurp(dir_ / "gp.err"), "") << slurp(script);
+    }
+  }
+}
+
 // Files the state names are found beside it, so a workspace folder works from
 // anywhere; the state keeps the names as they were written.
 TEST_F(QvexFitTest, AStateFileInAnotherFolderFindsItsFiles) {
