@@ -115,6 +115,23 @@ TEST_F(QvexFitSeriesTest, ListFromStandardInputAndUsage) {
   EXPECT_EQ(run("--data").status, 2);
 }
 
+// A list names its files as seen from its own folder (as a state file does),
+// else from the current one; the table shows the name that was read.
+TEST_F(QvexFitSeriesTest, AListInAnotherFolderFindsItsFiles) {
+  series();
+  fs::create_directories(dir_ / "sub");
+  fs::copy_file(dir_ / "s1.dat", dir_ / "sub/s1.dat");
+  fs::copy_file(dir_ / "s2.dat", dir_ / "sub/s2.dat");
+  write("sub/list.txt", "s1.dat\ns2.dat\ns3.dat\n");
+  Outcome r = run("--vary 2,3 --data-list sub/list.txt");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  auto rows = lines(r.out);
+  ASSERT_EQ(rows.size(), 4u) << r.out;
+  EXPECT_EQ(rows[1].substr(0, 21), "sub/s1.dat\tconverged\t");
+  EXPECT_EQ(rows[2].substr(0, 21), "sub/s2.dat\tconverged\t");
+  EXPECT_EQ(rows[3].substr(0, 17), "s3.dat\tconverged\t");
+}
+
 // Ctrl-C: the rows done so far, the fits under way aborted with their best
 // point, nothing more started.
 TEST_F(QvexFitSeriesTest, InterruptKeepsTheRowsDoneAndAbortsTheRest) {
