@@ -503,7 +503,8 @@ std::optional<std::vector<std::string>> read_data_list(const std::string& name, 
   std::vector<std::string> files;
   std::string line;
   int c;
-  // A relative name is looked for beside the list first, as a state file's names are.
+  // A relative name is looked for beside the list first (a regular file there), as a
+  // state file's names are.
   const std::filesystem::path folder =
       name == "-" ? std::filesystem::path() : std::filesystem::path(name).parent_path();
   auto take = [&]() {
@@ -512,7 +513,7 @@ std::optional<std::vector<std::string>> read_data_list(const std::string& name, 
       std::error_code ec;
       std::filesystem::path beside = folder / line;
       const bool there = !folder.empty() && std::filesystem::path(line).is_relative() &&
-                         std::filesystem::exists(beside, ec);
+                         std::filesystem::is_regular_file(beside, ec);
       files.push_back(there ? beside.string() : line);
     }
     line.clear();
