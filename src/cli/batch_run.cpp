@@ -13,6 +13,7 @@
 #include "persist/reports.h"
 #include "persist/table_exports.h"
 #include "plugins/plugin_catalog.h"
+#include "persist/keyed_lines.h"
 #include "persist/state_file.h"
 #include "persist/window_settings.h"
 #include "cli/fit_ending.h"
@@ -85,6 +86,17 @@ std::string path_from_folder_of(const std::string& path, const std::string& file
 bool write_to_stdout(FILE* out, const std::string& text) {
   bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
   return std::fflush(out) == 0 && ok;
+}
+
+// --save-as -: the state's lines as a new state file would get them, on `out`
+// (no settings file).
+Status write_state_to_stdout(const Workspace& ws, FILE* out) {
+  KeyedLines lines(state_keys());
+  lines.assign(TextList());
+  set_state_keys(ws, lines);
+  bool written = write_text_file(lines.lines(), out).ok();
+  if (std::fflush(out) != 0 || !written) return Status::failure("unable to write to -");
+  return Status();
 }
 
 // Writes `text` to `file` ("-": `out`), replacing the file as the reports do.
@@ -328,7 +340,9 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   if (o.save || !o.save_as.empty()) {
     ws.options = state_options;
     const std::string target = o.save_as.empty() ? o.state_file : o.save_as;
-    s = write_state(ws, kWindowSettingsFile, target, program_dir, DefaultCopy::kSkip);
+    s = target == "-" ? write_state_to_stdout(ws, out)
+                      : write_state(ws, kWindowSettingsFile, target, program_dir,
+                                    DefaultCopy::kSkip);
     if (!s.ok()) {
       fe.show_message(s.message);
       ok = false;

@@ -87,6 +87,15 @@ TEST_F(QvexFitTest, WritesReportsAndSavesTheState) {
   Outcome again = run("--evaluate saved.ini");
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(lines(again.out)[3].substr(0, 6), lines(r.out)[3].substr(0, 6));
+
+  // "-" writes the state to standard output after the result lines, as the new
+  // file would have it, and writes no file
+  fs::remove(dir_ / "saved.ini");
+  Outcome file = run("--quiet --vary 2,3 --save-as saved.ini");
+  Outcome to_stdout = run("--quiet --vary 2,3 --save-as -");
+  ASSERT_EQ(to_stdout.status, 0) << to_stdout.err;
+  EXPECT_EQ(to_stdout.out, file.out + slurp(dir_ / "saved.ini"));
+  EXPECT_FALSE(fs::exists(dir_ / "-"));
 }
 
 TEST_F(QvexFitTest, FailuresReportTheirMessageAndExitOne) {
