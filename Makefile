@@ -9,7 +9,8 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
-# The test programs that start threads (the fit worker: fit, abort, close).
+# The test programs that start threads (the fit worker: fit, abort, close; the
+# window's frontend that hands the worker's calls to the GUI thread).
 TSAN_TESTS ?= fit:qvex_fit_tests session:qvex_session_tests ui:qvex_ui_tests
 FUZZ_SECONDS ?= 30
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -54,11 +55,17 @@ $(TSAN_BUILD)/build.ninja: | check-deps
 build: deps $(BUILD)/build.ninja
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Only what it runs: the programs and the plug-ins.
+# Only what it runs: the programs and the plug-ins. With a display the window
+# opens on the example; without one the batch tool fits it.
 run: deps $(BUILD)/build.ninja
 	@cmake --build $(BUILD) -j $(JOBS) --target qvex_programs
-	@echo "Fitting $(EXAMPLE) (qvex-fit --quiet in that folder):"
-	@cd $(EXAMPLE) && $(abspath $(BUILD))/bin/qvex-fit --quiet
+	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+	  echo "Opening qvex on $(EXAMPLE) (in that folder; F3 quits and writes the state back)"; \
+	  cd $(EXAMPLE) && $(abspath $(BUILD))/bin/qvex; \
+	else \
+	  echo "Fitting $(EXAMPLE) (qvex-fit --quiet in that folder; no display for the window):"; \
+	  cd $(EXAMPLE) && $(abspath $(BUILD))/bin/qvex-fit --quiet; \
+	fi
 
 # The programs, plug-ins, help file, examples, documentation, manual pages,
 # completions and desktop files, stripped, under PREFIX (bin/, lib/quorvex/,
@@ -79,6 +86,8 @@ asan-check: check-deps $(ASAN_BUILD)/build.ninja
 
 # Builds only the threaded test programs and runs each several times over, so a
 # race that shows only in some interleavings has more chances to be seen.
+# tests/tsan.supp names the system libraries whose own threads TSan cannot
+# follow (Qt's, GLib's), never the program's code.
 tsan-check: check-deps $(TSAN_BUILD)/build.ninja
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(foreach t,$(TSAN_TESTS),$(lastword $(subst :, ,$(t))))
 	@set -e; for t in $(TSAN_TESTS); do \

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cfenv>
 #include <cstdio>
 #include <utility>
 
@@ -12,6 +13,8 @@
 #include "persist/reports.h"
 #include "persist/state_file.h"
 #include "persist/window_settings.h"
+#include "session/statistics_lines.h"
+#include "session/view_commands.h"
 #include "workspace/data_file.h"
 
 namespace qvex {
@@ -68,6 +71,12 @@ std::string dialog_pattern(const std::string& name) {
   std::string pattern = name.substr(0, base) + "*";
   if (dot != std::string::npos && dot >= base) pattern += name.substr(dot);
   return pattern;
+}
+
+bool mask_floating_point_exceptions() {
+  const bool were_unmasked = fegetexcept() != 0;
+  fedisableexcept(FE_ALL_EXCEPT);
+  return were_unmasked;
 }
 
 std::string output_list_line(double x, double y, double fit) {
@@ -131,12 +140,19 @@ Status Session::load_fit_function() {
   return s;
 }
 
-bool Session::open_workspace(const std::string& state_file) {
+bool Session::read_workspace(const std::string& state_file) {
   ws_.state_file_name = state_file;
-  bool ok = show_failure(read_state_files()).ok();
-  ok = show_failure(load_data()).ok() && ok;
-  ok = show_failure(load_fit_function()).ok() && ok;
-  return ok;
+  return show_failure(read_state_files()).ok();
+}
+
+bool Session::load_workspace_files() {
+  const bool data_ok = show_failure(load_data()).ok();
+  return show_failure(load_fit_function()).ok() && data_ok;
+}
+
+bool Session::open_workspace(const std::string& state_file) {
+  const bool read_ok = read_workspace(state_file);
+  return load_workspace_files() && read_ok;
 }
 
 Status Session::write_back() {
@@ -233,13 +249,7 @@ Status Session::new_data_file(const std::string* chosen) {
   return result;
 }
 
-void Session::reset_zoom_history() {
-  char buf[160];
-  const ViewLimits& e = ws_.extent;
-  std::snprintf(buf, sizeof buf, "%g %g %g %g", e.xmin, e.xmax, e.ymin, e.ymax);
-  ws_.zoom_history.clear();
-  show_failure(ws_.zoom_history.ring_add_item(buf));
-}
+void Session::reset_zoom_history() { qvex::reset_zoom_history(ws_); }
 
 Status Session::file_report(ReportKind kind, const std::string& chosen) {
   if (fit_running()) return refused_while_fitting();
@@ -367,6 +377,17 @@ std::optional<TextList> Session::dll_info() {
 
 void Session::set_residual_type(ObjectiveKind kind) {
   if (!fit_running()) ws_.options.residual_type = kind;
+}
+
+TextList Session::statistics_text() {
+  FitStatistics st;
+  std::vector<std::string> lines =
+      last_fit_statistics(st) ? statistics_lines_readable(st)
+                              : std::vector<std::string>{kMsgNoStatistics};
+  TextList text;
+  for (const std::string& line : lines)
+    if (!text.append(line)) break;
+  return text;
 }
 
 }  // namespace qvex

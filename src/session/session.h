@@ -39,6 +39,10 @@ std::string state_file_from_args(const std::vector<std::string>& args);
 // nothing when it has none). "/a/b/qvex.ini" gives "/a/b/*.ini", "*.c" gives "*.c".
 std::string dialog_pattern(const std::string& name);
 
+// Masks every floating-point exception (a division by zero gives an infinity,
+// nothing traps); returns whether any was unmasked before.
+bool mask_floating_point_exceptions();
+
 // One line of the Output List: "%-11g  %-11g  %-11g" of x, y and the fit.
 std::string output_list_line(double x, double y, double fit);
 
@@ -98,10 +102,14 @@ class Session {
   // source function_file_name into the exec list; a source that cannot be read
   // gives "file error " followed by the name.
   Status load_fit_function();
-  // The window's start-up from step 2 on: state_file_name = `state_file`, read
-  // the settings and the state, load the data file and the fit function. Each
-  // failure is shown and the start goes on, so the window opens on whatever
-  // could be loaded. Returns false when any step failed.
+  // The window's start-up, in two halves around the opening of the window:
+  // read_workspace sets state_file_name = `state_file` and reads the settings
+  // (the window's placement) and the state; load_workspace_files then loads
+  // the data file and the fit function. Each failure is shown and the start
+  // goes on, so the window opens on whatever could be loaded. Each returns
+  // false when a step failed; open_workspace does both.
+  bool read_workspace(const std::string& state_file);
+  bool load_workspace_files();
   bool open_workspace(const std::string& state_file);
 
   // ---- exit ----
@@ -190,6 +198,9 @@ class Session {
   bool last_fit_statistics(FitStatistics& statistics) {
     return runner_.last_statistics(statistics);
   }
+  // 344 Statistics...: the lines the Information window shows, those of
+  // statistics_lines_readable, or the one line kMsgNoStatistics before a fit.
+  TextList statistics_text();
   // 308 Undo Fit and 330 Show Current (fit_run.h); false when refused.
   bool undo_fit() { return qvex::undo_fit(ws_); }
   bool show_current() { return qvex::show_current(ws_); }

@@ -86,7 +86,7 @@ void PlotView::report(const Status& s) {
 void PlotView::redraw(bool with_title) {
   plot_dirty_ = true;
   viewport()->update();
-  if (with_title) set_title(window_title(ws_.error_value));
+  if (with_title) set_title(window_title(title_error_ ? title_error_() : ws_.error_value));
 }
 
 void PlotView::post_update(bool rescale) {

@@ -36,6 +36,11 @@ class PlotView : public QAbstractScrollArea {
   // before it. Requests coalesce: while one is pending, more add nothing, so a
   // fit that redraws faster than the window paints never queues paints up.
   void post_update(bool rescale);
+  // Where the title's error comes from: the workspace's error_value unless the
+  // window gives a source that a running fit does not write (the error the
+  // fit handed over with its last redraw).
+  void set_title_error(std::function<double()> source) { title_error_ = std::move(source); }
+
   // Where the messages of Box Zoom and Undo Zoom go: the Message dialog
   // without the first beep of show_message. Unset, they go to show_message.
   void set_zoom_message_handler(std::function<void(const std::string&)> handler) {
@@ -102,6 +107,7 @@ class PlotView : public QAbstractScrollArea {
   bool plot_dirty_ = true;
   int render_count_ = 0;
   bool setting_bars_ = false;
+  std::function<double()> title_error_;
   std::atomic<bool> pending_{false};
   std::atomic<bool> pending_rescale_{false};
 };

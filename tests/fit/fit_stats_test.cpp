@@ -119,6 +119,18 @@ TEST_F(LineStats, CovarianceOfTheStraightLine) {
   ASSERT_TRUE(st.correlation[0][1]);
   EXPECT_NEAR(*st.correlation[0][1], cab / std::sqrt(va * vb), 1e-8);
   EXPECT_EQ(*st.correlation[1][1], 1.0);
+
+  // marked in the other order: the same figures, still in parameter order
+  unmark_all(ws);
+  ASSERT_TRUE(mark_parameter(ws, 2).ok());
+  ASSERT_TRUE(mark_parameter(ws, 1).ok());
+  const FitStatistics swapped = fit_statistics(ws, line);
+  ASSERT_EQ(swapped.parameters.size(), 2u);
+  EXPECT_EQ(swapped.parameters[0].number, 1);
+  ASSERT_TRUE(swapped.parameters[0].error && swapped.parameters[1].error);
+  EXPECT_NEAR(*swapped.parameters[0].error, std::sqrt(va), 1e-8 * std::sqrt(va));
+  EXPECT_NEAR(*swapped.parameters[1].error, std::sqrt(vb), 1e-8 * std::sqrt(vb));
+  EXPECT_NEAR(*swapped.correlation[0][1], cab / std::sqrt(va * vb), 1e-8);
 }
 
 // The chi-square with a column of standard deviations weighs each point by

@@ -3,6 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <cfenv>
+#include <cmath>
+
 #include <filesystem>
 
 #include "fit/simplex.h"
@@ -48,6 +51,15 @@ TEST(SessionText, DialogPatternIsTheDirectoryAStarAndTheExtension) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(dialog_pattern(c.name), c.pattern);
   }
+}
+
+TEST(SessionStartUp, FloatingPointExceptionsAreMasked) {
+  feenableexcept(FE_DIVBYZERO | FE_INVALID);
+  EXPECT_TRUE(mask_floating_point_exceptions());
+  EXPECT_EQ(fegetexcept(), 0);
+  volatile double zero = 0.0;
+  EXPECT_TRUE(std::isinf(1.0 / zero));  // no trap
+  EXPECT_FALSE(mask_floating_point_exceptions());
 }
 
 TEST(SessionText, OutputListLineIsThreeLeftAlignedColumns) {

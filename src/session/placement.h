@@ -1,0 +1,26 @@
+// The main window's placement: the settings' screen units and what the window reports.
+#pragma once
+
+#include "workspace/workspace.h"
+
+namespace qvex {
+
+// A window rectangle in the toolkit's logical pixels, y growing downwards from
+// the top of the screen.
+struct ScreenRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The settings count y upwards from the bottom of the screen to the window's
+// lower edge; the toolkit counts downwards from the top to its upper edge. The
+// two conversions below are the only place where that is mapped.
+ScreenRect placement_rect(const WindowPlacement& placement, int screen_height);
+
+// The placement update of a move or a size: nothing while the window is
+// minimised or maximised; otherwise the four fields take the rectangle (each
+// kept to what a 16-bit field holds) and placement_unchanged is cleared when
+// any of them differs from before. Returns whether anything changed.
+bool update_placement(WindowPlacement& placement, const ScreenRect& rect, int screen_height,
+                      bool minimised_or_maximised);
+
+}  // namespace qvex

@@ -1,0 +1,40 @@
+#include "session/text_blocks.h"
+
+#include <algorithm>
+#include <new>
+
+namespace qvex {
+
+std::string list_text(const TextList& list) {
+  std::string text;
+  for (const ListItem* line = list.head(); line != nullptr; line = line->next) {
+    text += line->text;
+    text += '\n';
+  }
+  return text;
+}
+
+std::optional<TextList> lines_from_text(std::string_view text, Status& status) {
+  status = Status::success();
+  try {
+    TextList list;
+    uint32_t number = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t end = text.find('\n', pos);
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view line = text.substr(pos, end - pos);
+      line = line.substr(0, std::min(line.size(), kEditLineChars));
+      ListItem* item = list.append(line, &status);
+      if (item == nullptr) return std::nullopt;
+      item->number = number++;
+      pos = end + 1;
+    }
+    return list;
+  } catch (const std::bad_alloc&) {
+    status = Status::failure("out of dynamic memory");
+    return std::nullopt;
+  }
+}
+
+}  // namespace qvex

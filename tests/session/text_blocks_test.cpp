@@ -1,0 +1,93 @@
+// Text lists as a field's text and back; the window placement and its y mapping.
+#include "session/placement.h"
+#include "session/text_blocks.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace qvex {
+namespace {
+
+std::vector<std::string> texts(const TextList& list) {
+  std::vector<std::string> out;
+  for (const ListItem* l = list.head(); l; l = l->next) out.push_back(l->text);
+  return out;
+}
+
+TEST(TextBlocks, ListTextEndsEveryLine) {
+  TextList list;
+  list.append(" ");
+  list.append("int i;");
+  list.append(" ");
+  EXPECT_EQ(list_text(list), " \nint i;\n \n");
+  EXPECT_EQ(list_text(TextList()), "");
+}
+
+TEST(TextBlocks, LinesFromTextTable) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a list read back", " \nint i;\n \n", {" ", "int i;", " "}},
+      {"no final line end", "a\nb", {"a", "b"}},
+      {"empty lines stay", "a\n\n\nb\n", {"a", "", "", "b"}},
+      {"empty field", "", {}},
+      {"one line end", "\n", {""}},
+      {"long lines are cut to 255", std::string(300, 'x') + "\nshort\n",
+       {std::string(255, 'x'), "short"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Status s;
+    std::optional<TextList> list = lines_from_text(c.text, s);
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(s.ok());
+    EXPECT_EQ(texts(*list), c.lines);
+  }
+}
+
+TEST(TextBlocks, LinesAreNumberedFromZeroAsAFileRead) {
+  Status s;
+  std::optional<TextList> list = lines_from_text(" \nmain()\n \n", s);
+  ASSERT_TRUE(list);
+  std::vector<uint32_t> numbers;
+  for (const ListItem* l = list->head(); l; l = l->next) numbers.push_back(l->number);
+  EXPECT_EQ(numbers, (std::vector<uint32_t>{0, 1, 2}));
+}
+
+TEST(Placement, SettingsCountFromTheBottomOfTheScreen) {
+  WindowPlacement p;  // 0, 0, 400 x 300: the lower left corner
+  ScreenRect r = placement_rect(p, 768);
+  EXPECT_EQ(r.x, 0);
+  EXPECT_EQ(r.y, 468);
+  EXPECT_EQ(r.width, 400);
+  EXPECT_EQ(r.height, 300);
+  // and back: nothing changed
+  EXPECT_FALSE(update_placement(p, r, 768, false));
+  EXPECT_TRUE(p.placement_unchanged);
+}
+
+TEST(Placement, AMoveOrSizeIsStoredUnlessMinimisedOrMaximised) {
+  WindowPlacement p;
+  EXPECT_FALSE(update_placement(p, ScreenRect{10, 20, 500, 400}, 768, true));
+  EXPECT_TRUE(p.placement_unchanged);
+  EXPECT_EQ(p.win_width, 400);
+
+  ASSERT_TRUE(update_placement(p, ScreenRect{10, 20, 500, 400}, 768, false));
+  EXPECT_FALSE(p.placement_unchanged);
+  EXPECT_EQ(p.win_x, 10);
+  EXPECT_EQ(p.win_y, 768 - 20 - 400);
+  EXPECT_EQ(p.win_width, 500);
+  EXPECT_EQ(p.win_height, 400);
+  ScreenRect back = placement_rect(p, 768);
+  EXPECT_EQ(back.y, 20);
+
+  // values beyond a 16-bit field are kept to it
+  ASSERT_TRUE(update_placement(p, ScreenRect{70000, 0, 10, 10}, 768, false));
+  EXPECT_EQ(p.win_x, INT16_MAX);
+}
+
+}  // namespace
+}  // namespace qvex
