@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, when they are missing.
+#   scripts/install-deps.sh          what building and running need (make run, make install)
+#   scripts/install-deps.sh check    and the test tools as well (make test, make check)
 # Quick and quiet when everything is present. Not root: prints the command instead.
 set -eu
 
@@ -7,23 +9,35 @@ packages=(
   build-essential   # g++ 12, make
   cmake             # 3.25
   ninja-build       # the build tool
-  libgtest-dev      # GoogleTest
-  libgmock-dev      # GoogleMock
-  libbenchmark-dev  # Google Benchmark
-  clang             # libFuzzer targets
-  libclang-rt-14-dev  # clang's sanitizer and fuzzer runtime
-  qt6-base-dev      # Qt 6 Widgets and QTest, for the window
-  xvfb              # the window's end-to-end test runs on a virtual display
-  openbox           # ... with a window manager, so keyboard focus works
-  xdotool           # ... driven by the keyboard
-  imagemagick       # ... and keeps a screenshot (import)
-  locales           # the tests run the window under a German locale
-  gnuplot-nox       # runs the script qvex-fit --gnuplot writes
+  qt6-base-dev      # Qt 6 Widgets, for the window
 )
+if [ "${1:-}" = "check" ]; then
+  packages+=(
+    libgtest-dev        # GoogleTest
+    libgmock-dev        # GoogleMock
+    libbenchmark-dev    # Google Benchmark
+    clang               # libFuzzer targets
+    libclang-rt-14-dev  # clang's sanitizer and fuzzer runtime
+    xvfb                # the window's end-to-end test runs on a virtual display
+    openbox             # a window manager there, so keyboard focus works
+    xdotool             # drives the window as a user would
+    imagemagick         # screenshots of that display
+    gnuplot-nox         # runs the script qvex-fit --gnuplot writes
+    desktop-file-utils  # desktop-file-validate, for the desktop entry
+    appstream           # appstreamcli validate, for the metainfo
+    shared-mime-info    # update-mime-database, for the state file type
+    groff-base          # renders the manual pages in their test
+    locales             # the window's end-to-end test runs under a German locale
+  )
+elif [ -n "${1:-}" ]; then
+  echo "usage: $0 [check]" >&2
+  exit 2
+fi
 
 # The German locale the window's end-to-end test runs under (it writes 0,5 for
-# a half, which the program must not do in its files).
+# a half, which the program must not do in its files); for the tests only.
 ensure_locale() {
+  [ "${1:-}" = "check" ] || return 0
   locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
   command -v localedef >/dev/null 2>&1 || return 0  # comes with the locales package
   if [ "$(id -u)" -eq 0 ]; then
@@ -41,7 +55,7 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
-  ensure_locale
+  ensure_locale "${1:-}"
   exit 0
 fi
 
@@ -61,4 +75,4 @@ echo "Installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq >/dev/null
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-ensure_locale
+ensure_locale "${1:-}"

@@ -14,6 +14,8 @@ namespace {
 
 constexpr const char* kObjectiveNames[kObjectiveCount] = {"ssd", "sad", "chi-sqrt-y",
                                                            "chi-fixed-sd", "chi-sd-column"};
+// ORDER FitMethod
+constexpr const char* kMethodNames[kFitMethodCount] = {"simplex", "lm", "simplex+lm"};
 
 bool parse_int(const std::string& text, long lo, long hi, long& out) {
   if (text.empty()) return false;
@@ -46,6 +48,10 @@ const char* const kBatchUsage =
     "  --max-iterations N    iteration limit for this run\n"
     "  --tolerance T         convergence tolerance for this run (> 0)\n"
     "  --objective NAME      ssd, sad, chi-sqrt-y, chi-fixed-sd or chi-sd-column\n"
+    "  --method NAME         minimiser for this run: simplex, lm (Levenberg-Marquardt) or\n"
+    "                        simplex+lm (the simplex, then LM from its best point); lm needs a\n"
+    "                        least-squares objective (not sad), else the simplex runs\n"
+    "  --json                print the result as one JSON object instead of the lines\n"
     "  --results FILE        write the results table (x, y, fit) after the run\n"
     "  --results-tsv FILE    write a full-precision table: x, y, fit, residual, used\n"
     "  --gnuplot FILE        write a gnuplot script that plots the --results-tsv table\n"
@@ -61,7 +67,8 @@ const char* const kBatchUsage =
     "  --chain               start each fit from the previous file's result\n"
     "  -j, --jobs N          fit N files at once in worker processes (0: one per processor)\n"
     "  --table FILE          write the table to FILE instead of standard output\n"
-    "  --stats               statistics after the fit (with many files: E<i> columns)\n"
+    "  --stats               statistics after the fit: lines after the parameters (below),\n"
+    "                        with many files E<i> columns\n"
     "\n"
     "  --check               report what is wrong with STATE (misspelt keys, values out of\n"
     "                        range, regions, limits, data file and fit function); no fit\n"
@@ -77,6 +84,18 @@ const char* const kBatchUsage =
     "saves nothing.\n"
     "On stderr it says how the fit ended: \"fit done\" (converged), \"iteration limit\n"
     "reached after N iterations\" or \"fit aborted\" (Ctrl-C, SIGTERM or SIGHUP).\n"
+    "With --stats (after a fit, at the best point) then: \"points N\", \"dof N\",\n"
+    "\"chi-square X\", \"reduced-chi-square X\", \"r-squared X\", per varied parameter i\n"
+    "\"Ei X\" (standard error) and \"CIi LO HI\" (95% confidence interval), per pair i < j\n"
+    "\"Ri,j R\" (correlation). Where a figure would mislead, its line is left out and a\n"
+    "line \"note: TEXT\" on stderr says why.\n"
+    "With --json: {\"status\": converged, iteration-limit, aborted or evaluated,\n"
+    "\"iterations\": N, \"error\": E, \"objective\": NAME, \"method\": NAME,\n"
+    "\"parameters\": [{\"number\": i, \"value\": V, \"label\": TEXT or null, \"varied\": BOOL}],\n"
+    "and with --stats \"statistics\": {\"points\", \"dof\", \"chi_square\",\n"
+    "\"reduced_chi_square\", \"r_squared\", \"parameters\": [{\"number\", \"value\", \"error\",\n"
+    "\"interval\": [LO, HI]}], \"correlations\": [{\"i\", \"j\", \"r\"}], \"notes\": [TEXT]}};\n"
+    "a figure that is left out is null.\n"
     "With --data or --data-list it prints a tab-separated table instead: a header\n"
     "\"file status iterations error P1 ... Pn\" and a row per file, in the order given;\n"
     "a file that fails has the status \"failed: \" and its message, and the run goes on.\n"
@@ -84,6 +103,10 @@ const char* const kBatchUsage =
 
 const char* objective_name(int kind) {
   return kind >= 0 && kind < kObjectiveCount ? kObjectiveNames[kind] : "";
+}
+
+const char* method_name(int method) {
+  return method >= 0 && method < kFitMethodCount ? kMethodNames[method] : "";
 }
 
 std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& args,
@@ -203,6 +226,18 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
         return std::nullopt;
       }
       o.objective = static_cast<int>(it - std::begin(kObjectiveNames));
+    } else if (a == "--method") {
+      if (!value(v)) return std::nullopt;
+      auto it = std::find_if(std::begin(kMethodNames), std::end(kMethodNames),
+                             [&](const char* n) { return v == n; });
+      if (it == std::end(kMethodNames)) {
+        error = "unknown method " + v + " (one of simplex, lm, simplex+lm)";
+        return std::nullopt;
+      }
+      o.method = static_cast<int>(it - std::begin(kMethodNames));
+    } else if (a == "--json") {
+      if (!flag()) return std::nullopt;
+      o.json = true;
     } else if (a == "--results") {
       if (!value(o.results_file)) return std::nullopt;
     } else if (a == "--results-tsv") {
@@ -219,6 +254,10 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
       error = "unknown option " + a;
       return std::nullopt;
     }
+  }
+  if (o.stats && o.evaluate_only) {
+    error = "--stats needs a fit: it cannot go with --evaluate";
+    return std::nullopt;
   }
   return o;
 }

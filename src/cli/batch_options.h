@@ -14,6 +14,8 @@ struct BatchOptions {
   std::optional<int> max_iterations;
   std::optional<double> tolerance;
   std::optional<int> objective;  // an ObjectiveKind
+  std::optional<int> method;     // a FitMethod
+  bool json = false;             // print the result as one JSON object instead of lines
   // Output files; "-" writes to standard output.
   std::string results_file, params_file, ardex_file;
   std::string results_tsv_file;  // full-precision table x, y, fit, residual, used
@@ -50,6 +52,8 @@ std::optional<std::vector<int>> parse_vary_list(const std::string& text, int npa
 
 // The objective names of --objective, indexed by ObjectiveKind.
 const char* objective_name(int kind);
+// The method names of --method ("simplex", "lm", "simplex+lm"), indexed by FitMethod.
+const char* method_name(int method);
 
 extern const char* const kBatchUsage;
 

@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "cli/fit_report.h"
+#include "fit/fit_method.h"
 #include "fit/fit_run.h"
 #include "fit/simplex.h"
 #include "persist/file_io.h"
@@ -40,6 +42,7 @@ void apply_overrides(Workspace& ws, const BatchOptions& o) {
   if (o.max_iterations) ws.options.max_no_iterations = *o.max_iterations;
   if (o.tolerance) ws.options.fit_tolerance = *o.tolerance;
   if (o.objective) ws.options.residual_type = static_cast<int16_t>(*o.objective);
+  if (o.method) ws.options.fit_method = static_cast<int16_t>(*o.method);
 }
 
 // An interpreted function reports its errors in the error list: show them all.
@@ -49,17 +52,6 @@ void print_error_list(Workspace& ws, FILE* err) {
   for (const ListItem* line = first->next; line != nullptr; line = line->next)
     if (line->next != nullptr || !line->text.empty()) std::fprintf(err, "%s\n", line->text.c_str());
   std::fflush(err);
-}
-
-// A parameter's label as a person reads it: without the state file's "//"
-// comment marker and the blanks around it.
-std::string label_text(const std::string& label) {
-  size_t start = label.find_first_not_of(" \t");
-  if (start == std::string::npos) return "";
-  if (label.compare(start, 2, "//") == 0) start = label.find_first_not_of(" \t", start + 2);
-  if (start == std::string::npos) return "";
-  size_t end = label.find_last_not_of(" \t");
-  return label.substr(start, end - start + 1);
 }
 
 void print_result(FILE* out, const Workspace& ws, int32_t iterations) {
@@ -243,6 +235,8 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
 
   AbortPublisher publish(abort_target, &ws.abort_flag);
   int32_t iterations = 0;
+  const char* status = "evaluated";
+  FitStatistics statistics;
   if (o.evaluate_only) {
     show_current(ws);
     if (ws.abort_flag.load() || !ws.fit_valid) {
@@ -259,15 +253,38 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
       }
     }
     fe.set_print_fit_done(false);
-    FitOutcome outcome = run_fit(ws, nullptr, &iterations);
+    FitOutcome outcome = run_fit(ws, nullptr, &iterations, o.stats ? &statistics : nullptr);
     fe.finish_progress();
     print_error_list(ws, stderr);
-    if (!fit_ran(outcome)) return kExitFailure;
+    if (!fit_completed(outcome)) return kExitFailure;
+    status = fit_status_word(outcome);
     // How it ended, in words; --quiet keeps only the endings a user must know of.
     if (outcome != FitOutcome::kConverged || !o.quiet)
       std::fprintf(stderr, "%s\n", fit_ending_line(outcome, iterations).c_str());
   }
-  print_result(out, ws, iterations);
+  if (o.stats) {
+    // the statistics of a fit that never iterated are empty: say so
+    if (iterations == 0) statistics.notes.emplace_back(kNoteNoIterations);
+    std::fputs(note_lines(statistics).c_str(), stderr);
+    std::fflush(stderr);
+  }
+  if (o.json) {
+    JsonResult json;
+    json.status = status;
+    json.iterations = iterations;
+    json.objective = objective_name(ws.options.residual_type);
+    if (!o.evaluate_only) json.method = method_name(effective_fit_method(ws.options));
+    if (!o.evaluate_only) json.varied = vary;
+    json.statistics = o.stats ? &statistics : nullptr;
+    std::fputs(result_json(ws, json).c_str(), out);
+    std::fflush(out);
+  } else {
+    print_result(out, ws, iterations);
+    if (o.stats) {
+      std::fputs(statistics_lines(statistics).c_str(), out);
+      std::fflush(out);
+    }
+  }
 
   bool ok = write_report(ws, fe, out, o.results_file, write_results, results_text);
   ok = write_report(ws, fe, out, o.params_file, write_parameters, parameters_text) && ok;

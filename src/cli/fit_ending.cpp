@@ -4,11 +4,6 @@
 
 namespace qvex {
 
-bool fit_ran(FitOutcome outcome) {
-  return outcome == FitOutcome::kConverged || outcome == FitOutcome::kIterationLimit ||
-         outcome == FitOutcome::kAborted;
-}
-
 const char* fit_status_word(FitOutcome outcome) {
   switch (outcome) {
     case FitOutcome::kConverged:

@@ -12,9 +12,6 @@ namespace qvex {
 // "failed" for a fit that did not run its course.
 const char* fit_status_word(FitOutcome outcome);
 
-// Whether the fit ran its course and its best point is the result.
-bool fit_ran(FitOutcome outcome);
-
 // The line that tells on stderr how a fit that ran ended: "fit done",
 // "iteration limit reached after N iterations" or "fit aborted"; "" for a fit
 // that failed (its own message was shown).

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "cli/program_usage.h"
 #include "interp/driver.h"
 #include "session/session.h"
 #include "text/text_list.h"
@@ -14,15 +15,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: qvex-interp [--state FILE] [--fitfunc] SOURCE\n"
-    "Runs the main function of an interpreted fit-function SOURCE once.\n"
-    "Files the state file names are looked for beside it first.\n"
-    "Exit status: 0 done, 1 an error was reported or a file could not be read, 2 bad usage.\n"
-    "  --state FILE  read the workspace from the state file FILE and load its data\n"
-    "  --fitfunc     then call fitfunc once, as an evaluation does\n"
-    "  -h, --help    show this help\n"
-    "  --version     show the version\n";
+const char* const kUsage = qvex::kInterpUsage;
 
 struct Options {
   std::string state_file;

@@ -136,13 +136,13 @@ FileResult fit_file(Session& session, const std::string& file, const Values& sta
   int32_t iterations = 0;
   FitStatistics statistics;
   FitOutcome outcome = run_fit(ws, nullptr, &iterations, stats ? &statistics : nullptr);
-  if (!fit_ran(outcome) && interrupted()) {
+  if (!fit_completed(outcome) && interrupted()) {
     // Stopped by the user before the minimiser ran: there is no best point.
     result.row = field(file) + "\taborted\t\t";
     result.row.append(static_cast<size_t>(nparams + (stats ? static_cast<int>(vary.size()) + 1 : 0)), '\t');
     return result;
   }
-  if (!fit_ran(outcome)) {
+  if (!fit_completed(outcome)) {
     result.row = failed_row(file, failure_message(ws, fe), nparams, vary, stats);
     return result;
   }

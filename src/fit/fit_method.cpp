@@ -15,9 +15,9 @@ FitMethod effective_fit_method(const FitOptions& options) {
 SimplexResult run_fit_method(Workspace& ws, FitProvider& provider, ObjectiveFn objective,
                              const FitOptions& options, IterationObserver* observer, bool quiet) {
   const FitMethod method = effective_fit_method(options);
-  const bool refused = method == FIT_METHOD_SIMPLEX && options.fit_method != method &&
-                       (options.fit_method == FIT_METHOD_LM ||
-                        options.fit_method == FIT_METHOD_SIMPLEX_LM);
+  const bool refused =
+      method == FIT_METHOD_SIMPLEX && options.fit_method != method &&
+      (options.fit_method == FIT_METHOD_LM || options.fit_method == FIT_METHOD_SIMPLEX_LM);
   if (refused && !quiet) ws.frontend().show_message(kMsgLmNeedsLeastSquares);
   const int32_t limit = options.max_no_iterations;
   const double tolerance = options.fit_tolerance;

@@ -174,16 +174,15 @@ bool covariance(const Matrix& jac, const std::vector<int>& rows, const std::vect
   for (int c = 0; c < k; ++c) names.push_back(numbers[rows[c]]);
   const double largest = *std::max_element(s.begin(), s.end());
   const double smallest = *std::min_element(s.begin(), s.end());
-  const double eps = std::numeric_limits<double>::epsilon();
   if (!(smallest * kIllConditioned > largest)) {
     const std::vector<int> named = undetermined(s, v, names);
     std::string text;
-    if (smallest <= largest * eps * 16.0 * k) {
+    if (smallest * kSingular <= largest) {
       text = "singular matrix: ";
     } else {
       char buf[80];
-      std::snprintf(buf, sizeof buf, "ill-conditioned matrix (condition number %.3g): ",
-                    largest / smallest);
+      std::snprintf(buf, sizeof buf,
+                    "ill-conditioned matrix (condition number %.3g): ", largest / smallest);
       text = buf;
     }
     text += named.size() == 1 ? "the data do not determine " + name_list(named)
@@ -243,16 +242,12 @@ FitStatistics fit_statistics(Workspace& ws, FitProvider& provider) {
       ResidualModel::make(ws, least_squares ? static_cast<int>(ws.options.residual_type)
                                             : static_cast<int>(OBJ_SUM_SQUARE_DIFF));
   if (!model || ws.params.marked_count <= 0) return st;
-  // an aborted fit calls the fit function no more
-  if (ws.abort_flag.load()) {
-    st.notes.emplace_back(kNoteAborted);
-    return st;
-  }
   TrialEvaluator ev(ws, provider, *model);
   const int n = ev.n();
   const int32_t m = ev.m();
   std::vector<double> x(static_cast<size_t>(n));
   ev.get(x.data());
+  const bool aborted = ws.abort_flag.load();
   Restorer restore(ws, ev, x);
 
   st.points = m;
@@ -270,6 +265,12 @@ FitStatistics fit_statistics(Workspace& ws, FitProvider& provider) {
   for (int j = 0; j < n; ++j) numbers[j] = ev.parameter(j);
   st.correlation.assign(static_cast<size_t>(n),
                         std::vector<std::optional<double>>(static_cast<size_t>(n)));
+
+  // an aborted fit calls the fit function no more
+  if (aborted) {
+    st.notes.emplace_back(kNoteAborted);
+    return st;
+  }
 
   std::vector<double> r0(static_cast<size_t>(m));
   TrialEvaluator::Result res = ev.residuals(x.data(), r0.data());

@@ -1,4 +1,5 @@
-// Fit statistics at the best point: standard errors, confidence intervals, correlations, chi-square, R².
+// Fit statistics at the best point: standard errors, confidence intervals, correlations,
+// chi-square, R².
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,8 @@ namespace qvex {
 
 inline constexpr const char* kNoteAbsoluteObjective =
     "no standard errors for the absolute-difference objective";
+inline constexpr const char* kNoteNoIterations =
+    "no statistics: the fit ended before its first iteration";
 inline constexpr const char* kNoteAborted = "no statistics: the fit was aborted";
 inline constexpr const char* kNoteStopped =
     "no statistics: the fit function failed or the fit was aborted while they were computed";
@@ -22,6 +25,9 @@ inline constexpr const char* kNoteOutsideLimits =
 // its columns scaled to unit length) above which the standard errors would be
 // mostly noise of the finite differences.
 inline constexpr double kIllConditioned = 1e8;
+// Above this the smallest singular value cannot be told from zero at the
+// precision of central differences: the matrix counts as singular.
+inline constexpr double kSingular = 1e10;
 // The confidence level of the intervals.
 inline constexpr double kConfidence = 0.95;
 
@@ -29,7 +35,7 @@ inline constexpr double kConfidence = 0.95;
 struct ParameterStatistics {
   int number = 0;  // parameter number, 1..nparams
   double value = 0.0;
-  std::optional<double> error;                      // standard error
+  std::optional<double> error;                        // standard error
   std::optional<std::pair<double, double>> interval;  // 95% confidence interval
 };
 

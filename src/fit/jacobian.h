@@ -75,7 +75,7 @@ double step_scale(double x, double increment);
 
 struct JacobianOutcome {
   TrialEvaluator::Result result = TrialEvaluator::Result::kOk;
-  int failed_row = -1;   // the row whose evaluation failed or was infeasible
+  int failed_row = -1;            // the row whose evaluation failed or was infeasible
   std::vector<ColumnKind> kinds;  // per row
   std::vector<double> steps;      // per row, the step actually taken
 };

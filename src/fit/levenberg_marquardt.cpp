@@ -104,8 +104,8 @@ void LevenbergMarquardt::take(const std::vector<double>& x, double f) {
 // of the free columns. False on an abort or a failure of the fit function.
 bool LevenbergMarquardt::jacobian() {
   JacobianOutcome jo = finite_difference_jacobian(
-      ev_, x_.data(), r_.data(), central_ ? Difference::kFourthOrder : Difference::kForward,
-      jac_, work_);
+      ev_, x_.data(), r_.data(), central_ ? Difference::kFourthOrder : Difference::kForward, jac_,
+      work_);
   if (jo.result == TrialEvaluator::Result::kFailed) return false;
   gradient_.assign(static_cast<size_t>(n_), 0.0);
   free_.clear();

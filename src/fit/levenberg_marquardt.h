@@ -1,4 +1,5 @@
-// Levenberg–Marquardt minimiser: damped Gauss–Newton steps over the marked parameters, inside their limits.
+// Levenberg–Marquardt minimiser: damped Gauss–Newton steps over the marked parameters, inside their
+// limits.
 #pragma once
 
 #include <cstdint>

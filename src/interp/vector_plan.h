@@ -109,7 +109,7 @@ class Planner {
   void begin(Statement& setup) { s_ = &setup; }
   // Reads the condition and the step (the position is at the condition) and
   // leaves the position at the body; none when the plain loop must run.
-  // (Defined with the driver, in vector_loop.cpp.)
+  // (Defined with the driver in vector_loop.cpp, as step_shape is.)
   std::optional<LoopShape> recognise(const ForLoop& loop);
   void set_range(const Range& r) { range_ = r; }
   // Plans the body; on return the position is after it.

@@ -15,10 +15,17 @@ bool is_file(const std::string& path) {
 
 }  // namespace
 
+#ifndef QVEX_PLUGIN_FROM_BINDIR
+#define QVEX_PLUGIN_FROM_BINDIR "../lib/quorvex/plugins"
+#endif
+const char* const kInstalledPluginFolder = QVEX_PLUGIN_FROM_BINDIR;
+
 std::vector<std::string> plugin_folders(const std::string& program_dir) {
   if (program_dir.empty()) return {};
   const std::string base = program_dir == "/" ? "" : program_dir;
-  return {base + "/../plugins", base + "/../" QVEX_PLUGIN_INSTALL_DIR};
+  const std::string installed = kInstalledPluginFolder;
+  return {base + "/../plugins",
+          installed.front() == '/' ? installed : base + "/" + installed};
 }
 
 std::string find_plugin(const std::string& name, const std::string& program_dir) {

@@ -8,9 +8,12 @@
 
 namespace qvex {
 
+// Where an installed program's plug-ins lie, relative to the program's folder
+// (for example "../lib/quorvex/plugins"; absolute when installed so).
+extern const char* const kInstalledPluginFolder;
+
 // The program's plug-in folders, in search order: build/plugins beside the
-// built programs' build/bin, then <libdir>/quorvex/plugins of an installed tree
-// (libdir as the build was configured, "lib" by default).
+// built programs' build/bin, then the plug-in folder of an installed tree.
 std::vector<std::string> plugin_folders(const std::string& program_dir);
 
 // The path to hand to the loader for `name`. A name with a '/' is a path and is

@@ -193,6 +193,11 @@ class Session {
   // Waits until the fits asked for have ended (for tests and tools).
   void wait_for_fit() { runner_.wait_idle(); }
   bool last_fit_outcome(FitOutcome& outcome) { return runner_.last_outcome(outcome); }
+  // "Statistics...": the statistics of the last fit that ran at least one
+  // iteration; false when there is none.
+  bool last_fit_statistics(FitStatistics& statistics) {
+    return runner_.last_statistics(statistics);
+  }
   // 308 Undo Fit and 330 Show Current (fit_run.h); false when refused.
   bool undo_fit() { return qvex::undo_fit(ws_); }
   bool show_current() { return qvex::show_current(ws_); }

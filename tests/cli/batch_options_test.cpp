@@ -27,6 +27,31 @@ TEST(BatchOptions, ParsesEveryOption) {
   EXPECT_FALSE(o->save);
 }
 
+TEST(BatchOptions, MethodStatsAndJson) {
+  const struct {
+    const char* name;
+    int method;
+  } methods[] = {{"simplex", 0}, {"lm", 1}, {"simplex+lm", 2}};
+  for (const auto& m : methods) {
+    SCOPED_TRACE(m.name);
+    std::string error;
+    auto o = parse_batch_options({"--method", m.name, "--stats", "--json"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->method, m.method);
+    EXPECT_TRUE(o->stats);
+    EXPECT_TRUE(o->json);
+    EXPECT_STREQ(method_name(m.method), m.name);
+  }
+  std::string error;
+  EXPECT_FALSE(parse_batch_options({"--method", "LM"}, error));
+  EXPECT_EQ(error, "unknown method LM (one of simplex, lm, simplex+lm)");
+  EXPECT_FALSE(parse_batch_options({"--stats", "--evaluate"}, error));
+  EXPECT_EQ(error, "--stats needs a fit: it cannot go with --evaluate");
+  auto plain = parse_batch_options({}, error);
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->method || plain->stats || plain->json);
+}
+
 TEST(BatchOptions, Defaults) {
   std::string error;
   auto o = parse_batch_options({}, error);
@@ -47,6 +72,7 @@ TEST(BatchOptions, UsageErrors) {
       {"--tolerance", "-1"},
       {"--tolerance", "nan"},
       {"--objective", "chi"},
+      {"--method"},
       {"a.ini", "b.ini"},
   };
   for (const auto& args : cases) {

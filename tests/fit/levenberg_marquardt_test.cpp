@@ -241,10 +241,10 @@ TEST_F(LmFit, AbsoluteDifferenceRefusesAndRunsTheSimplex) {
   ws.options.fit_tolerance = 1e-8;
   int32_t lm_iterations = 0;
   run_fit(ws, nullptr, &lm_iterations);
-  EXPECT_EQ(recorder.messages(), (std::vector<std::string>{
-                                     "Levenberg-Marquardt needs a least-squares objective: the "
-                                     "simplex fits the absolute difference",
-                                     "fit done"}));
+  EXPECT_EQ(recorder.messages(),
+            (std::vector<std::string>{"Levenberg-Marquardt needs a least-squares objective: the "
+                                      "simplex fits the absolute difference",
+                                      "fit done"}));
   const double a = ws.params.value[1], b = ws.params.value[2];
 
   Workspace plain;

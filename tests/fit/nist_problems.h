@@ -1,4 +1,4 @@
-// The NIST StRD nonlinear regression problems: file reader, models, workspaces, digits reached.
+// The NIST StRD nonlinear regression problems as fits: models, fit functions, data sets.
 #pragma once
 
 #include <algorithm>
@@ -11,59 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "nist_reader.h"
 #include "workspace/workspace.h"
 
 namespace qvex::nist {
-
-struct Problem {
-  std::string name;
-  std::vector<double> start1, start2, certified, certified_sd;
-  double certified_rss = 0.0;
-  std::vector<double> y, x, x2;  // x2 only for the two-predictor problem (Nelson)
-};
-
-// Reads a problem file as NIST publishes it: the parameter lines "bK = start1
-// start2 value sd", the residual sum of squares, and the data block after the
-// "Data:" line that names the columns (y first, then the predictors).
-inline std::optional<Problem> read_problem(const std::string& path, const std::string& name) {
-  std::ifstream in(path);
-  if (!in) return std::nullopt;
-  Problem p;
-  p.name = name;
-  std::string line;
-  bool in_data = false;
-  while (std::getline(in, line)) {
-    if (in_data) {
-      double v[3];
-      int n = std::sscanf(line.c_str(), "%lf %lf %lf", &v[0], &v[1], &v[2]);
-      if (n < 2) continue;
-      p.y.push_back(v[0]);
-      p.x.push_back(v[1]);
-      if (n == 3) p.x2.push_back(v[2]);
-      continue;
-    }
-    int k;
-    double s1, s2, c, sd;
-    if (std::sscanf(line.c_str(), " b%d = %lf %lf %lf %lf", &k, &s1, &s2, &c, &sd) == 5) {
-      p.start1.push_back(s1);
-      p.start2.push_back(s2);
-      p.certified.push_back(c);
-      p.certified_sd.push_back(sd);
-      continue;
-    }
-    if (line.rfind("Residual Sum of Squares:", 0) == 0) {
-      p.certified_rss = std::strtod(line.c_str() + 24, nullptr);
-      continue;
-    }
-    char first[16] = "";
-    if (line.rfind("Data:", 0) == 0 && std::sscanf(line.c_str() + 5, "%15s", first) == 1 &&
-        std::string(first) == "y")
-      in_data = true;
-  }
-  if (p.certified.empty() || p.y.empty()) return std::nullopt;
-  if (!p.x2.empty() && p.x2.size() != p.y.size()) return std::nullopt;
-  return p;
-}
 
 // A model: the fit value of one point from the parameters b[0..] and the
 // predictors.
@@ -86,7 +37,9 @@ inline double boxbod(const double* b, double x, double) {
 inline double chwirut(const double* b, double x, double) {
   return std::exp(-b[0] * x) / (b[1] + b[2] * x);
 }
-inline double danwood(const double* b, double x, double) { return b[0] * std::pow(x, b[1]); }
+inline double danwood(const double* b, double x, double) {
+  return b[0] * std::pow(x, b[1]);
+}
 inline double enso(const double* b, double x, double) {
   const double w = 2.0 * kPi * x;
   return b[0] + b[1] * std::cos(w / 12) + b[2] * std::sin(w / 12) + b[4] * std::cos(w / b[3]) +
@@ -113,7 +66,9 @@ inline double lanczos(const double* b, double x, double) {
 inline double mgh09(const double* b, double x, double) {
   return b[0] * (x * x + x * b[1]) / (x * x + x * b[2] + b[3]);
 }
-inline double mgh10(const double* b, double x, double) { return b[0] * std::exp(b[1] / (x + b[2])); }
+inline double mgh10(const double* b, double x, double) {
+  return b[0] * std::exp(b[1] / (x + b[2]));
+}
 inline double mgh17(const double* b, double x, double) {
   return b[0] + b[1] * std::exp(-x * b[3]) + b[2] * std::exp(-x * b[4]);
 }
@@ -145,40 +100,22 @@ inline double roszman1(const double* b, double x, double) {
 
 inline const std::vector<Entry>& all_problems() {
   static const std::vector<Entry> entries = {
-      {"Misra1a", models::misra1a, false},   {"Chwirut2", models::chwirut, false},
-      {"Chwirut1", models::chwirut, false},  {"Lanczos3", models::lanczos, false},
-      {"Gauss1", models::gauss, false},      {"Gauss2", models::gauss, false},
-      {"DanWood", models::danwood, false},   {"Misra1b", models::misra1b, false},
-      {"Kirby2", models::kirby2, false},     {"Hahn1", models::cubic_ratio, false},
-      {"Nelson", models::nelson, true},      {"MGH17", models::mgh17, false},
-      {"Lanczos1", models::lanczos, false},  {"Lanczos2", models::lanczos, false},
-      {"Gauss3", models::gauss, false},      {"Misra1c", models::misra1c, false},
-      {"Misra1d", models::misra1d, false},   {"Roszman1", models::roszman1, false},
-      {"ENSO", models::enso, false},         {"MGH09", models::mgh09, false},
+      {"Misra1a", models::misra1a, false},     {"Chwirut2", models::chwirut, false},
+      {"Chwirut1", models::chwirut, false},    {"Lanczos3", models::lanczos, false},
+      {"Gauss1", models::gauss, false},        {"Gauss2", models::gauss, false},
+      {"DanWood", models::danwood, false},     {"Misra1b", models::misra1b, false},
+      {"Kirby2", models::kirby2, false},       {"Hahn1", models::cubic_ratio, false},
+      {"Nelson", models::nelson, true},        {"MGH17", models::mgh17, false},
+      {"Lanczos1", models::lanczos, false},    {"Lanczos2", models::lanczos, false},
+      {"Gauss3", models::gauss, false},        {"Misra1c", models::misra1c, false},
+      {"Misra1d", models::misra1d, false},     {"Roszman1", models::roszman1, false},
+      {"ENSO", models::enso, false},           {"MGH09", models::mgh09, false},
       {"Thurber", models::cubic_ratio, false}, {"BoxBOD", models::boxbod, false},
-      {"Rat42", models::rat42, false},       {"MGH10", models::mgh10, false},
-      {"Eckerle4", models::eckerle4, false}, {"Rat43", models::rat43, false},
+      {"Rat42", models::rat42, false},         {"MGH10", models::mgh10, false},
+      {"Eckerle4", models::eckerle4, false},   {"Rat43", models::rat43, false},
       {"Bennett5", models::bennett5, false},
   };
   return entries;
-}
-
-// The correct digits of `value` against `certified`: -log10 of the relative
-// error, capped at 11 (the certified values carry 11 digits); 0 for no agreement.
-inline double digits(double value, double certified) {
-  if (!std::isfinite(value)) return 0.0;
-  const double err = std::fabs(value - certified);
-  if (err == 0.0) return 11.0;
-  const double lre = certified != 0.0 ? -std::log10(err / std::fabs(certified)) : -std::log10(err);
-  return std::clamp(lre, 0.0, 11.0);
-}
-
-// The fewest digits over all parameters.
-inline double min_digits(const std::vector<double>& values, const std::vector<double>& certified) {
-  double least = 11.0;
-  for (size_t i = 0; i < certified.size(); ++i)
-    least = std::min(least, i < values.size() ? digits(values[i], certified[i]) : 0.0);
-  return least;
 }
 
 // Fills the fit column for a problem's model from the parameters read through

@@ -454,12 +454,13 @@ TEST(PluginSearch, TheCurrentDirectoryComesFirst) {
 TEST(PluginSearch, AnInstalledProgramLooksInItsPluginFolder) {
   TempDir prefix;
   fs::create_directories(prefix.path() / "bin");
-  fs::create_directories(prefix.path() / QVEX_PLUGIN_INSTALL_DIR);
-  fs::copy_file(test_module_path("probe"), prefix.path() / QVEX_PLUGIN_INSTALL_DIR "/mine.so");
+  const fs::path folder = prefix.path() / "bin" / kInstalledPluginFolder;
+  fs::create_directories(folder);
+  fs::copy_file(test_module_path("probe"), folder / "mine.so");
   ScopedCwd cwd(prefix.path());  // not where the plug-in is
   const std::string program = (prefix.path() / "bin").string();
-  EXPECT_EQ(fs::canonical(find_plugin("mine.so", program)),
-            fs::canonical(prefix.path() / QVEX_PLUGIN_INSTALL_DIR "/mine.so"));
+  EXPECT_EQ(fs::canonical(find_plugin("mine.so", program)), fs::canonical(folder / "mine.so"));
+  EXPECT_EQ(fs::canonical(folder), fs::canonical(prefix.path() / QVEX_PLUGIN_INSTALL_DIR));
   Workspace ws;
   PluginProvider provider(program);
   EXPECT_TRUE(provider.load(ws, "mine.so").ok());

@@ -1,0 +1,64 @@
+// The programs' command lines: their --help texts and what their manual pages
+// and shell completions are generated from.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qvex {
+
+// qvex-interp --help.
+extern const char* const kInterpUsage;
+// qvex --help (the window).
+extern const char* const kWindowUsage;
+
+// What the manual page of a program says beyond its --help text.
+struct ProgramPage {
+  std::string name;      // "qvex-fit"
+  std::string summary;   // the NAME line: "fit a saved Quorvex workspace..."
+  std::string usage;     // the --help text: the source of SYNOPSIS, DESCRIPTION, OPTIONS
+  std::vector<std::string> files;     // FILES: "name\tmeaning" entries
+  std::vector<std::string> examples;  // EXAMPLES: "command\tmeaning" entries
+  // Values an option's argument takes ("--objective" -> its names), for the
+  // completion; an option whose argument is FILE completes file names.
+  std::vector<std::pair<std::string, std::vector<std::string>>> choices;
+  // Options whose values the program itself lists: "--plugin-info" completes
+  // the first column of what "qvex-fit --list-plugins" prints.
+  std::vector<std::pair<std::string, std::string>> listed;
+  // Options with another argument name that still take a file ("--data-list LIST").
+  std::vector<std::string> file_options;
+};
+
+// The pages of qvex, qvex-fit and qvex-interp, in that order.
+std::vector<ProgramPage> program_pages();
+
+// One option of a --help text: "--vary LIST" gives name "--vary", argument
+// "LIST"; "-q, --quiet" gives name "--quiet" and the alias "-q".
+struct UsageOption {
+  std::string name;
+  std::vector<std::string> aliases;
+  std::string argument;  // empty for a flag
+  std::string text;      // its description, continuation lines joined
+  std::string group;     // the heading line above it that starts a group of options
+};
+
+// The parts of a --help text: its synopsis (the first line after "usage: "),
+// the description lines before the options, the options (lines starting with
+// "  -"), the paragraphs after them, and the text of its "Exit status:" line.
+struct ParsedUsage {
+  std::string synopsis;
+  std::vector<std::string> description;
+  std::vector<UsageOption> options;
+  std::vector<std::string> trailer;
+  std::string exit_status;
+};
+ParsedUsage parse_usage(const std::string& usage);
+
+// The manual page (roff, section 1) of a program.
+std::string man_page(const ProgramPage& page, const std::string& version,
+                     const std::string& date);
+// The bash completion script of a program: its options, the values of the
+// options with choices, file names for FILE arguments and for the operands.
+std::string bash_completion(const ProgramPage& page);
+
+}  // namespace qvex

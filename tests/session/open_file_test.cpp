@@ -1,0 +1,66 @@
+// A file given to the window: state files are restored, other files loaded as data.
+#include "session/open_file.h"
+
+#include "session/session.h"
+#include "session_fixture.h"
+
+namespace qvex {
+namespace {
+
+using testing::ScriptedFrontend;
+
+const std::string kProgramDir = QVEX_BINARY_DIR "/bin";
+
+class OpenFileTest : public testing::ScratchDir {
+ protected:
+  ScriptedFrontend fe;
+};
+
+TEST_F(OpenFileTest, StateFilesAreKnownByNameOrByTheirKeys) {
+  write("plain.txt", "# notes\ndata file name  x.dat\n");
+  write("plugin.cfg", "custom dll file name  decay1.so\n");
+  write("source.txt", "\n\ninterp function file name  f.c\n");
+  write("numbers.txt", "1 2\n3 4\n");
+  write("mention.txt", "1 2 # the data file name  is here\n");
+  write("x.qvex", "1 2\n");
+  struct Case {
+    const char* file;
+    FileKind kind;
+  } cases[] = {
+      {"plain.txt", FileKind::kState},   {"plugin.cfg", FileKind::kState},
+      {"source.txt", FileKind::kState},  {"numbers.txt", FileKind::kData},
+      {"mention.txt", FileKind::kData},  {"x.qvex", FileKind::kState},
+      {"absent.ini", FileKind::kState},  {"absent.dat", FileKind::kData},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(file_kind(c.file), c.kind);
+  }
+}
+
+TEST_F(OpenFileTest, AStateFileIsRestoredADataFileLoaded) {
+  for (const char* f : {"qvex.ini", "decay.dat"}) copy_example("decay", f);
+  std::rename("qvex.ini", "decay.qvex");
+  write("other.dat", "0 1\n1 2\n2 3\n");
+  Session s(&fe, kProgramDir);
+  ASSERT_TRUE(open_file(s, "decay.qvex").ok());
+  Workspace& ws = s.workspace();
+  EXPECT_EQ(ws.state_file_name, "decay.qvex");
+  EXPECT_EQ(ws.params.nparams, 3);
+  ASSERT_TRUE(ws.data);
+  EXPECT_EQ(ws.data->npoints, 101);
+  ASSERT_TRUE(open_file(s, "other.dat").ok());
+  EXPECT_EQ(ws.data_file_name, "other.dat");
+  EXPECT_EQ(ws.data->npoints, 3);
+  EXPECT_EQ(ws.state_file_name, "decay.qvex");  // loading data keeps the state file
+  EXPECT_EQ(ws.params.nparams, 3);
+}
+
+TEST_F(OpenFileTest, AnUnreadableDataFileShowsItsMessage) {
+  Session s(&fe, kProgramDir);
+  EXPECT_FALSE(open_file(s, "missing.dat").ok());
+  EXPECT_EQ(fe.said(), std::vector<std::string>{"message: Cannot open file missing.dat"});
+}
+
+}  // namespace
+}  // namespace qvex

@@ -1,0 +1,40 @@
+// The readable statistics lines of "Statistics...", and the session keeping the last fit's.
+#include "session/statistics_lines.h"
+
+#include <gtest/gtest.h>
+
+#include "session/session.h"
+
+namespace qvex {
+namespace {
+
+TEST(StatisticsLines, EveryFigureThenTheNotes) {
+  FitStatistics st;
+  st.points = 14;
+  st.dof = 12;
+  st.chi_square = 0.124551;
+  st.reduced_chi_square = 0.0103793;
+  st.r_squared = 0.99999;
+  st.parameters = {{1, 238.942, 2.70701, std::make_pair(233.044, 244.84)},
+                   {3, 0.00055, std::nullopt, std::nullopt}};
+  st.correlation = {{1.0, -0.99945}, {-0.99945, 1.0}};
+  st.notes = {"P3 is at or within one step of a limit: no error for it"};
+  st.correlation[0][1] = std::nullopt;
+  EXPECT_EQ(statistics_lines_readable(st),
+            (std::vector<std::string>{
+                "Points used: 14   Degrees of freedom: 12", "Chi-square: 0.124551",
+                "Reduced chi-square: 0.0103793", "R-squared: 0.99999",
+                "P1 = 238.942 +/- 2.70701   (95% interval 233.044 to 244.84)", "P3 = 0.00055",
+                "Note: P3 is at or within one step of a limit: no error for it"}));
+  st.correlation[0][1] = -0.99946;
+  EXPECT_EQ(statistics_lines_readable(st)[6], "Correlation of P1 and P3: -0.9995");
+}
+
+TEST(StatisticsLines, NoneBeforeTheFirstFit) {
+  Session session(nullptr, "");
+  FitStatistics st;
+  EXPECT_FALSE(session.last_fit_statistics(st));
+}
+
+}  // namespace
+}  // namespace qvex
