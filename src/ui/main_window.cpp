@@ -17,6 +17,8 @@
 #include "ui/dialogs/fitting_status_dialog.h"
 #include "ui/dialogs/information_window.h"
 #include "ui/dialogs/qt_param_dialogs.h"
+#include "session/help.h"
+#include "ui/help_viewer.h"
 #include "ui/plot_view.h"
 #include "ui/qt_frontend.h"
 
@@ -137,6 +139,12 @@ void MainWindow::wire_plot_and_dialogs() {
   set_command(kCmdConfig, [this] { configuration(); });
   set_command(kCmdChiSquare, [this, &ws] { run_chi_square_options(this, ws); });
   set_command(kCmdStatus, [this] { fitting_status(); });
+  set_command(kCmdHelp, [this] {
+    run_help_viewer(
+        this, help_folders(session_.program_dir()),
+        [this](const std::string& text) { frontend_.show_message(text); },
+        [this](const TextList& lines) { show_text_(lines); });
+  });
 }
 
 // ---- menus ----
@@ -329,7 +337,7 @@ void MainWindow::run_command(int id) {
       session_.set_residual_type(OBJ_SUM_ABS_DIFF);
       return;
     default:
-      // Help is wired in with set_command where it is built.
+      // every command of the menu has its case or its set_command
       return not_available(id);
   }
 }
