@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QStringList>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,7 +51,11 @@ void wire_files_and_help(MainWindow& window, Session& session, QtFrontend& front
                     [&window](const TextList& text) {
                       // the help's tables and examples are aligned in columns
                       InformationWindow info(text, &window);
-                      info.field()->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+                      const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+                      info.field()->setFont(fixed);
+                      // wide enough for the help file's 79 columns, as tall as fits
+                      const int columns = QFontMetrics(fixed).horizontalAdvance(QString(82, 'M'));
+                      info.resize(std::max(info.width(), columns + 60), std::max(info.height(), 480));
                       info.exec();
                     });
   });
