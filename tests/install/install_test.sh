@@ -115,6 +115,7 @@ complete_words() {  # program, then the words of the command line typed so far
 [ "$(complete_words qvex-fit qvex-fit --obj)" = "--objective" ] || fail "completing --obj"
 [ "$(complete_words qvex-fit qvex-fit --objective chi-s)" = "chi-sqrt-y chi-sd-column" ] ||
   fail "completing --objective chi-s: $(complete_words qvex-fit qvex-fit --objective chi-s)"
+[ "$(complete_words qvex-fit qvex-fit --method s)" = "simplex simplex+lm" ] || fail "completing --method s"
 [ "$(complete_words qvex-fit qvex-fit --results dec)" = "decay.dat" ] || fail "completing a file name"
 [ "$(complete_words qvex-interp qvex-interp --st)" = "--state" ] || fail "completing --st"
 [ "$(complete_words qvex-fit "$prefix/bin/qvex-fit" --plugin-info gauss)" = "gaussian5.so gaussian9.so" ] ||
