@@ -13,6 +13,7 @@
 #include "session/placement.h"
 #include "session/open_file.h"
 #include "session/session.h"
+#include "session/text_blocks.h"
 #include "ui/dialogs/edit_function_window.h"
 #include "ui/dialogs/edit_parameter_dialog.h"
 #include "ui/dialogs/fitting_status_dialog.h"
@@ -146,6 +147,7 @@ void MainWindow::wire_plot_and_dialogs() {
   set_command(kCmdConfig, [this] { configuration(); });
   set_command(kCmdChiSquare, [this, &ws] { run_chi_square_options(this, ws); });
   set_command(kCmdStatus, [this] { fitting_status(); });
+  set_command(kCmdStatistics, [this] { show_text_(session_.statistics_text()); });
 }
 
 // ---- menus ----
@@ -392,10 +394,23 @@ void MainWindow::dll_info() {
   if (std::optional<TextList> lines = session_.dll_info()) show_text_(*lines);
 }
 
+// The window shows the source without the two framing lines, which a save
+// never writes, and frames the edited lines again.
 void MainWindow::edit_source() {
   if (!session_.source_present()) return;
-  if (std::optional<TextList> edited = edit_text_(session_.workspace().named_lists.exec().lines))
-    session_.replace_source(std::move(*edited));
+  Status status;
+  std::optional<TextList> body = source_body(session_.workspace().named_lists.exec().lines, status);
+  if (!body) {
+    frontend_.show_message(status.message);
+    return;
+  }
+  if (std::optional<TextList> edited = edit_text_(*body)) {
+    std::optional<TextList> framed = frame_source(*edited, status);
+    if (framed)
+      session_.replace_source(std::move(*framed));
+    else
+      frontend_.show_message(status.message);
+  }
   session_.select_interpreted();
 }
 
