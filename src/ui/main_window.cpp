@@ -1,10 +1,13 @@
 #include "ui/main_window.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QGuiApplication>
 #include <QMenu>
@@ -159,7 +162,11 @@ void MainWindow::wire_plot_and_dialogs() {
         [this](const TextList& text) {
           // the help's tables and examples are aligned in columns
           InformationWindow info(text, this);
-          info.field()->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+          const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+          info.field()->setFont(fixed);
+          // wide enough for the help file's 79 columns, as tall as fits
+          const int columns = QFontMetrics(fixed).horizontalAdvance(QString(82, 'M'));
+          info.resize(std::max(info.width(), columns + 60), std::max(info.height(), 480));
           info.exec();
         });
   });
