@@ -87,7 +87,7 @@ asan-check: check-deps $(ASAN_BUILD)/build.ninja
 # Builds only the threaded test programs and runs each several times over, so a
 # race that shows only in some interleavings has more chances to be seen.
 # tests/tsan.supp names the system libraries whose own threads TSan cannot
-# follow (Qt's), never the program's code.
+# follow (Qt's, GLib's), never the program's code.
 tsan-check: check-deps $(TSAN_BUILD)/build.ninja
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(foreach t,$(TSAN_TESTS),$(lastword $(subst :, ,$(t))))
 	@set -e; for t in $(TSAN_TESTS); do \

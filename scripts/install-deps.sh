@@ -27,7 +27,7 @@ if [ "${1:-}" = "check" ]; then
     appstream           # appstreamcli validate, for the metainfo
     shared-mime-info    # update-mime-database, for the state file type
     groff-base          # renders the manual pages in their test
-    locales             # the window's end-to-end test runs under a German locale
+    locales             # the window test runs under a German locale
   )
 elif [ -n "${1:-}" ]; then
   echo "usage: $0 [check]" >&2

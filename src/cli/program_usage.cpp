@@ -18,14 +18,31 @@ const char* const kInterpUsage =
     "  --version     show the version\n";
 
 const char* const kWindowUsage =
-    "Usage: qvex [STATE]\n"
-    "Open the Quorvex window on the state file STATE (default qvex.ini).\n"
+    "Usage: qvex [FILE]\n"
+    "Open the Quorvex window on the state file FILE (default qvex.ini), or on\n"
+    "qvex.ini with the data file FILE.\n"
     "\n"
-    "  --help                show this help and exit\n"
+    "  -h, --help            show this help and exit\n"
     "  --version             show the version and exit\n"
     "\n"
-    "The state file is looked for in the current directory, then in the program's;\n"
-    "the state is written back to it when the window is closed.\n";
+    "FILE is a state file when its name ends in .qvex or .ini or when it holds state\n"
+    "file keys, and a data file otherwise. A state file is looked for in the current\n"
+    "directory, then in the program's; the state is written back to it when the\n"
+    "window is closed.\n";
+
+int window_info_options(int argc, char** argv, const char* version, FILE* out) {
+  if (argc != 2) return -1;
+  const std::string arg = argv[1];
+  if (arg == "--help" || arg == "-h") {
+    std::fputs(kWindowUsage, out);
+    return 0;
+  }
+  if (arg == "--version") {
+    std::fprintf(out, "qvex %s\n", version);
+    return 0;
+  }
+  return -1;
+}
 
 namespace {
 

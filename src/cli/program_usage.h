@@ -2,6 +2,7 @@
 // and shell completions are generated from.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,13 @@ struct ProgramPage {
   // Options with another argument name that still take a file ("--data-list LIST").
   std::vector<std::string> file_options;
 };
+
+// The window's own options, looked at before the windowing system starts (so
+// they work without a display): "--help" or "-h" prints kWindowUsage and
+// "--version" the version on `out`, and the result is 0, the exit status;
+// any other command line gives -1 and is the window's (a state or data file,
+// and the windowing system's own options).
+int window_info_options(int argc, char** argv, const char* version, FILE* out);
 
 // The pages of qvex, qvex-fit and qvex-interp, in that order.
 std::vector<ProgramPage> program_pages();

@@ -146,20 +146,36 @@ std::vector<int> undetermined(const std::vector<double>& s, const Matrix& v,
 
 // Standard errors, intervals and correlations of the rows in `rows` from the
 // Jacobian; false (with a note) when its matrix is singular or ill-conditioned.
-bool covariance(const Matrix& jac, const std::vector<int>& rows, const std::vector<int>& numbers,
+bool covariance(Matrix& jac, const std::vector<int>& rows, const std::vector<int>& numbers,
                 double s2, int32_t dof, const std::vector<int>& slot, FitStatistics& st) {
   const int k = static_cast<int>(rows.size());
   const int32_t m = jac.rows;
-  // columns scaled to unit length, so the condition number does not depend on
-  // the units of the parameters
-  Matrix a(m, k);
+  // The Jacobian is factored in place (it can be large: points times
+  // parameters): the columns of `rows` are swapped to the front in that order
+  // and scaled to unit length, so the condition number does not depend on the
+  // units of the parameters.
+  Matrix& a = jac;
+  std::vector<int> position(static_cast<size_t>(a.cols)), column_at(static_cast<size_t>(a.cols));
+  std::iota(position.begin(), position.end(), 0);
+  std::iota(column_at.begin(), column_at.end(), 0);
+  for (int c = 0; c < k; ++c) {
+    const int p = position[rows[c]];
+    if (p == c) continue;
+    std::swap_ranges(a.column(c), a.column(c) + m, a.column(p));
+    const int displaced = column_at[c];
+    column_at[c] = rows[c];
+    column_at[p] = displaced;
+    position[rows[c]] = c;
+    position[displaced] = p;
+  }
+  a.cols = k;
   std::vector<double> norm(static_cast<size_t>(k), 1.0);
   for (int c = 0; c < k; ++c) {
-    const double* src = jac.column(rows[c]);
+    double* col = a.column(c);
     double sum = 0.0;
-    for (int32_t i = 0; i < m; ++i) sum += src[i] * src[i];
+    for (int32_t i = 0; i < m; ++i) sum += col[i] * col[i];
     if (sum > 0.0) norm[c] = std::sqrt(sum);
-    for (int32_t i = 0; i < m; ++i) a.at(i, c) = src[i] / norm[c];
+    for (int32_t i = 0; i < m; ++i) col[i] /= norm[c];
   }
   std::vector<double> beta;
   qr_factor(a, beta);

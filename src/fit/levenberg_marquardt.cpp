@@ -127,10 +127,14 @@ bool LevenbergMarquardt::jacobian() {
     if (!held_low && !held_high && sq > 0.0) free_.push_back(j);
   }
   const int k = static_cast<int>(free_.size());
-  qr_.resize(m_, k);
+  // fewer residuals than free parameters: rows of zeros make R square (the
+  // damping keeps the problem well posed)
+  const int rows = std::max<int>(m_, k);
+  qr_.resize(rows, k);
   for (int c = 0; c < k; ++c) std::copy_n(jac_.column(free_[c]), m_, qr_.column(c));
   qr_factor(qr_, beta_);
-  qtr_ = r_;
+  qtr_.assign(static_cast<size_t>(rows), 0.0);
+  std::copy(r_.begin(), r_.end(), qtr_.begin());
   qr_apply_qt(qr_, beta_, qtr_.data());
   return true;
 }
@@ -241,8 +245,8 @@ SimplexResult LevenbergMarquardt::run(int32_t limit, double tolerance) {
     result.end = SimplexEnd::kAbortedAtStart;
   } else if (observer_ != nullptr && !observer_->after_start(start_summary_)) {
     result.end = SimplexEnd::kStartRefused;
-  } else if (!started) {
-    result.end = SimplexEnd::kConverged;
+  } else if (!started || f_ == 0.0) {
+    result.end = SimplexEnd::kConverged;  // nothing to start from, or an exact fit
   } else if (iterations_ >= limit) {
     result.end = SimplexEnd::kIterationLimit;
   } else {

@@ -237,10 +237,10 @@ TypeCode bi_verify(Runtime& rt, ValueCell& r) {
 constexpr BuiltinKind S = BuiltinKind::kScalar;
 constexpr BuiltinKind A = BuiltinKind::kArray;
 
-// The scalar forms that have no array form, but for "verify".
+// The scalar forms that have no array form, but for "verify", in name order.
 constexpr std::array<Builtin, 13> kOtherScalarRows = {{
-    {S, "atoi", bi_atoi},
     {S, "atof", bi_atof},
+    {S, "atoi", bi_atoi},
     {S, "exit", bi_exit},
     {S, "free", bi_free},
     {S, "malloc", bi_malloc},
@@ -263,23 +263,34 @@ constexpr std::array<Builtin, sizeof...(I)> math_scalar_rows(std::index_sequence
   return {Builtin{S, vec::kMathFunctions[I].name, math_scalar<I>, nullptr}...};
 }
 
-// The library: the other scalar forms, the scalar form of each row of
-// kMathFunctions, the array form of each carrying its element function, then
-// "verify". Both forms of a maths built-in come from its one row.
+// The library: the scalar forms in name order (the other ones merged with the
+// scalar form of each row of kMathFunctions, so that the common ones are found
+// early), the array form of each maths function carrying its element
+// function, then "verify". Both forms of a maths built-in come from its row.
 constexpr std::array<Builtin, kTableSize> kTable = [] {
   std::array<Builtin, kTableSize> t{};
+  const auto maths = math_scalar_rows(std::make_index_sequence<kMathCount>());
   size_t k = 0;
-  for (const Builtin& row : kOtherScalarRows) t[k++] = row;
-  for (const Builtin& row : math_scalar_rows(std::make_index_sequence<kMathCount>())) t[k++] = row;
+  size_t a = 0;
+  size_t b = 0;
+  while (a < kOtherScalarRows.size() || b < maths.size()) {
+    const bool other_first = b == maths.size() || (a < kOtherScalarRows.size() &&
+                                                   kOtherScalarRows[a].name < maths[b].name);
+    t[k++] = other_first ? kOtherScalarRows[a++] : maths[b++];
+  }
   for (const vec::ElementFunction& fn : vec::kMathFunctions) t[k++] = {A, fn.name, give_up, &fn};
   t[k] = {S, "verify", bi_verify, nullptr};
   return t;
 }();
 
-// No maths function is also written out as another scalar form.
+// No maths function is also written out as another scalar form, and those
+// are in name order.
 constexpr bool maths_rows_stand_alone() {
-  for (const Builtin& row : kOtherScalarRows)
+  for (size_t i = 0; i < kOtherScalarRows.size(); ++i) {
+    const Builtin& row = kOtherScalarRows[i];
     if (vec::math_index(row.name) != kMathCount || row.name == "verify") return false;
+    if (i > 0 && !(kOtherScalarRows[i - 1].name < row.name)) return false;
+  }
   return true;
 }
 static_assert(maths_rows_stand_alone(), "a maths built-in is also an other scalar row");

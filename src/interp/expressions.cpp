@@ -36,7 +36,7 @@ struct BinaryEntry {
 
 // The one-character operators (& | ^ + - * / %), also the operators of the
 // compound assignments.
-BinaryEntry classify_char(char c) {
+[[gnu::always_inline]] inline BinaryEntry classify_char(char c) {
   switch (c) {
     case '&':
       return {kBitwiseLevel, BinOp::kBitAnd};

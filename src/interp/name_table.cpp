@@ -1,5 +1,7 @@
 #include "interp/name_table.h"
 
+#include <new>
+
 #include "interp/errors.h"
 #include "interp/name_code.h"
 #include "interp/storage.h"
@@ -29,11 +31,23 @@ uint32_t NameTable::free_code(uint32_t from) const {
 uint32_t NameTable::intern(std::string_view spelling) {
   if (auto it = by_spelling_.find(spelling); it != by_spelling_.end()) return it->second;
   const uint32_t code = free_code(name_code(spelling));
+  // All three entries or none: a failed insertion takes back what it added.
   try {
-    const std::string& kept = spellings_.emplace_back(spelling);
-    by_spelling_.emplace(kept, code);
-    by_code_.emplace(code, &kept);
+    spellings_.emplace_back(spelling);
   } catch (const std::bad_alloc&) {
+    raise_error(ErrorCode::kOutOfMemory);
+  }
+  const std::string& kept = spellings_.back();
+  try {
+    by_spelling_.emplace(kept, code);
+    try {
+      by_code_.emplace(code, &kept);
+    } catch (const std::bad_alloc&) {
+      by_spelling_.erase(kept);
+      throw;
+    }
+  } catch (const std::bad_alloc&) {
+    spellings_.pop_back();
     raise_error(ErrorCode::kOutOfMemory);
   }
   return code;
@@ -57,10 +71,11 @@ uint32_t NameTable::add_fixed(std::string_view spelling) {
 
 void NameTable::clear() {
   while (spellings_.size() > fixed_count_) {
-    const std::string& last = spellings_.back();
-    auto it = by_spelling_.find(last);
-    by_code_.erase(it->second);
-    by_spelling_.erase(it);
+    auto it = by_spelling_.find(spellings_.back());
+    if (it != by_spelling_.end()) {
+      by_code_.erase(it->second);
+      by_spelling_.erase(it);
+    }
     spellings_.pop_back();
   }
 }

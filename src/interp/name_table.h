@@ -23,14 +23,16 @@ class NameTable {
   NameTable(const NameTable&) = delete;
   NameTable& operator=(const NameTable&) = delete;
 
-  // The code of `spelling`, given one when it has none yet.
+  // The code of `spelling`, given one when it has none yet; "out of memory"
+  // when the table cannot grow (it is then as it was).
   uint32_t intern(std::string_view spelling);
   // The code of `spelling`, or 0 when the table has never seen it.
   uint32_t find(std::string_view spelling) const;
   // The spelling that holds `code`, or null when none does.
   const std::string* spelling(uint32_t code) const;
 
-  // Adds a name that survives clear() (a built-in's, main, fitfunc).
+  // Adds a name that survives clear() (a built-in's, main, fitfunc); called
+  // before any other name is interned.
   uint32_t add_fixed(std::string_view spelling);
   // Forgets every name but the keywords and the fixed names.
   void clear();

@@ -3,6 +3,8 @@
 // output-list insertion point and the guards that keep a run bounded.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +70,13 @@ struct ForLoop {
 // `loop.cond` itself.
 using VectorLoopHook = bool (*)(Runtime& rt, const ForLoop& loop);
 
+// Bytes [low, high) of a thread's stack; empty when unknown.
+struct StackBounds {
+  uintptr_t low = 0;
+  uintptr_t high = 0;
+  bool contains(uintptr_t p) const { return low < p && p < high; }
+};
+
 struct Runtime {
   // Records that malloc and the declarations may hold at once: a program
   // that allocates in an endless loop ends in "out of memory" before the
@@ -131,10 +140,13 @@ struct Runtime {
   uintptr_t stack_base = 0;  // 0: taken at the first guarded step
   size_t stack_budget = size_t{2} << 20;
   size_t stack_limit = 0;  // set with stack_base
-  // The bounds of the main thread's stack once looked up (reading them costs
-  // a walk over the process's mappings; a thread's own are at hand).
-  uintptr_t main_stack_low = 0;
-  uintptr_t main_stack_high = 0;
+  // The bounds of the stacks the last runs came on, so that a run looks them
+  // up only on a stack it has not met (for the main thread that costs a walk
+  // over the process's mappings, for another one a system call): the main
+  // thread's, and the last other thread's with its id.
+  StackBounds main_stack;
+  StackBounds thread_stack;
+  pthread_t thread_stack_owner{};
   // Optional step budget (0 = off): statements and loop iterations executed
   // in one run; exceeding it ends the run with an error. For fuzzing.
   uint64_t step_budget = 0;

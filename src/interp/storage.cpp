@@ -300,7 +300,8 @@ constexpr size_t kMinStackReserve = size_t{128} << 10;
 // The bounds [low, high) of the running thread's stack, or false when they
 // cannot be had. The main thread's stack grows on demand up to the soft
 // stack limit from its top, so that limit bounds it too.
-bool thread_stack_bounds(bool main_thread, uintptr_t& low, uintptr_t& high) {
+bool thread_stack_bounds(bool main_thread, StackBounds& bounds) {
+  bounds = StackBounds{};
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) != 0) return false;
   void* addr = nullptr;
@@ -308,13 +309,13 @@ bool thread_stack_bounds(bool main_thread, uintptr_t& low, uintptr_t& high) {
   const bool known = pthread_attr_getstack(&attr, &addr, &size) == 0 && addr != nullptr;
   pthread_attr_destroy(&attr);
   if (!known) return false;
-  low = reinterpret_cast<uintptr_t>(addr);
-  high = low + size;
+  bounds.low = reinterpret_cast<uintptr_t>(addr);
+  bounds.high = bounds.low + size;
   if (main_thread) {
     struct rlimit limit;
     if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        limit.rlim_cur < high - low) {
-      low = high - static_cast<uintptr_t>(limit.rlim_cur);
+        limit.rlim_cur < bounds.high - bounds.low) {
+      bounds.low = bounds.high - static_cast<uintptr_t>(limit.rlim_cur);
     }
   }
   return true;
@@ -324,21 +325,25 @@ bool thread_stack_bounds(bool main_thread, uintptr_t& low, uintptr_t& high) {
 
 void take_stack_base(Runtime& rt, uintptr_t here) {
   rt.stack_base = here;
-  uintptr_t low = 0;
-  uintptr_t high = 0;
-  if (getpid() == gettid()) {
-    if (!(rt.main_stack_low < here && here < rt.main_stack_high) &&
-        !thread_stack_bounds(true, rt.main_stack_low, rt.main_stack_high)) {
-      rt.main_stack_low = rt.main_stack_high = 0;
+  // No other thread's stack lies inside the main thread's, and a thread's id
+  // names one stack for as long as the thread lives.
+  const StackBounds* bounds = nullptr;
+  if (rt.main_stack.contains(here)) {
+    bounds = &rt.main_stack;
+  } else if (getpid() == gettid()) {
+    thread_stack_bounds(true, rt.main_stack);
+    bounds = &rt.main_stack;
+  } else {
+    const pthread_t self = pthread_self();
+    if (!pthread_equal(rt.thread_stack_owner, self) || !rt.thread_stack.contains(here)) {
+      thread_stack_bounds(false, rt.thread_stack);
+      rt.thread_stack_owner = self;
     }
-    low = rt.main_stack_low;
-    high = rt.main_stack_high;
-  } else if (!thread_stack_bounds(false, low, high)) {
-    low = high = 0;
+    bounds = &rt.thread_stack;
   }
   size_t room = 0;
-  if (low < here && here < high) {
-    room = here - low;
+  if (bounds->contains(here)) {
+    room = here - bounds->low;
   } else {
     // Bounds unknown: half the soft limit, or the budget when there is none.
     struct rlimit limit;

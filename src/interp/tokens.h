@@ -51,4 +51,15 @@ inline Token peek_token(TokenState& st) {
   return next;
 }
 
+// Reads the next token and keeps it when `accept` takes it (true); otherwise
+// puts everything back as it was (false).
+template <typename Accept>
+bool take_token_if(TokenState& st, Accept&& accept) {
+  const TokenMark m = st.mark();
+  next_token(st);
+  if (accept(st.token)) return true;
+  st.restore(m);
+  return false;
+}
+
 }  // namespace qvex::interp

@@ -476,10 +476,13 @@ int Planner::unary() {
 int Planner::multiplicative() {
   int left = unary();
   for (;;) {
-    const Token t = peek_token(st_);
-    const char op = is_char(t, '*') ? '*' : is_char(t, '/') ? '/' : is_char(t, '%') ? '%' : 0;
-    if (!op) return left;
-    next();
+    char op = 0;
+    if (!take_token_if(st_, [&op](const Token& t) {
+          op = is_char(t, '*') ? '*' : is_char(t, '/') ? '/' : is_char(t, '%') ? '%' : 0;
+          return op != 0;
+        })) {
+      return left;
+    }
     left = binary(op, left, unary());
   }
 }
@@ -487,10 +490,13 @@ int Planner::multiplicative() {
 int Planner::additive() {
   int left = multiplicative();
   for (;;) {
-    const Token t = peek_token(st_);
-    const char op = is_char(t, '+') ? '+' : is_char(t, '-') ? '-' : 0;
-    if (!op) return left;
-    next();
+    char op = 0;
+    if (!take_token_if(st_, [&op](const Token& t) {
+          op = is_char(t, '+') ? '+' : is_char(t, '-') ? '-' : 0;
+          return op != 0;
+        })) {
+      return left;
+    }
     left = binary(op, left, multiplicative());
   }
 }

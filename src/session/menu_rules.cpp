@@ -25,6 +25,7 @@ constexpr std::array kEntries = {
     MenuEntry{kCmdAbortFit, "~Abort Fit", kMenuFit},
     MenuEntry{kCmdUndoFit, "~Undo Fit", kMenuFit},
     MenuEntry{kCmdStatus, "~Status", kMenuFit},
+    MenuEntry{kCmdStatistics, "Statis~tics...", kMenuFit},
     MenuEntry{kCmdAutoScaleY, "A~uto Scale Y Axis", kMenuFit, true},
     MenuEntry{kCmdExcludeRegion, "~Exclude Region", kMenuFit},
     MenuEntry{kCmdIncludeRegion, "~Include Region", kMenuFit},
@@ -102,6 +103,8 @@ void fit_rules(const MenuFacts& f, MenuState& s) {
     set_enabled(s, id, !running);
   set_enabled(s, kCmdStatus, running);
   set_enabled(s, kCmdAbortFit, running);
+  // it only shows what the last fit left: harmless beside a running fit
+  set_enabled(s, kCmdStatistics, f.fit_valid);
   if (running) return;
   set_enabled(s, kCmdShowCurrent, function_available(f));
   set_enabled(s, kCmdFit, function_available(f) && !f.edit_window_open);

@@ -58,6 +58,7 @@ enum MenuId : int {
   kCmdAutoScaleY = 341,
   kCmdCloneParams = 342,
   kCmdFileParameters = 343,
+  kCmdStatistics = 344,  // the fit statistics of the last fit, in the Information window
 };
 
 // The key that gives kCmdQuit (the one accelerator).

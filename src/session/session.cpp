@@ -13,6 +13,7 @@
 #include "persist/reports.h"
 #include "persist/state_file.h"
 #include "persist/window_settings.h"
+#include "session/statistics_lines.h"
 #include "session/view_commands.h"
 #include "workspace/data_file.h"
 
@@ -376,6 +377,17 @@ std::optional<TextList> Session::dll_info() {
 
 void Session::set_residual_type(ObjectiveKind kind) {
   if (!fit_running()) ws_.options.residual_type = kind;
+}
+
+TextList Session::statistics_text() {
+  FitStatistics st;
+  std::vector<std::string> lines =
+      last_fit_statistics(st) ? statistics_lines_readable(st)
+                              : std::vector<std::string>{kMsgNoStatistics};
+  TextList text;
+  for (const std::string& line : lines)
+    if (!text.append(line)) break;
+  return text;
 }
 
 }  // namespace qvex

@@ -198,6 +198,9 @@ class Session {
   bool last_fit_statistics(FitStatistics& statistics) {
     return runner_.last_statistics(statistics);
   }
+  // 344 Statistics...: the lines the Information window shows, those of
+  // statistics_lines_readable, or the one line kMsgNoStatistics before a fit.
+  TextList statistics_text();
   // 308 Undo Fit and 330 Show Current (fit_run.h); false when refused.
   bool undo_fit() { return qvex::undo_fit(ws_); }
   bool show_current() { return qvex::show_current(ws_); }

@@ -37,4 +37,34 @@ std::optional<TextList> lines_from_text(std::string_view text, Status& status) {
   }
 }
 
+std::optional<TextList> source_body(const TextList& framed, Status& status) {
+  status = Status::success();
+  TextList body;
+  const ListItem* first = framed.head();
+  const ListItem* last = framed.last();
+  if (first == nullptr || first == last) return body;
+  for (const ListItem* line = first->next; line != nullptr && line != last; line = line->next) {
+    ListItem* item = body.append(line->text, &status);
+    if (item == nullptr) return std::nullopt;
+    item->number = line->number;
+  }
+  return body;
+}
+
+std::optional<TextList> frame_source(const TextList& body, Status& status) {
+  status = Status::success();
+  TextList framed;
+  uint32_t number = 0;
+  auto add = [&](std::string_view text) {
+    ListItem* item = framed.append(text, &status);
+    if (item != nullptr) item->number = number++;
+    return item != nullptr;
+  };
+  if (!add(" ")) return std::nullopt;
+  for (const ListItem* line = body.head(); line != nullptr; line = line->next)
+    if (!add(line->text)) return std::nullopt;
+  if (!add(" ")) return std::nullopt;
+  return framed;
+}
+
 }  // namespace qvex

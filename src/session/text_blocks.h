@@ -22,4 +22,15 @@ std::string list_text(const TextList& list);
 // failure gives no list and "out of dynamic memory" in `status`.
 std::optional<TextList> lines_from_text(std::string_view text, Status& status);
 
+// A source in the exec list is framed by two blank lines that are never
+// written to its file (as a read puts them there). The Edit Function window
+// shows the source without them, so that deleting what looks like a blank
+// line cannot drop a real line from the file at the next save.
+// The lines between the first and the last (copies); none for a list of fewer
+// than three lines. A memory failure gives no list and its message in `status`.
+std::optional<TextList> source_body(const TextList& framed, Status& status);
+// The edited lines framed again: " " numbered 0, the lines 1..n, " " numbered
+// n + 1, as a read leaves them.
+std::optional<TextList> frame_source(const TextList& body, Status& status);
+
 }  // namespace qvex

@@ -4,20 +4,24 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 
+#include "session/help.h"
 #include "session/param_commands.h"
 #include "session/placement.h"
+#include "session/open_file.h"
 #include "session/session.h"
+#include "session/text_blocks.h"
 #include "ui/dialogs/edit_function_window.h"
 #include "ui/dialogs/edit_parameter_dialog.h"
 #include "ui/dialogs/fitting_status_dialog.h"
 #include "ui/dialogs/information_window.h"
 #include "ui/dialogs/qt_param_dialogs.h"
-#include "session/help.h"
 #include "ui/help_viewer.h"
 #include "ui/plot_view.h"
 #include "ui/qt_frontend.h"
@@ -65,6 +69,14 @@ std::optional<std::string> file_dialog(QWidget* parent, const MainWindow::FileRe
   if (base.contains('*')) {
     dir = slash >= 0 ? proposal.left(slash + 1) : QString();
     filter = base;
+  }
+  // State files: the extension the desktop knows them by first, the usual
+  // .ini, then the proposal's own pattern and every file.
+  if (r.caption == "Restore Saved State" || r.caption == "Save State as") {
+    QStringList filters{QStringLiteral("State files (*.qvex *.ini)")};
+    if (!filter.isEmpty() && filter != "*.qvex" && filter != "*.ini") filters << filter;
+    filters << QStringLiteral("All files (*)");
+    filter = filters.join(QStringLiteral(";;"));
   }
   const QString chosen = r.save ? QFileDialog::getSaveFileName(parent, caption, dir, filter)
                                 : QFileDialog::getOpenFileName(parent, caption, dir, filter);
@@ -139,11 +151,17 @@ void MainWindow::wire_plot_and_dialogs() {
   set_command(kCmdConfig, [this] { configuration(); });
   set_command(kCmdChiSquare, [this, &ws] { run_chi_square_options(this, ws); });
   set_command(kCmdStatus, [this] { fitting_status(); });
+  set_command(kCmdStatistics, [this] { show_text_(session_.statistics_text()); });
   set_command(kCmdHelp, [this] {
     run_help_viewer(
         this, help_folders(session_.program_dir()),
         [this](const std::string& text) { frontend_.show_message(text); },
-        [this](const TextList& lines) { show_text_(lines); });
+        [this](const TextList& text) {
+          // the help's tables and examples are aligned in columns
+          InformationWindow info(text, this);
+          info.field()->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+          info.exec();
+        });
   });
 }
 
@@ -345,13 +363,24 @@ void MainWindow::run_command(int id) {
 void MainWindow::restore_state() {
   std::optional<std::string> chosen = ask_file(false, "Restore Saved State", session_.restore_proposal());
   if (!chosen) return;  // state_file_name stays: the state goes back to it at exit
-  session_.restore_state(*chosen);
+  const bool ok = session_.restore_state(*chosen).ok();
+  plot_->update_scroll_bars();
   redraw_after_command();
+  if (ok && state_file_used_) state_file_used_(*chosen);
 }
 
 void MainWindow::save_state_as() {
   if (auto chosen = ask_file(true, "Save State as", session_.save_state_proposal()))
-    session_.save_state_as(*chosen);
+    if (session_.save_state_as(*chosen).ok() && state_file_used_) state_file_used_(*chosen);
+}
+
+void MainWindow::open_file(const std::string& path) {
+  if (session_.fit_running()) return;
+  const bool state = file_kind(path) == FileKind::kState;
+  const bool ok = qvex::open_file(session_, path).ok();
+  plot_->update_scroll_bars();
+  redraw_after_command();
+  if (ok && state && state_file_used_) state_file_used_(path);
 }
 
 void MainWindow::new_data_file() {
@@ -380,10 +409,23 @@ void MainWindow::dll_info() {
   if (std::optional<TextList> lines = session_.dll_info()) show_text_(*lines);
 }
 
+// The window shows the source without the two framing lines, which a save
+// never writes, and frames the edited lines again.
 void MainWindow::edit_source() {
   if (!session_.source_present()) return;
-  if (std::optional<TextList> edited = edit_text_(session_.workspace().named_lists.exec().lines))
-    session_.replace_source(std::move(*edited));
+  Status status;
+  std::optional<TextList> body = source_body(session_.workspace().named_lists.exec().lines, status);
+  if (!body) {
+    frontend_.show_message(status.message);
+    return;
+  }
+  if (std::optional<TextList> edited = edit_text_(*body)) {
+    std::optional<TextList> framed = frame_source(*edited, status);
+    if (framed)
+      session_.replace_source(std::move(*framed));
+    else
+      frontend_.show_message(status.message);
+  }
   session_.select_interpreted();
 }
 

@@ -67,6 +67,15 @@ class MainWindow : public QMainWindow {
   void set_file_chooser(FileChooser chooser) { choose_file_ = std::move(chooser); }
   void set_text_viewer(TextViewer viewer) { show_text_ = std::move(viewer); }
   void set_text_editor(TextEditor editor) { edit_text_ = std::move(editor); }
+  // Told the name of every state file restored or saved by the File menu, and
+  // by open_file (the recent state files).
+  void set_state_file_listener(std::function<void(const std::string&)> listener) {
+    state_file_used_ = std::move(listener);
+  }
+  // A file named on the command line or dropped on the window: a state file is
+  // restored, any other file loaded as data (open_file of the session); then
+  // the window redraws as after the menu commands. Nothing while a fit runs.
+  void open_file(const std::string& path);
 
   // Places the window where the settings say (win_x, win_y, win_width, win_height).
   void place_from_settings();
@@ -123,6 +132,7 @@ class MainWindow : public QMainWindow {
   FileChooser choose_file_;
   TextViewer show_text_;
   TextEditor edit_text_;
+  std::function<void(const std::string&)> state_file_used_;
 };
 
 }  // namespace ui

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "session/open_file.h"
+#include "session/recent_files.h"
 #include "session/session.h"
+#include "ui/file_drop.h"
 #include "ui/main_window.h"
 #include "ui/qt_frontend.h"
+#include "ui/recent_files_menu.h"
 #include "workspace/program_dir.h"
 
 namespace qvex::ui {
@@ -23,6 +27,26 @@ std::vector<std::string> program_arguments(const QApplication& app) {
   return args;
 }
 
+// The one argument when it names a data file: the window then starts on
+// qvex.ini and loads that data (a state file argument is the state file).
+std::string data_file_argument(const std::vector<std::string>& args) {
+  if (args.size() != 1 || file_kind(args[0]) != FileKind::kData) return {};
+  return args[0];
+}
+
+// The recent state files and dropped files: the window's additions that live
+// beside the main window's own commands.
+void wire_files(MainWindow& window, Session& session, RecentFiles& recent) {
+  window.set_state_file_listener([&recent](const std::string& path) {
+    recent.add(path);
+    recent.save();  // a list that cannot be kept is no reason to bother the user
+  });
+  new RecentFilesMenu(window.menu(kMenuFile), window.action(kCmdRestoreState), recent,
+                      [&window](const std::string& path) { window.open_file(path); },
+                      [&session] { return !session.fit_running(); });
+  new FileDropHandler(&window, [&window](const std::string& path) { window.open_file(path); });
+}
+
 }  // namespace
 
 int run_window_program(QApplication& app) {
@@ -30,17 +54,28 @@ int run_window_program(QApplication& app) {
   Session session(&frontend, program_directory());
   frontend.set_workspace(&session.workspace());
 
-  session.read_workspace(state_file_from_args(program_arguments(app)));
+  const std::vector<std::string> args = program_arguments(app);
+  const std::string data_file = data_file_argument(args);
+  session.read_workspace(data_file.empty() ? state_file_from_args(args) : "qvex.ini");
   mask_floating_point_exceptions();
 
   MainWindow window(session, frontend);
   frontend.set_dialog_parent(&window);
+  RecentFiles recent(recent_files_path());
+  recent.load();
+  wire_files(window, session, recent);
   window.place_from_settings();
   window.show();
   window.raise();
   window.activateWindow();
 
   session.load_workspace_files();
+  if (!data_file.empty()) {
+    window.open_file(data_file);
+  } else if (args.size() == 1 && session.state_file_exists(args[0])) {
+    recent.add(args[0]);  // a state file opened from the command line is a recent one
+    recent.save();
+  }
   app.exec();
 
   // the close event set the closing state already; a quit by other means

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "cli/batch_options.h"
 
@@ -72,7 +75,8 @@ TEST(ProgramPages, EveryOptionOfTheHelpTextIsDocumentedAndCompleted) {
       EXPECT_NE(man.find(roffed(o.text)), std::string::npos);
       EXPECT_NE(completion.find(" " + o.name), std::string::npos);
       for (const std::string& alias : o.aliases) {
-        EXPECT_NE(completion.find(" " + alias + " "), std::string::npos);
+        EXPECT_TRUE(completion.find(" " + alias + " ") != std::string::npos ||
+                    completion.find("'" + alias + " ") != std::string::npos);
       }
     }
   }
@@ -88,6 +92,35 @@ TEST(ProgramPages, FitPageCarriesTheSynopsisAndExitStatus) {
   EXPECT_NE(man.find("\\fB\\-\\-vary\\fR \\fILIST\\fR"), std::string::npos);
   EXPECT_NE(man.find("\\fB\\-q\\fR, \\fB\\-\\-quiet\\fR\n"), std::string::npos);
   EXPECT_NE(man.find(".BR qvex (1),\n.BR qvex\\-interp (1)"), std::string::npos);
+}
+
+TEST(WindowInfoOptions, HelpAndVersionAloneElseTheWindowsCommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    int result;
+    std::string printed;
+  } cases[] = {
+      {{"qvex", "--help"}, 0, kWindowUsage},
+      {{"qvex", "-h"}, 0, kWindowUsage},
+      {{"qvex", "--version"}, 0, "qvex 1.2.3\n"},
+      {{"qvex"}, -1, ""},
+      {{"qvex", "peaks.qvex"}, -1, ""},
+      {{"qvex", "--help", "x"}, -1, ""},
+      {{"qvex", "-platform", "offscreen"}, -1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::vector<char*> argv;
+    for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+    char* buf = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&buf, &size);
+    EXPECT_EQ(window_info_options(static_cast<int>(argv.size()), argv.data(), "1.2.3", out),
+              c.result);
+    std::fclose(out);
+    EXPECT_EQ(std::string(buf, size), c.printed);
+    std::free(buf);
+  }
 }
 
 TEST(ProgramPages, CompletionOffersObjectiveNamesAndFileNames) {

@@ -119,6 +119,18 @@ TEST_F(LineStats, CovarianceOfTheStraightLine) {
   ASSERT_TRUE(st.correlation[0][1]);
   EXPECT_NEAR(*st.correlation[0][1], cab / std::sqrt(va * vb), 1e-8);
   EXPECT_EQ(*st.correlation[1][1], 1.0);
+
+  // marked in the other order: the same figures, still in parameter order
+  unmark_all(ws);
+  ASSERT_TRUE(mark_parameter(ws, 2).ok());
+  ASSERT_TRUE(mark_parameter(ws, 1).ok());
+  const FitStatistics swapped = fit_statistics(ws, line);
+  ASSERT_EQ(swapped.parameters.size(), 2u);
+  EXPECT_EQ(swapped.parameters[0].number, 1);
+  ASSERT_TRUE(swapped.parameters[0].error && swapped.parameters[1].error);
+  EXPECT_NEAR(*swapped.parameters[0].error, std::sqrt(va), 1e-8 * std::sqrt(va));
+  EXPECT_NEAR(*swapped.parameters[1].error, std::sqrt(vb), 1e-8 * std::sqrt(vb));
+  EXPECT_NEAR(*swapped.correlation[0][1], cab / std::sqrt(va * vb), 1e-8);
 }
 
 // The chi-square with a column of standard deviations weighs each point by
@@ -329,6 +341,22 @@ TEST_F(LineStats, TheWorkerKeepsTheLastFitsStatistics) {
   // a fit that never ran (nothing marked now) leaves no statistics behind
   runner.start_fit();
   runner.wait_idle();
+  EXPECT_FALSE(runner.last_statistics(st));
+
+  // nor does one whose fit function failed while it ran
+  ASSERT_TRUE(mark_parameter(ws, 1).ok());
+  ASSERT_TRUE(mark_parameter(ws, 2).ok());
+  line.before = [](Workspace& w, int call, const ParamView&) {
+    if (call < 30) return true;  // well into the run
+    signal_provider_failure(w);
+    return false;
+  };
+  line.calls = 0;
+  runner.start_fit();
+  runner.wait_idle();
+  FitOutcome outcome;
+  ASSERT_TRUE(runner.last_outcome(outcome));
+  EXPECT_EQ(outcome, FitOutcome::kProviderFailed);
   EXPECT_FALSE(runner.last_statistics(st));
 }
 

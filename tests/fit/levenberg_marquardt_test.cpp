@@ -233,6 +233,17 @@ TEST_F(LmFit, IterationLimit) {
   EXPECT_EQ(iterations, 2);
 }
 
+// Fewer used points than parameters: the one point left is fitted exactly.
+TEST_F(LmFit, FewerPointsThanParameters) {
+  add_and_mark();
+  ASSERT_TRUE(ws.region_ring.ring_add_item("0.5 -100 100 100").ok());
+  ws.region_ring.current()->mark = 0;  // exclude all but x = 0
+  int32_t iterations = 0;
+  EXPECT_EQ(run_fit(ws, nullptr, &iterations), FitOutcome::kConverged);
+  EXPECT_LT(iterations, 1000);
+  EXPECT_NEAR(ws.params.value[1], ws.data->column(1)[0], 1e-6);
+}
+
 // The absolute difference has no least-squares form: the choice is refused and
 // the simplex runs, exactly as with the simplex chosen.
 TEST_F(LmFit, AbsoluteDifferenceRefusesAndRunsTheSimplex) {

@@ -3,11 +3,14 @@
 # user would: the tree, stripped programs, the programs run from elsewhere
 # (also after the prefix was moved), the desktop files through their
 # validators, the MIME type, the manual pages and the bash completion.
-#   install_test.sh BUILD_DIR PLUGIN_DIR DATA_DIR PLUGINS_FROM_BIN DATA_FROM_BIN
+#   install_test.sh BUILD_DIR PLUGIN_DIR DATA_DIR PLUGINS_FROM_BIN DATA_FROM_BIN WITH_WINDOW SOURCE_DIR
 # PLUGIN_DIR and DATA_DIR are the install folders relative to the prefix; the
 # last two are where the programs look for them, relative to bin/.
 set -u
-build=$1 plugin_dir=$2 data_dir=$3 plugins_from_bin=$4 data_from_bin=$5
+build=$1 plugin_dir=$2 data_dir=$3 plugins_from_bin=$4 data_from_bin=$5 with_window=${6:-0}
+source_dir=${7:-}
+programs=(qvex-fit qvex-interp)
+[ "$with_window" = 1 ] && programs+=(qvex)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -21,7 +24,7 @@ cmake --install "$build" --prefix "$prefix" --strip >"$scratch/install.log" 2>&1
 
 # --- the tree
 expected=(
-  bin/qvex-fit bin/qvex-interp
+  "${programs[@]/#/bin/}"
   "$data_dir/qvexhelp.hlp"
   "$data_dir/examples/peaks/qvex.ini" "$data_dir/examples/peaks/peaks.dat"
   "$data_dir/examples/decay/README.md" "$data_dir/examples/decay/fitfunc.c"
@@ -62,7 +65,7 @@ prefix=$moved
 # --- the programs, run from a folder of their own
 work=$scratch/work
 mkdir -p "$work" && cp -r "$prefix/$data_dir/examples/decay" "$work/" && cd "$work/decay" || exit 1
-for p in qvex-fit qvex-interp; do
+for p in "${programs[@]}"; do
   "$prefix/bin/$p" --version | grep -q "^$p [0-9]" || fail "$p --version"
   "$prefix/bin/$p" --help | grep -q -- "--help" || fail "$p --help"
 done
@@ -72,6 +75,12 @@ echo "$out" | grep -q "^iterations [1-9]" || fail "qvex-fit did not iterate: $ou
 echo "$out" | grep -Eq "^P2 (9\.9|10\.0)" || fail "qvex-fit did not fit the amplitude: $out"
 "$prefix/bin/qvex-interp" --state interp.ini --fitfunc fitfunc.c >/dev/null 2>"$scratch/interp.err" ||
   { cat "$scratch/interp.err" >&2; fail "qvex-interp on the decay example"; }
+
+# the installed window finds its help file in share/quorvex, run from elsewhere
+if [ "$with_window" = 1 ] && command -v Xvfb >/dev/null; then
+  bash "$source_dir/tests/ui/help_e2e.sh" "$prefix/bin/qvex" "$source_dir" "$scratch/e2e" \
+    >"$scratch/help.log" 2>&1 || { cat "$scratch/help.log" >&2; fail "Help in the installed window"; }
+fi
 
 # --- desktop files
 desktop-file-validate "$prefix/share/applications/org.quorvex.Quorvex.desktop" ||

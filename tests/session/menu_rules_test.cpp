@@ -32,7 +32,13 @@ TEST(MenuEntries, MenusInBarOrderWithTheirItemsAndSeparators) {
     }
     seen.push_back(e.id);
   }
-  EXPECT_EQ(menu_entries().size(), 49u);
+  EXPECT_EQ(menu_entries().size(), 50u);
+  // "Statistics..." right after "~Status"
+  const auto entries = menu_entries();
+  for (size_t i = 0; i + 1 < entries.size(); ++i)
+    if (entries[i].id == kCmdStatus) {
+      EXPECT_EQ(entries[i + 1].id, kCmdStatistics);
+    }
   EXPECT_TRUE(find_menu_entry(kCmdShowCurrent)->separator_after);
   EXPECT_TRUE(find_menu_entry(kCmdAutoScaleY)->separator_after);
   EXPECT_EQ(find_menu_entry(kMenuInterpret)->parent, kMenuFunction);
@@ -68,7 +74,8 @@ TEST(MenuRules, Table) {
        {kCmdSaveStateAs, kCmdFileParameters, kCmdFileResults, kCmdGenArdex, kCmdOutputList,
         kCmdMark, kCmdEditParams, kCmdDeleteParams, kCmdCloneParams, kCmdFit, kCmdShowCurrent,
         kCmdAbortFit, kCmdStatus, kCmdUndoFit, kCmdRemoveLastRegion, kCmdShowRegions,
-        kCmdRemoveAllRegions, kCmdEditSource, kCmdSaveSource, kCmdDllInfo, kCmdUndoZoom},
+        kCmdRemoveAllRegions, kCmdEditSource, kCmdSaveSource, kCmdDllInfo, kCmdUndoZoom,
+        kCmdStatistics},
        {kMenuCompiled, kCmdSumAbsDiff, kCmdAutoScaleY},
        {kMenuInterpret, kCmdSumSquareDiff, kCmdChiSquare}},
       {"data and a plug-in", [](MenuFacts&) {},
@@ -76,14 +83,14 @@ TEST(MenuRules, Table) {
         kCmdEditParams, kCmdAddParam, kCmdDeleteParams, kCmdCloneParams},
        {kCmdFileResults, kCmdGenArdex, kCmdOutputList, kCmdUndoFit, kCmdAbortFit, kCmdStatus}},
       {"fit valid", [](MenuFacts& f) { f.fit_valid = true; },
-       {kCmdFileResults, kCmdGenArdex, kCmdOutputList}, {}},
+       {kCmdFileResults, kCmdGenArdex, kCmdOutputList, kCmdStatistics}, {}},
       {"undo available", [](MenuFacts& f) { f.undo_available = true; }, {kCmdUndoFit}, {}},
       {"a fit runs",
        [](MenuFacts& f) {
          f.fit_running = true;
          f.fit_valid = f.undo_available = f.regions_present = true;
        },
-       {kCmdAbortFit, kCmdStatus, kCmdQuit, kCmdAutoScaleY, kCmdConfig},
+       {kCmdAbortFit, kCmdStatus, kCmdQuit, kCmdAutoScaleY, kCmdConfig, kCmdStatistics},
        {kCmdNewDatafile, kCmdRestoreState, kCmdSaveStateAs, kCmdFileResults, kCmdFileParameters,
         kCmdGenArdex, kCmdOutputList, kCmdShowCurrent, kCmdFit, kCmdUndoFit, kCmdExcludeRegion,
         kCmdIncludeRegion, kCmdRemoveLastRegion, kCmdShowRegions, kCmdRemoveAllRegions, kCmdMark,

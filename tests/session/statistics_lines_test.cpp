@@ -34,6 +34,10 @@ TEST(StatisticsLines, NoneBeforeTheFirstFit) {
   Session session(nullptr, "");
   FitStatistics st;
   EXPECT_FALSE(session.last_fit_statistics(st));
+  TextList text = session.statistics_text();
+  ASSERT_NE(text.head(), nullptr);
+  EXPECT_EQ(text.head()->text, "no fit statistics: run a fit first");
+  EXPECT_EQ(text.head()->next, nullptr);
 }
 
 }  // namespace

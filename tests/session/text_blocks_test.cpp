@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 namespace qvex {
@@ -55,6 +56,65 @@ TEST(TextBlocks, LinesAreNumberedFromZeroAsAFileRead) {
   std::vector<uint32_t> numbers;
   for (const ListItem* l = list->head(); l; l = l->next) numbers.push_back(l->number);
   EXPECT_EQ(numbers, (std::vector<uint32_t>{0, 1, 2}));
+}
+
+// What a save writes of a source read from `file_text`, after the Edit Function
+// window turned its shown text into `edited` (null: shown text unchanged).
+std::string saved_after_edit(const char* file_text, const char* edited) {
+  FILE* in = std::tmpfile();
+  std::fputs(file_text, in);
+  std::rewind(in);
+  std::string message;
+  std::optional<TextList> source = read_text_file(message, in, 0, 30000);
+  std::fclose(in);
+  Status s;
+  std::optional<TextList> body = source_body(*source, s);
+  EXPECT_TRUE(body && s.ok());
+  std::optional<TextList> lines = lines_from_text(edited ? edited : list_text(*body), s);
+  std::optional<TextList> framed = frame_source(*lines, s);
+  EXPECT_TRUE(framed && s.ok());
+  FILE* out = std::tmpfile();
+  EXPECT_TRUE(write_text_file(*framed, out).ok());
+  std::rewind(out);
+  std::string written;
+  for (int c; (c = std::fgetc(out)) != EOF;) written.push_back(static_cast<char>(c));
+  std::fclose(out);
+  return written;
+}
+
+TEST(SourceBody, TheEditorShowsAndSavesExactlyTheLinesOfTheFile) {
+  struct Case {
+    const char* file;
+    const char* edited;
+    const char* saved;
+  } cases[] = {
+      {"a\nb\nc\n", nullptr, "a\nb\nc\n"},
+      {"a\nb\nc\n", "b\nc\n", "b\nc\n"},  // the first line deleted: the rest stays
+      {"a\nb\nc\n", "a\nb\n", "a\nb\n"},  // the last line deleted
+      {"a\n", "x\ny\n", "x\ny\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(saved_after_edit(c.file, c.edited), c.saved);
+  }
+}
+
+TEST(SourceBody, FramingNumbersTheLinesAsAReadDoes) {
+  Status s;
+  std::optional<TextList> body = lines_from_text("x\ny\n", s);
+  std::optional<TextList> framed = frame_source(*body, s);
+  std::vector<uint32_t> numbers;
+  std::vector<std::string> texts;
+  for (const ListItem* l = framed->head(); l; l = l->next) {
+    numbers.push_back(l->number);
+    texts.push_back(l->text);
+  }
+  EXPECT_EQ(numbers, (std::vector<uint32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(texts, (std::vector<std::string>{" ", "x", "y", " "}));
+  TextList two;
+  two.append(" ");
+  two.append(" ");
+  EXPECT_TRUE(source_body(two, s)->empty());
 }
 
 TEST(Placement, SettingsCountFromTheBottomOfTheScreen) {

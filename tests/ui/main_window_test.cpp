@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "fit/simplex.h"
 #include "ui/dialogs/parameter_list_dialog.h"
 #include "ui/help_viewer.h"
 #include "ui/plot_view.h"
@@ -46,7 +47,7 @@ TEST_F(WindowTest, MenuBarHasEveryItemInOrderWithMnemonicsAndSeparators) {
                "&Save State as...", "-", "&Config...", "-"}));
   EXPECT_EQ(action_texts(window->menu(kMenuFit)->actions()),
             (V{"Show &Current", "-", "&Fit", "&Abort Fit", "&Undo Fit", "&Status",
-               "A&uto Scale Y Axis", "-", "&Exclude Region", "&Include Region",
+               "Statis&tics...", "A&uto Scale Y Axis", "-", "&Exclude Region", "&Include Region",
                "Remove &Last Region", "&Remove All Regions", "S&how Regions"}));
   EXPECT_EQ(action_texts(window->menu(kMenuFunction)->actions()),
             (V{"&Interpret...", "&Compiled..."}));
@@ -153,6 +154,38 @@ TEST_F(WindowTest, FileOutputListGoesToTheInformationWindow) {
   EXPECT_EQ(shown[0], output_list_line(d.column(0)[0], d.column(1)[0], d.column(d.fit_col())[0]));
 }
 
+// Fit, Statistics...: after a fit the Information window shows its statistics;
+// before one it says there are none. Enabled when the fit is valid.
+TEST_F(WindowTest, FitStatisticsGoToTheInformationWindow) {
+  open_decay();
+  std::vector<std::string> shown;
+  window->set_text_viewer([&](const TextList& lines) { shown = texts(lines); });
+  emit window->menu(kMenuFit)->aboutToShow();
+  EXPECT_FALSE(window->action(kCmdStatistics)->isEnabled());
+  window->run_command(kCmdShowCurrent);
+  emit window->menu(kMenuFit)->aboutToShow();
+  ASSERT_TRUE(window->action(kCmdStatistics)->isEnabled());
+  window->action(kCmdStatistics)->trigger();
+  EXPECT_EQ(shown, std::vector<std::string>{"no fit statistics: run a fit first"});
+
+  Workspace& ws = session->workspace();
+  ws.options.residual_type = OBJ_SUM_SQUARE_DIFF;
+  ws.options.fit_method = FIT_METHOD_LM;
+  ASSERT_TRUE(mark_parameter(ws, 2).ok());
+  ASSERT_TRUE(mark_parameter(ws, 3).ok());
+  window->action(kCmdFit)->trigger();
+  ASSERT_TRUE(pump_until([&] { return !said().empty(); }));
+  session->wait_for_fit();
+  QApplication::processEvents();
+  window->action(kCmdStatistics)->trigger();
+  ASSERT_GE(shown.size(), 6u);
+  EXPECT_EQ(shown[0], "Points used: 101   Degrees of freedom: 99");
+  EXPECT_EQ(shown[1].rfind("Chi-square: ", 0), 0u);
+  EXPECT_EQ(shown[4].rfind("P2 = ", 0), 0u) << shown[4];
+  EXPECT_NE(shown[4].find(" +/- "), std::string::npos) << shown[4];
+  EXPECT_EQ(shown[6].rfind("Correlation of P2 and P3: ", 0), 0u) << shown[6];
+}
+
 // Fit: Show Current evaluates, redraws and puts the error into the title.
 TEST_F(WindowTest, FitShowCurrentPutsTheErrorIntoTheTitle) {
   open_decay();
@@ -178,9 +211,11 @@ TEST_F(WindowTest, FunctionTemplateEditAndLastError) {
     return out;
   });
   window->action(kCmdEditSource)->trigger();
-  EXPECT_EQ(edited_from.at(1), "#define NPARAM 0");
+  // the editor sees the source without its two framing lines, which are never
+  // saved; the edited lines are framed again
+  EXPECT_EQ(edited_from.at(0), "#define NPARAM 0");
   EXPECT_EQ(texts(session->workspace().named_lists.exec().lines),
-            (std::vector<std::string>{"", "main() { }", ""}));
+            (std::vector<std::string>{" ", "", "main() { }", "", " "}));
   EXPECT_TRUE(session->source_unsaved());
 
   session->workspace().named_lists.errors().lines.append("semicolon expected. ");

@@ -42,7 +42,8 @@ TEST(ConfigurationDialog, HasThreePagesAndOkStoresWhatTheRulesAllow) {
     EXPECT_EQ(d->max_iterations()->text(), "500");
     EXPECT_EQ(d->tolerance()->text(), "1e-06");
     EXPECT_EQ(d->data_colour()->text(), "Black");
-    d->status_update()->setText("5");
+    EXPECT_EQ(d->focusWidget(), d->status_update());
+    QTest::keyClicks(d->status_update(), "5");  // the first field has the focus, all selected
     d->graph_update()->setText("abc");
     d->max_iterations()->setText("0");
     d->tolerance()->setText("-1");

@@ -52,6 +52,9 @@ ConfigurationDialog::ConfigurationDialog(const ConfigForm& form, QWidget* parent
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
   layout->addWidget(buttons);
+  // the first field takes what is typed, as in every form
+  status_update_->setFocus();
+  status_update_->selectAll();
 }
 
 QWidget* ConfigurationDialog::fit_page(const ConfigForm& form) {
