@@ -76,7 +76,7 @@ const char* const kBatchUsage =
     "  -j, --jobs N          fit N files at once in worker processes (0: one per processor)\n"
     "  --table FILE          write the table to FILE instead of standard output\n"
     "  --stats               statistics after the fit: lines after the parameters (below),\n"
-    "                        with many files E<i> columns\n"
+    "                        with many files E<i> and reduced-chi-square columns\n"
     "\n"
     "  --check               report what is wrong with STATE (misspelt keys, values out of\n"
     "                        range, regions, limits, data file and fit function); no fit\n"
