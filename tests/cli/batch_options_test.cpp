@@ -137,22 +137,19 @@ TEST(BatchOptions, ANegativeNumberIsAValue) {
       {{"--tolerance", "-.5"}, "--tolerance needs a number above 0: -.5"},
       {{"--max-iterations", "-5"}, "--max-iterations needs a whole number from 1 to 2147483647: -5"},
       {{"--jobs", "-1"}, "--jobs needs a whole number from 0 to 4096: -1"},
-      {{"--vary", "-2"}, ""},
       {{"--results="}, "--results needs a value"},
       {{"--data="}, "--data needs a value"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
     std::string error;
-    auto o = parse_batch_options(c.args, error);
-    if (*c.error == '\0') {
-      ASSERT_TRUE(o) << error;
-      EXPECT_EQ(o->vary, "-2");  // parse_vary_list says what is wrong with it
-    } else {
-      EXPECT_FALSE(o);
-      EXPECT_EQ(error, c.error);
-    }
+    EXPECT_FALSE(parse_batch_options(c.args, error));
+    EXPECT_EQ(error, c.error);
   }
+  std::string error;
+  auto o = parse_batch_options({"--vary", "-2"}, error);  // the --vary list says what is wrong
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->vary, "-2");
 }
 
 // "-j4" as "-j 4", as make and other tools take it.
