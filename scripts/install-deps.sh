@@ -35,8 +35,9 @@ elif [ -n "${1:-}" ]; then
 fi
 
 # The German locale the window's end-to-end test runs under (it writes 0,5 for
-# a half, which the program must not do in its files).
+# a half, which the program must not do in its files); for the tests only.
 ensure_locale() {
+  [ "${1:-}" = "check" ] || return 0
   locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
   command -v localedef >/dev/null 2>&1 || return 0  # comes with the locales package
   if [ "$(id -u)" -eq 0 ]; then
@@ -54,7 +55,7 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
-  ensure_locale
+  ensure_locale "${1:-}"
   exit 0
 fi
 
@@ -74,4 +75,4 @@ echo "Installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq >/dev/null
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-ensure_locale
+ensure_locale "${1:-}"

@@ -18,7 +18,8 @@ TASK=${SLURM_ARRAY_TASK_ID:?run this with sbatch --array}
 mkdir -p tables logs
 # Chunk TASK of TASKS consecutive chunks, so that the joined tables keep the
 # order of the list.
-TOTAL=$(wc -l < "$LIST")
+# (awk counts a last line without a line end, which wc -l leaves out)
+TOTAL=$(awk 'END { print NR }' "$LIST")
 SIZE=$(( (TOTAL + TASKS - 1) / TASKS ))
 awk -v from=$(( TASK * SIZE + 1 )) -v to=$(( (TASK + 1) * SIZE )) \
     'NR >= from && NR <= to' "$LIST" > "tables/part-$TASK.list"

@@ -1,11 +1,13 @@
 #include "cli/batch_options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "workspace/workspace.h"
 
@@ -36,6 +38,12 @@ bool parse_double(const std::string& text, double& out) {
   return true;
 }
 
+bool looks_like_option(const std::string& word) {
+  if (word.size() < 2 || word[0] != '-') return false;
+  const char c = word[1];
+  return !(std::isdigit(static_cast<unsigned char>(c)) || c == '.');
+}
+
 }  // namespace
 
 const char* const kBatchUsage =
@@ -57,9 +65,9 @@ const char* const kBatchUsage =
     "  --gnuplot FILE        write a gnuplot script that plots the --results-tsv table\n"
     "  --params FILE         write the parameter file after the run\n"
     "  --ardex FILE          write the plot script after the run\n"
-    "                        (FILE \"-\" writes any of these to standard output)\n"
     "  --save                write the state back to STATE\n"
     "  --save-as FILE        write the state to FILE instead (only there)\n"
+    "                        (FILE \"-\" writes any of these to standard output)\n"
     "\n"
     "Many data files (one table, a row per file; see below):\n"
     "  --data FILE           fit FILE with the state's workspace; may be given many times\n"
@@ -68,11 +76,12 @@ const char* const kBatchUsage =
     "  -j, --jobs N          fit N files at once in worker processes (0: one per processor)\n"
     "  --table FILE          write the table to FILE instead of standard output\n"
     "  --stats               statistics after the fit: lines after the parameters (below),\n"
-    "                        with many files E<i> columns\n"
+    "                        with many files E<i> and reduced-chi-square columns\n"
     "\n"
     "  --check               report what is wrong with STATE (misspelt keys, values out of\n"
     "                        range, regions, limits, data file and fit function); no fit\n"
-    "  --list-plugins        list the plug-ins found where a bare name is looked for\n"
+    "  --list-plugins        list the plug-ins of the program's plug-in folders (not\n"
+    "                        those of the current directory: listing runs their code)\n"
     "  --plugin-info NAME    print the description of plug-in NAME\n"
     "  -q, --quiet           no progress lines and no \"fit done\"\n"
     "  -h, --help            show this help and exit\n"
@@ -98,7 +107,9 @@ const char* const kBatchUsage =
     "a figure that is left out is null.\n"
     "With --data or --data-list it prints a tab-separated table instead: a header\n"
     "\"file status iterations error P1 ... Pn\" and a row per file, in the order given;\n"
-    "a file that fails has the status \"failed: \" and its message, and the run goes on.\n"
+    "a file that fails has the status \"failed: \" and its message, and the run goes on;\n"
+    "--evaluate, --json, --check, --save, --save-as and the report files do not go\n"
+    "with them.\n"
     "Exit status: 0 done, 1 a failure was reported (any file failed), 2 bad usage.\n";
 
 const char* objective_name(int kind) {
@@ -124,15 +135,21 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
         attached = a.substr(eq + 1);
         a.resize(eq);
       }
+    } else if (!options_ended && a.size() > 2 && a.rfind("-j", 0) == 0) {
+      // "-j4" is "-j 4"
+      attached = a.substr(2);
+      a.resize(2);
     }
     auto value = [&](std::string& out) {
       if (attached) {
         out = *attached;
-        return true;
+        if (!out.empty()) return true;
+        error = a + " needs a value";
+        return false;
       }
       // The next word is taken unless it is itself an option ("-" alone is a
-      // file name: standard output).
-      if (i + 1 >= args.size() || (args[i + 1].size() > 1 && args[i + 1][0] == '-')) {
+      // file name: standard output; "-1" or "-.5" is a number).
+      if (i + 1 >= args.size() || looks_like_option(args[i + 1])) {
         error = a + " needs a value";
         return false;
       }
@@ -259,6 +276,35 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
     error = "--stats needs a fit: it cannot go with --evaluate";
     return std::nullopt;
   }
+  // A run of many files writes its table and nothing else; the options of one
+  // fit would be passed over, and those of the table mean nothing without it.
+  const bool many = !o.data_files.empty() || !o.data_list.empty();
+  const std::pair<bool, const char*> one_fit_only[] = {
+      {o.evaluate_only, "--evaluate"},
+      {o.json, "--json"},
+      {o.check, "--check"},
+      {o.save, "--save"},
+      {!o.save_as.empty(), "--save-as"},
+      {!o.results_file.empty(), "--results"},
+      {!o.results_tsv_file.empty(), "--results-tsv"},
+      {!o.gnuplot_file.empty(), "--gnuplot"},
+      {!o.params_file.empty(), "--params"},
+      {!o.ardex_file.empty(), "--ardex"},
+  };
+  const std::pair<bool, const char*> many_files_only[] = {
+      {!o.table_file.empty(), "--table"},
+      {o.chain, "--chain"},
+  };
+  for (const auto& [given, name] : one_fit_only)
+    if (given && many) {
+      error = std::string(name) + " cannot go with --data or --data-list";
+      return std::nullopt;
+    }
+  for (const auto& [given, name] : many_files_only)
+    if (given && !many) {
+      error = std::string(name) + " needs --data or --data-list";
+      return std::nullopt;
+    }
   return o;
 }
 

@@ -39,8 +39,9 @@ struct BatchOptions {
 
 // Parses argv (without the program name), GNU style: "--name value" or
 // "--name=value", "--" ends the options, "-" alone is a word (the state file, or
-// standard output as a value). An option that needs a value and is followed by
-// another option is a usage error. On a usage error returns nullopt and sets
+// standard output as a value), "-j4" is "-j 4". An option that needs a value and
+// is followed by another option (but not by a negative number such as "-1") or
+// given an empty "--name=" is a usage error. On a usage error returns nullopt and sets
 // `error` to a one-line description.
 std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& args,
                                                 std::string& error);

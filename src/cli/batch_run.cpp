@@ -1,5 +1,6 @@
 #include "cli/batch_run.h"
 
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "persist/reports.h"
 #include "persist/table_exports.h"
 #include "plugins/plugin_catalog.h"
+#include "persist/keyed_lines.h"
 #include "persist/state_file.h"
 #include "persist/window_settings.h"
 #include "cli/fit_ending.h"
@@ -68,9 +70,33 @@ void print_result(FILE* out, const Workspace& ws, int32_t iterations) {
   std::fflush(out);
 }
 
+// `path` as seen from the folder of `file` (both as given, from the current
+// folder); an absolute `path` stays as it is.
+std::string path_from_folder_of(const std::string& path, const std::string& file) {
+  namespace fs = std::filesystem;
+  if (fs::path(path).is_absolute()) return path;
+  std::error_code ec;
+  const fs::path here = fs::current_path(ec);
+  if (ec) return path;
+  const fs::path folder = (here / file).lexically_normal().parent_path();
+  const fs::path relative = (here / path).lexically_normal().lexically_relative(folder);
+  return relative.empty() ? path : relative.string();
+}
+
 bool write_to_stdout(FILE* out, const std::string& text) {
   bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
   return std::fflush(out) == 0 && ok;
+}
+
+// --save-as -: the state's lines as a new state file would get them, on `out`
+// (no settings file).
+Status write_state_to_stdout(const Workspace& ws, FILE* out) {
+  KeyedLines lines(state_keys());
+  lines.assign(TextList());
+  set_state_keys(ws, lines);
+  bool written = write_text_file(lines.lines(), out).ok();
+  if (std::fflush(out) != 0 || !written) return Status::failure("unable to write to -");
+  return Status();
 }
 
 // Writes `text` to `file` ("-": `out`), replacing the file as the reports do.
@@ -168,6 +194,15 @@ Status load_data_checked(Workspace& ws, const std::string& path, Frontend& warni
   return s;
 }
 
+Status load_fit_function_saying_why(Session& session) {
+  Status s = session.load_fit_function();
+  // The loader's own words say why ("invalid ELF header", a missing library).
+  if (!s.ok() && session.workspace().fitfn_kind == FITFN_PLUGIN &&
+      !session.plugin().loader_error().empty())
+    s.message += "\n" + session.plugin().loader_error();
+  return s;
+}
+
 int open_batch_workspace(const BatchOptions& o, Session& session, Frontend& fe, bool with_data,
                          std::vector<int>& vary, FitOptions& state_options) {
   Workspace& ws = session.workspace();
@@ -194,11 +229,8 @@ int open_batch_workspace(const BatchOptions& o, Session& session, Frontend& fe, 
       return kExitFailure;
     }
   }
-  s = session.load_fit_function();
+  s = load_fit_function_saying_why(session);
   if (!s.ok()) {
-    // The loader's own words say why ("invalid ELF header", a missing library).
-    if (ws.fitfn_kind == FITFN_PLUGIN && !session.plugin().loader_error().empty())
-      s.message += "\n" + session.plugin().loader_error();
     fe.show_message(s.message);
     return kExitFailure;
   }
@@ -293,18 +325,24 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   if (!o.results_tsv_file.empty())
     ok = write_export(ws, fe, out, o.results_tsv_file, results_tsv_text(ws)) && ok;
   if (!o.gnuplot_file.empty()) {
-    // The script reads the table by the name it was written under; without one it
-    // still names the table a user would write next to it.
+    // The script reads the table by the name it was written under, seen from the
+    // script's folder; without one it still names the table a user would write
+    // next to it.
+    const bool beside_script = o.gnuplot_file != "-";
     std::string table = o.results_tsv_file.empty() || o.results_tsv_file == "-"
                             ? "results.tsv"
-                            : o.results_tsv_file;
-    ok = write_export(ws, fe, out, o.gnuplot_file, gnuplot_script_text(ws, table)) && ok;
+                            : beside_script ? path_from_folder_of(o.results_tsv_file, o.gnuplot_file)
+                                            : o.results_tsv_file;
+    ok = write_export(ws, fe, out, o.gnuplot_file,
+                      gnuplot_script_text(ws, table, beside_script)) && ok;
   }
 
   if (o.save || !o.save_as.empty()) {
     ws.options = state_options;
     const std::string target = o.save_as.empty() ? o.state_file : o.save_as;
-    s = write_state(ws, kWindowSettingsFile, target, program_dir, DefaultCopy::kSkip);
+    s = target == "-" ? write_state_to_stdout(ws, out)
+                      : write_state(ws, kWindowSettingsFile, target, program_dir,
+                                    DefaultCopy::kSkip);
     if (!s.ok()) {
       fe.show_message(s.message);
       ok = false;

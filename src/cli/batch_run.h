@@ -33,6 +33,11 @@ int run_batch(const BatchOptions& options, const std::string& program_dir, FILE*
 // and were filled with 0 (first on line L)".
 Status load_data_checked(Workspace& ws, const std::string& path, Frontend& warnings);
 
+// Loads the state's fit function; a plug-in that cannot be loaded adds the
+// loader's own words to the message, on a line of their own ("cannot load dll
+// decay.dat", then "./decay.dat: invalid ELF header").
+Status load_fit_function_saying_why(Session& session);
+
 // The start of every fitting run, on a session whose state_file_name is set and
 // exists: the state read, the command line's overrides applied (the options as
 // the state has them go to `state_options`), the --vary list parsed into `vary`,

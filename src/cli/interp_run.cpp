@@ -81,8 +81,9 @@ bool readable(const std::string& path) {
   return true;
 }
 
-// The state file, then its data file: as named, else beside the state file.
-int load_state(qvex::Session& session, const std::string& state_file) {
+// The state file, then its data file: as named, else beside the state file. A
+// data file that does not load is told and sets `data_failed`; the run goes on.
+int load_state(qvex::Session& session, const std::string& state_file, bool& data_failed) {
   if (!readable(state_file)) {
     std::fprintf(stderr, "qvex-interp: cannot read state file %s\n", state_file.c_str());
     return 1;
@@ -95,7 +96,8 @@ int load_state(qvex::Session& session, const std::string& state_file) {
     return 1;
   }
   st = session.load_data();
-  if (!st.ok()) std::fprintf(stderr, "qvex-interp: %s\n", st.message.c_str());
+  data_failed = !st.ok();
+  if (data_failed) std::fprintf(stderr, "qvex-interp: %s\n", st.message.c_str());
   return 0;
 }
 
@@ -135,8 +137,9 @@ int run_interp_tool(int argc, char** argv) {
   qvex::Session session(nullptr, qvex::program_directory());
   session.set_look_beside_state(true);
   qvex::Workspace& ws = session.workspace();
+  bool data_failed = false;
   if (!o.state_file.empty()) {
-    if (int status = load_state(session, o.state_file); status != 0) return status;
+    if (int status = load_state(session, o.state_file, data_failed); status != 0) return status;
   }
   qvex::interp::Interpreter& interp = session.interpreter();
   qvex::Status st = qvex::interp::load_source(ws, o.source, &interp);
@@ -168,7 +171,7 @@ int run_interp_tool(int argc, char** argv) {
   bool messages = qvex::count_items(lists.errors().lines.head()) > 2;
   if (messages) print_errors(lists.errors().lines);
   interp.release();
-  return result == qvex::interp::kRunOk && !messages ? 0 : 1;
+  return result == qvex::interp::kRunOk && !messages && !data_failed ? 0 : 1;
 }
 
 }  // namespace qvex

@@ -108,8 +108,9 @@ std::string join(const std::vector<std::string>& words) {
 }  // namespace
 
 std::vector<ProgramPage> program_pages() {
-  std::vector<std::string> objectives;
+  std::vector<std::string> objectives, methods;
   for (int k = 0; k < kObjectiveCount; ++k) objectives.push_back(objective_name(k));
+  for (int k = 0; k < kFitMethodCount; ++k) methods.push_back(method_name(k));
   std::vector<ProgramPage> pages;
   pages.push_back({"qvex",
                    "fit model curves to measured data in a window",
@@ -131,7 +132,7 @@ std::vector<ProgramPage> program_pages() {
                     "qvex-fit --vary 2,3 --results fit.txt\tvary P2 and P3, write x, y and the fit",
                     "qvex-fit --evaluate --objective ssd\tthe least-squares error of the "
                     "current parameters"},
-                   {{"--objective", objectives}},
+                   {{"--objective", objectives}, {"--method", methods}},
                    {{"--plugin-info", "--list-plugins"}},
                    {"--data-list"}});
   pages.push_back({"qvex-interp",

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 #include "cli/batch_run.h"
@@ -502,9 +503,19 @@ std::optional<std::vector<std::string>> read_data_list(const std::string& name, 
   std::vector<std::string> files;
   std::string line;
   int c;
+  // A relative name is looked for beside the list first (a regular file there), as a
+  // state file's names are.
+  const std::filesystem::path folder =
+      name == "-" ? std::filesystem::path() : std::filesystem::path(name).parent_path();
   auto take = [&]() {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) files.push_back(line);
+    if (!line.empty()) {
+      std::error_code ec;
+      std::filesystem::path beside = folder / line;
+      const bool there = !folder.empty() && std::filesystem::path(line).is_relative() &&
+                         std::filesystem::is_regular_file(beside, ec);
+      files.push_back(there ? beside.string() : line);
+    }
     line.clear();
   };
   while ((c = std::fgetc(in)) != EOF) {

@@ -13,7 +13,8 @@
 namespace qvex {
 
 // The file names of a --data-list: one a line, a CR before the line end
-// dropped, empty lines skipped. Null when the list cannot be read (`error` says why).
+// dropped, empty lines skipped; a relative name that names a file beside the
+// list (in the list's folder) is given with that folder. Null when the list cannot be read (`error` says why).
 std::optional<std::vector<std::string>> read_data_list(const std::string& name, std::string& error);
 
 // qvex-fit with --data or --data-list: every file is fitted with the state's

@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "cli/batch_run.h"
 #include "persist/file_io.h"
 #include "persist/keyed_lines.h"
 #include "persist/state_file.h"
@@ -260,10 +261,16 @@ std::vector<std::string> check_state_file(Session& session) {
   }
   check_parameters(lines, ws, numbers, findings);
 
-  Status data = session.load_data();
+  // The data file and the fit function load as a fit loads them, warnings and all.
+  Status data = load_data_checked(ws, session.locate(ws.data_file_name), ws.frontend());
   if (!data.ok()) findings.push_back("the data file does not load: " + data.message);
-  Status function = session.load_fit_function();
-  if (!function.ok()) findings.push_back("the fit function does not load: " + function.message);
+  Status function = load_fit_function_saying_why(session);
+  if (!function.ok()) {
+    std::istringstream lines_of(function.message);
+    std::string line;
+    for (bool first = true; std::getline(lines_of, line); first = false)
+      findings.push_back(first ? "the fit function does not load: " + line : line);
+  }
   if (data.ok() && function.ok()) {
     ws.abort_flag.store(false);
     session.show_current();

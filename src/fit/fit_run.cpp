@@ -364,7 +364,8 @@ void FitRunner::worker_loop() {
     std::optional<FitStatistics> statistics(std::in_place);
     int32_t iterations = 0;
     const FitOutcome outcome = run_fit(ws_, &closing_, &iterations, &*statistics);
-    if (iterations == 0 || closing_.load()) statistics.reset();
+    // only a fit that ended with its best point computed them
+    if (!fit_completed(outcome) || iterations == 0 || closing_.load()) statistics.reset();
     std::lock_guard<std::mutex> guard(mutex_);
     outcome_ = outcome;
     have_outcome_ = true;

@@ -45,7 +45,8 @@ std::string results_tsv_text(const Workspace& ws) {
   return out;
 }
 
-std::string gnuplot_script_text(const Workspace& ws, const std::string& tsv_name) {
+std::string gnuplot_script_text(const Workspace& ws, const std::string& tsv_name,
+                                bool beside_script) {
   const FitOptions& o = ws.options;
   std::string s = "# Quorvex fit: data and fitted curve; run with  gnuplot -p <this file>\n";
   s += "set datafile separator '\\t'\n";
@@ -53,7 +54,15 @@ std::string gnuplot_script_text(const Workspace& ws, const std::string& tsv_name
   s += "set xlabel 'x'\nset ylabel 'y'\n";
   if (o.x_axis_log) s += "set logscale x\n";
   if (o.y_axis_log) s += "set logscale y\n";
-  const std::string file = quoted(tsv_name);
+  std::string file = quoted(tsv_name);
+  if (beside_script && !tsv_name.empty() && tsv_name[0] != '/') {
+    // gnuplot names a script it runs in ARG0; the folder is what precedes its last '/'.
+    s += "here = ARG0\n";
+    s += "cut = strlen(here)\n";
+    s += "while (cut > 0 && here[cut:cut] ne '/') { cut = cut - 1 }\n";
+    s += "table = (cut > 0 ? here[1:cut] : '') . " + file + "\n";
+    file = "table";
+  }
   // Column 5 is 1 for a used point: 1/0 (undefined) hides the others.
   s += "plot " + file + " using 1:2 with points pt 7 ps 0.5 lc rgb '" +
        gnuplot_colour(o.data_colour) + "' title 'data', \\\n";

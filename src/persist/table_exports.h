@@ -17,7 +17,9 @@ std::string results_tsv_text(const Workspace& ws);
 // A gnuplot script that reads `tsv_name` (a table as above) and plots the data as
 // points, the fit over the used points as a line in the include colour, and the
 // fit over the excluded points in the exclude colour, on the workspace's axes
-// (logarithmic where the options say so).
-std::string gnuplot_script_text(const Workspace& ws, const std::string& tsv_name);
+// (logarithmic where the options say so). With `beside_script` a relative
+// `tsv_name` is taken from the script's own folder, wherever gnuplot runs.
+std::string gnuplot_script_text(const Workspace& ws, const std::string& tsv_name,
+                                bool beside_script = false);
 
 }  // namespace qvex

@@ -1,14 +1,20 @@
 #include "ui/main_window.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPlainTextEdit>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 
+#include "session/help.h"
 #include "session/param_commands.h"
 #include "session/placement.h"
 #include "session/open_file.h"
@@ -19,6 +25,7 @@
 #include "ui/dialogs/fitting_status_dialog.h"
 #include "ui/dialogs/information_window.h"
 #include "ui/dialogs/qt_param_dialogs.h"
+#include "ui/help_viewer.h"
 #include "ui/plot_view.h"
 #include "ui/qt_frontend.h"
 
@@ -148,6 +155,21 @@ void MainWindow::wire_plot_and_dialogs() {
   set_command(kCmdChiSquare, [this, &ws] { run_chi_square_options(this, ws); });
   set_command(kCmdStatus, [this] { fitting_status(); });
   set_command(kCmdStatistics, [this] { show_text_(session_.statistics_text()); });
+  set_command(kCmdHelp, [this] {
+    run_help_viewer(
+        this, help_folders(session_.program_dir()),
+        [this](const std::string& text) { frontend_.show_message(text); },
+        [this](const TextList& text) {
+          // the help's tables and examples are aligned in columns
+          InformationWindow info(text, this);
+          const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+          info.field()->setFont(fixed);
+          // wide enough for the help file's 79 columns, as tall as fits
+          const int columns = QFontMetrics(fixed).horizontalAdvance(QString(82, 'M'));
+          info.resize(std::max(info.width(), columns + 60), std::max(info.height(), 480));
+          info.exec();
+        });
+  });
 }
 
 // ---- menus ----
@@ -340,7 +362,7 @@ void MainWindow::run_command(int id) {
       session_.set_residual_type(OBJ_SUM_ABS_DIFF);
       return;
     default:
-      // Help is wired in with set_command where it is built.
+      // every command of the menu has its case or its set_command
       return not_available(id);
   }
 }

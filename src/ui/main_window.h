@@ -33,9 +33,8 @@ class QtFrontend;
 // The client area is the PlotView, which also carries out the Scale menu and
 // the region commands; the core's redraws, rescales and data loads reach it
 // through the frontend. The parameter dialogs, Configuration, Chi Square
-// Options and Fitting Status open over the window. A command whose view is not
-// built yet (Help) shows "<item> is not available yet" until it is wired in
-// with set_command.
+// Options, Fitting Status and the help chooser open over the window.
+// set_command replaces what a command does (tests script the dialogs so).
 class MainWindow : public QMainWindow {
   Q_OBJECT
 

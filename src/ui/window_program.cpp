@@ -2,20 +2,15 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFontDatabase>
-#include <QPlainTextEdit>
 #include <QStringList>
 
 #include <string>
 #include <vector>
 
-#include "session/help.h"
 #include "session/open_file.h"
 #include "session/recent_files.h"
 #include "session/session.h"
-#include "ui/dialogs/information_window.h"
 #include "ui/file_drop.h"
-#include "ui/help_viewer.h"
 #include "ui/main_window.h"
 #include "ui/qt_frontend.h"
 #include "ui/recent_files_menu.h"
@@ -39,20 +34,9 @@ std::string data_file_argument(const std::vector<std::string>& args) {
   return args[0];
 }
 
-// The Help command, the recent state files, dropped files: the window's
-// additions that live beside the main window's own commands.
-void wire_files_and_help(MainWindow& window, Session& session, QtFrontend& frontend,
-                         RecentFiles& recent) {
-  const std::vector<std::string> folders = help_folders(session.program_dir());
-  window.set_command(kCmdHelp, [&window, &frontend, folders] {
-    run_help_viewer(&window, folders, [&frontend](const std::string& m) { frontend.show_message(m); },
-                    [&window](const TextList& text) {
-                      // the help's tables and examples are aligned in columns
-                      InformationWindow info(text, &window);
-                      info.field()->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-                      info.exec();
-                    });
-  });
+// The recent state files and dropped files: the window's additions that live
+// beside the main window's own commands.
+void wire_files(MainWindow& window, Session& session, RecentFiles& recent) {
   window.set_state_file_listener([&recent](const std::string& path) {
     recent.add(path);
     recent.save();  // a list that cannot be kept is no reason to bother the user
@@ -79,7 +63,7 @@ int run_window_program(QApplication& app) {
   frontend.set_dialog_parent(&window);
   RecentFiles recent(recent_files_path());
   recent.load();
-  wire_files_and_help(window, session, frontend, recent);
+  wire_files(window, session, recent);
   window.place_from_settings();
   window.show();
   window.raise();

@@ -115,6 +115,50 @@ TEST_F(QvexFitSeriesTest, ListFromStandardInputAndUsage) {
   EXPECT_EQ(run("--data").status, 2);
 }
 
+// A list names its files as seen from its own folder (as a state file does),
+// else from the current one; the table shows the name that was read.
+TEST_F(QvexFitSeriesTest, AListInAnotherFolderFindsItsFiles) {
+  series();
+  fs::create_directories(dir_ / "sub");
+  fs::copy_file(dir_ / "s1.dat", dir_ / "sub/s1.dat");
+  fs::copy_file(dir_ / "s2.dat", dir_ / "sub/s2.dat");
+  write("sub/list.txt", "s1.dat\ns2.dat\ns3.dat\n");
+  Outcome r = run("--vary 2,3 --data-list sub/list.txt");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  auto rows = lines(r.out);
+  ASSERT_EQ(rows.size(), 4u) << r.out;
+  EXPECT_EQ(rows[1].substr(0, 21), "sub/s1.dat\tconverged\t");
+  EXPECT_EQ(rows[2].substr(0, 21), "sub/s2.dat\tconverged\t");
+  EXPECT_EQ(rows[3].substr(0, 17), "s3.dat\tconverged\t");
+}
+
+// The Slurm example's tasks split the list into chunks that, joined, name every
+// file once in the order of the list, also when its last line has no line end.
+// A stand-in qvex-fit writes each task's list as its table.
+TEST_F(QvexFitSeriesTest, TheSlurmTasksCoverTheWholeList) {
+  fs::create_directories(dir_ / "bin");
+  write("bin/qvex-fit",
+        "#!/bin/sh\n"
+        "while [ $# -gt 0 ]; do case $1 in --data-list) l=$2;; --table) t=$2;; esac; shift; done\n"
+        "{ echo header; cat \"$l\"; } > \"$t\"\n");
+  fs::permissions(dir_ / "bin/qvex-fit", fs::perms::owner_all);
+  for (const char* list : {"f1\nf2\nf3\nf4\nf5\nf6\nf7\n", "f1\nf2\nf3\nf4\nf5\nf6\nf7"}) {
+    SCOPED_TRACE(list);
+    write("files.txt", list);
+    fs::remove_all(dir_ / "tables");
+    std::string tasks;
+    for (int task = 0; task < 3; ++task)
+      tasks += "SLURM_ARRAY_TASK_COUNT=3 SLURM_ARRAY_TASK_ID=" + std::to_string(task) +
+               " PATH=\"$PWD/bin:$PATH\" bash '" QVEX_SOURCE_DIR
+               "/examples/cluster/slurm-array.sh' && ";
+    std::string cmd = "cd '" + dir_.string() + "' && " + tasks + "sh '" QVEX_SOURCE_DIR
+                      "/examples/cluster/join-tables.sh' tables/part-0.tsv tables/part-1.tsv "
+                      "tables/part-2.tsv > all.tsv";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(slurp(dir_ / "all.tsv"), "header\nf1\nf2\nf3\nf4\nf5\nf6\nf7\n");
+  }
+}
+
 // Ctrl-C: the rows done so far, the fits under way aborted with their best
 // point, nothing more started.
 TEST_F(QvexFitSeriesTest, InterruptKeepsTheRowsDoneAndAbortsTheRest) {

@@ -87,6 +87,15 @@ TEST_F(QvexFitTest, WritesReportsAndSavesTheState) {
   Outcome again = run("--evaluate saved.ini");
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(lines(again.out)[3].substr(0, 6), lines(r.out)[3].substr(0, 6));
+
+  // "-" writes the state to standard output after the result lines, as the new
+  // file would have it, and writes no file
+  fs::remove(dir_ / "saved.ini");
+  Outcome file = run("--quiet --vary 2,3 --save-as saved.ini");
+  Outcome to_stdout = run("--quiet --vary 2,3 --save-as -");
+  ASSERT_EQ(to_stdout.status, 0) << to_stdout.err;
+  EXPECT_EQ(to_stdout.out, file.out + slurp(dir_ / "saved.ini"));
+  EXPECT_FALSE(fs::exists(dir_ / "-"));
 }
 
 TEST_F(QvexFitTest, FailuresReportTheirMessageAndExitOne) {
@@ -132,6 +141,16 @@ TEST_F(QvexFitTest, APlugInThatCannotBeLoadedSaysWhy) {
   EXPECT_EQ(err[0], "cannot load dll decay.dat");
   EXPECT_NE(err[1].find("decay.dat"), std::string::npos) << err[1];
   EXPECT_NE(err[1].find("ELF"), std::string::npos) << err[1];
+
+  // --check says why as well, a finding a line
+  Outcome check = run("--check");
+  EXPECT_EQ(check.status, 1);
+  auto out = lines(check.out);
+  auto at = std::find(out.begin(), out.end(),
+                      "qvex.ini: the fit function does not load: cannot load dll decay.dat");
+  ASSERT_NE(at, out.end()) << check.out;
+  ASSERT_NE(at + 1, out.end()) << check.out;
+  EXPECT_EQ(at[1], "qvex.ini: " + err[1]);
 }
 
 TEST_F(QvexFitTest, ListsTheDeliveredPlugIns) {
@@ -195,6 +214,37 @@ TEST_F(QvexFitTest, ResultsTsvAndGnuplotScript) {
   Outcome to_stdout = run("--quiet --evaluate --results-tsv -");
   ASSERT_EQ(to_stdout.status, 0) << to_stdout.err;
   EXPECT_NE(to_stdout.out.find("\nx\ty\tfit\tresidual\tused\n"), std::string::npos);
+}
+
+// A script in another folder finds its table whether gnuplot runs in the
+// script's folder or in the folder it was written from.
+TEST_F(QvexFitTest, AGnuplotScriptFindsItsTableFromAnyFolder) {
+  if (std::system("command -v gnuplot >/dev/null 2>&1") != 0) GTEST_SKIP() << "no gnuplot";
+  decay_workspace();
+  fs::create_directories(dir_ / "out dir/plots");
+  const struct {
+    const char* options;
+    const char* script;
+  } cases[] = {
+      {"--results-tsv 'out dir/r.tsv' --gnuplot 'out dir/p.gp'", "out dir/p.gp"},
+      {"--results-tsv 'out dir/r.tsv' --gnuplot 'out dir/plots/p.gp'", "out dir/plots/p.gp"},
+      {"--results-tsv \"$PWD/out dir/r.tsv\" --gnuplot 'out dir/plots/p.gp'", "out dir/plots/p.gp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    ASSERT_EQ(run(std::string("--quiet --evaluate ") + c.options).status, 0);
+    const fs::path script = dir_ / c.script;
+    for (const fs::path& from : {dir_, script.parent_path(), fs::path("/")}) {
+      SCOPED_TRACE(from.string());
+      const std::string shown = from == dir_ ? std::string(c.script) : script.string();
+      std::string cmd = "cd '" + from.string() + "' && gnuplot -e \"set terminal dumb\" '" +
+                        (from == script.parent_path() ? script.filename().string() : shown) +
+                        "' >'" + (dir_ / "gp.out").string() + "' 2>'" + (dir_ / "gp.err").string() +
+                        "'";
+      EXPECT_EQ(std::system(cmd.c_str()), 0);
+      EXPECT_EQ(slurp(dir_ / "gp.err"), "") << slurp(script);
+    }
+  }
 }
 
 // Files the state names are found beside it, so a workspace folder works from
@@ -274,13 +324,23 @@ TEST_F(QvexFitTest, TheUserIsToldWhatTheReaderFilledIn) {
       {"a NUL byte", std::string("1 2\n2 3\0\n3 4\n", 13), 1, {"not an ascii file"}},
       {"control bytes", std::string(40, '\x01') + "1 2\n2 3\n3 4\n", 1, {"not an ascii file"}},
   };
-  write("qvex.ini", "data file name  d.dat\n" + state);
+  // in place of the state's own data file line
+  write("qvex.ini", "data file name  d.dat\n" + state.substr(state.find('\n') + 1));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     write("d.dat", c.data);
     Outcome r = run("--quiet --evaluate");
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(lines(r.err), c.err) << r.err;
+    // --check reads the data file as the fit does
+    Outcome check = run("--check");
+    EXPECT_EQ(check.status, c.status) << check.out;
+    if (c.status == 0) {
+      EXPECT_EQ(lines(check.err), c.err) << check.err;
+    } else {
+      EXPECT_NE(check.out.find("qvex.ini: the data file does not load: " + c.err[0]),
+                std::string::npos) << check.out;
+    }
   }
 }
 

@@ -126,6 +126,76 @@ TEST(BatchOptions, AnOptionIsNotTakenAsAValue) {
   }
 }
 
+// A value that starts with "-" and a digit is a number, not an option: its own
+// check names what is wrong with it. An empty "--name=" is no value.
+TEST(BatchOptions, ANegativeNumberIsAValue) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--tolerance", "-1"}, "--tolerance needs a number above 0: -1"},
+      {{"--tolerance", "-.5"}, "--tolerance needs a number above 0: -.5"},
+      {{"--max-iterations", "-5"}, "--max-iterations needs a whole number from 1 to 2147483647: -5"},
+      {{"--jobs", "-1"}, "--jobs needs a whole number from 0 to 4096: -1"},
+      {{"--results="}, "--results needs a value"},
+      {{"--data="}, "--data needs a value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    std::string error;
+    EXPECT_FALSE(parse_batch_options(c.args, error));
+    EXPECT_EQ(error, c.error);
+  }
+  std::string error;
+  auto o = parse_batch_options({"--vary", "-2"}, error);  // the --vary list says what is wrong
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->vary, "-2");
+}
+
+// "-j4" as "-j 4", as make and other tools take it.
+TEST(BatchOptions, AShortOptionTakesAnAttachedValue) {
+  std::string error;
+  auto o = parse_batch_options({"-j4", "--data", "a.dat"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->jobs, 4);
+  EXPECT_FALSE(parse_batch_options({"-jx"}, error));
+  EXPECT_EQ(error, "--jobs needs a whole number from 0 to 4096: x");
+  EXPECT_FALSE(parse_batch_options({"-q4"}, error));
+  EXPECT_EQ(error, "unknown option -q4");
+}
+
+// An option that a run of many files would pass over, or that means something
+// only for many files, is refused rather than ignored.
+TEST(BatchOptions, OptionsOfOneFitAndOfManyFilesDoNotMix) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--evaluate", "--data", "a.dat"}, "--evaluate cannot go with --data or --data-list"},
+      {{"--data-list", "l.txt", "--json"}, "--json cannot go with --data or --data-list"},
+      {{"--data=a.dat", "--check"}, "--check cannot go with --data or --data-list"},
+      {{"--data", "a.dat", "--save"}, "--save cannot go with --data or --data-list"},
+      {{"--data", "a.dat", "--save-as", "s.ini"}, "--save-as cannot go with --data or --data-list"},
+      {{"--data", "a.dat", "--results", "r"}, "--results cannot go with --data or --data-list"},
+      {{"--data", "a.dat", "--results-tsv", "r"},
+       "--results-tsv cannot go with --data or --data-list"},
+      {{"--data", "a.dat", "--gnuplot", "g"}, "--gnuplot cannot go with --data or --data-list"},
+      {{"--data", "a.dat", "--params", "p"}, "--params cannot go with --data or --data-list"},
+      {{"--data", "a.dat", "--ardex", "a"}, "--ardex cannot go with --data or --data-list"},
+      {{"--table", "t.tsv"}, "--table needs --data or --data-list"},
+      {{"--chain"}, "--chain needs --data or --data-list"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    std::string error;
+    EXPECT_FALSE(parse_batch_options(c.args, error));
+    EXPECT_EQ(error, c.error);
+  }
+  std::string error;
+  EXPECT_TRUE(parse_batch_options({"--data", "a.dat", "--chain", "--table", "t", "--stats"}, error))
+      << error;
+}
+
 TEST(BatchOptions, HelpListsTheShortForms) {
   EXPECT_NE(std::string(kBatchUsage).find("-h, --help"), std::string::npos);
   EXPECT_NE(std::string(kBatchUsage).find("-q, --quiet"), std::string::npos);

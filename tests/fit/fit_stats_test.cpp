@@ -342,6 +342,22 @@ TEST_F(LineStats, TheWorkerKeepsTheLastFitsStatistics) {
   runner.start_fit();
   runner.wait_idle();
   EXPECT_FALSE(runner.last_statistics(st));
+
+  // nor does one whose fit function failed while it ran
+  ASSERT_TRUE(mark_parameter(ws, 1).ok());
+  ASSERT_TRUE(mark_parameter(ws, 2).ok());
+  line.before = [](Workspace& w, int call, const ParamView&) {
+    if (call < 30) return true;  // well into the run
+    signal_provider_failure(w);
+    return false;
+  };
+  line.calls = 0;
+  runner.start_fit();
+  runner.wait_idle();
+  FitOutcome outcome;
+  ASSERT_TRUE(runner.last_outcome(outcome));
+  EXPECT_EQ(outcome, FitOutcome::kProviderFailed);
+  EXPECT_FALSE(runner.last_statistics(st));
 }
 
 // The standard errors against the certified standard deviations of NIST

@@ -78,7 +78,9 @@ echo "$out" | grep -Eq "^P2 (9\.9|10\.0)" || fail "qvex-fit did not fit the ampl
 
 # the installed window finds its help file in share/quorvex, run from elsewhere
 if [ "$with_window" = 1 ] && command -v Xvfb >/dev/null; then
-  bash "$source_dir/tests/ui/help_e2e.sh" "$prefix/bin/qvex" "$source_dir" "$scratch/e2e" \
+  # (a sanitizer build: Qt's own libraries leave what LeakSanitizer would report)
+  LSAN_OPTIONS=suppressions=$source_dir/tests/ui/lsan_qt.supp:print_suppressions=0 \
+    bash "$source_dir/tests/ui/help_e2e.sh" "$prefix/bin/qvex" "$source_dir" "$scratch/e2e" \
     >"$scratch/help.log" 2>&1 || { cat "$scratch/help.log" >&2; fail "Help in the installed window"; }
 fi
 
@@ -115,6 +117,7 @@ complete_words() {  # program, then the words of the command line typed so far
 [ "$(complete_words qvex-fit qvex-fit --obj)" = "--objective" ] || fail "completing --obj"
 [ "$(complete_words qvex-fit qvex-fit --objective chi-s)" = "chi-sqrt-y chi-sd-column" ] ||
   fail "completing --objective chi-s: $(complete_words qvex-fit qvex-fit --objective chi-s)"
+[ "$(complete_words qvex-fit qvex-fit --method s)" = "simplex simplex+lm" ] || fail "completing --method s"
 [ "$(complete_words qvex-fit qvex-fit --results dec)" = "decay.dat" ] || fail "completing a file name"
 [ "$(complete_words qvex-interp qvex-interp --st)" = "--state" ] || fail "completing --st"
 [ "$(complete_words qvex-fit "$prefix/bin/qvex-fit" --plugin-info gauss)" = "gaussian5.so gaussian9.so" ] ||

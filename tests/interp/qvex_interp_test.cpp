@@ -93,6 +93,11 @@ TEST_F(QvexInterpTool, UnreadableFilesAreStatusOne) {
   EXPECT_EQ(run("--state missing.ini a.c").status, 1);
   EXPECT_EQ(run("--state=missing.ini a.c").status, 1);
   EXPECT_EQ(run("-- a.c").status, 0);
+  // the state's data file is read too: main still runs, but the run failed
+  write("s.ini", "data file name  nosuch.dat\n");
+  ToolRun no_data = run("--state s.ini a.c");
+  EXPECT_EQ(no_data.status, 1);
+  EXPECT_EQ(no_data.err, "qvex-interp: Cannot open file nosuch.dat\n");
 }
 
 TEST_F(QvexInterpTool, NormalEndIsStatusZeroWithNothingOnStderr) {

@@ -10,6 +10,7 @@
 
 #include "fit/simplex.h"
 #include "ui/dialogs/parameter_list_dialog.h"
+#include "ui/help_viewer.h"
 #include "ui/plot_view.h"
 #include "ui_fixture.h"
 #include "workspace/data_file.h"
@@ -89,9 +90,10 @@ TEST_F(WindowTest, AltLetterOpensAMenuAndALetterPicksTheItem) {
   ASSERT_TRUE(pump_until([&] { return session->workspace().options.residual_type == 0; }, 3000));
 
   // Help is a command on the menu bar: Alt+H runs it
+  int helped = 0;
+  window->set_command(kCmdHelp, [&] { ++helped; });
   QTest::keyClick(window.get(), Qt::Key_H, Qt::AltModifier);
-  ASSERT_TRUE(pump_until([&] { return !said().empty(); }, 3000));
-  EXPECT_EQ(said(), std::vector<std::string>{"message: Help is not available yet"});
+  ASSERT_TRUE(pump_until([&] { return helped == 1; }, 3000));
 }
 
 TEST_F(WindowTest, F3AsksAboutUnsavedSourceAndCloses) {
@@ -257,10 +259,16 @@ TEST_F(WindowTest, ScaleAutoScaleShowsTheWholeData) {
   EXPECT_EQ(ws.view.xmax, whole.xmax);
 }
 
-// Help until the help viewer is wired in; set_command replaces a command.
-TEST_F(WindowTest, HelpSaysItIsNotAvailableYetUntilWiredIn) {
+// Help: the help chooser over the window; set_command replaces a command.
+TEST_F(WindowTest, HelpOpensTheHelpChooser) {
+  bool chooser = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<HelpChooser*>(QApplication::activeModalWidget());
+    chooser = dialog != nullptr;
+    if (dialog) dialog->reject();
+  });
   window->action(kCmdHelp)->trigger();
-  EXPECT_EQ(said(), std::vector<std::string>{"message: Help is not available yet"});
+  EXPECT_TRUE(chooser);
   int ran = 0;
   window->set_command(kCmdHelp, [&] { ++ran; });
   window->action(kCmdHelp)->trigger();
