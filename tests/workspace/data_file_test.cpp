@@ -30,10 +30,9 @@ class DataFileTest : public ::testing::Test {
     return path;
   }
   void SetUp() override {
-    // the process id keeps runs of the same test in other checkouts apart
     dir_ = std::filesystem::temp_directory_path() /
            ("qvex_data_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-            "_" + std::to_string(::getpid()));
+            "_" + std::to_string(getpid()));  // a private folder: other builds may run the same test
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
