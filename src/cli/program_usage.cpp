@@ -168,15 +168,15 @@ ParsedUsage parse_usage(const std::string& usage) {
       // forms come first, separated by ", ".
       const std::string body = line.substr(2);
       const size_t gap = body.find("  ");
-      std::string spec = body.substr(0, gap);
+      std::string forms = body.substr(0, gap);
       UsageOption option;
-      for (size_t comma; (comma = spec.find(", ")) != std::string::npos;) {
-        option.aliases.push_back(spec.substr(0, comma));
-        spec = spec.substr(comma + 2);
+      for (size_t comma; (comma = forms.find(", ")) != std::string::npos;) {
+        option.aliases.push_back(forms.substr(0, comma));
+        forms = forms.substr(comma + 2);
       }
-      const size_t blank = spec.find(' ');
-      option.name = spec.substr(0, blank);
-      if (blank != std::string::npos) option.argument = trim(spec.substr(blank + 1));
+      const size_t blank = forms.find(' ');
+      option.name = forms.substr(0, blank);
+      if (blank != std::string::npos) option.argument = trim(forms.substr(blank + 1));
       if (gap != std::string::npos) option.text = trim(body.substr(gap));
       option.group = group;
       if (!group.empty()) grouped = group != "Other options:";

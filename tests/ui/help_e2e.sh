@@ -7,61 +7,11 @@
 #
 #   help_e2e.sh QVEX SOURCE_DIR OUT_DIR
 set -u
-qvex=$1
-src=$2
-out=$3
-
-if ! command -v Xvfb >/dev/null 2>&1; then
-  echo "SKIPPED: Xvfb is not installed (scripts/install-deps.sh check installs it)"
-  exit 77
-fi
-for tool in openbox xdotool import; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (scripts/install-deps.sh check)"; exit 1; }
-done
-
-work=$out/help-e2e
-rm -rf "$work"
-mkdir -p "$work/run"
-cp "$src"/examples/peaks/* "$work/run/"
-
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/qvex.log" ] && { echo "--- qvex output"; cat "$work/qvex.log"; }
-  exit 1
-}
-
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(tr -d '\n' <"$work/display")
-
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
+. "$(dirname "$0")/x_session.sh" "$@" help-e2e
 
 # The help file is found beside the program, not in the workspace folder.
-(cd "$work/run" && exec "$qvex") >"$work/qvex.log" 2>&1 &
-qvex_pid=$!
-pids+=($qvex_pid)
+start_qvex
 
-wait_window() {
-  local id=
-  for _ in $(seq "${2:-200}"); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$qvex_pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
 
 main_id=$(wait_window '^Qvex demo v1\.1\.0') || fail "the main window did not open"
 xdotool windowactivate --sync "$main_id" 2>/dev/null
