@@ -36,6 +36,35 @@ inline std::string slurp(const fs::path& p) {
   return ss.str();
 }
 
+// Starts qvex-fit with `args` in `dir`, its stdout and stderr in out.txt and
+// err.txt there; returns its process id (negative when fork failed).
+inline pid_t start_qvex_fit(const fs::path& dir, const std::vector<std::string>& args) {
+  std::vector<char*> argv;  // made before the fork: the child only execs
+  argv.push_back(const_cast<char*>("qvex-fit"));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (chdir(dir.c_str()) != 0) _exit(99);
+  FILE* o = std::freopen("out.txt", "w", stdout);
+  FILE* e = std::freopen("err.txt", "w", stderr);
+  if (!o || !e) _exit(99);
+  execv(QVEX_BINARY_DIR "/bin/qvex-fit", argv.data());
+  _exit(98);
+}
+
+// Waits up to a minute for `pid` to end, its status in `raw`; a process that
+// does not end is killed, and the result is false.
+inline bool wait_or_kill(pid_t pid, int& raw) {
+  for (int i = 0; i < 3000; ++i) {
+    if (waitpid(pid, &raw, WNOHANG) != 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &raw, 0);
+  return false;
+}
+
 inline std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
   std::stringstream ss(text);

@@ -169,32 +169,17 @@ TEST_F(QvexFitSeriesTest, InterruptKeepsTheRowsDoneAndAbortsTheRest) {
         "parameter 1  1\nincrement 1  0.5\n");
   for (const char* jobs : {"1", "2"}) {
     SCOPED_TRACE(jobs);
-    pid_t pid = fork();
+    pid_t pid = start_qvex_fit(dir_, {"--jobs", jobs, "--data", "nosuch.dat", "--data", "decay.dat",
+                                      "--data", "decay.dat", "--data", "decay.dat", "--data",
+                                      "decay.dat"});
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      if (chdir(dir_.c_str()) != 0) _exit(99);
-      FILE* o = std::freopen("out.txt", "w", stdout);
-      FILE* e = std::freopen("err.txt", "w", stderr);
-      if (!o || !e) _exit(99);
-      execl(QVEX_BINARY_DIR "/bin/qvex-fit", "qvex-fit", "--jobs", jobs, "--data", "nosuch.dat",
-            "--data", "decay.dat", "--data", "decay.dat", "--data", "decay.dat", "--data",
-            "decay.dat", static_cast<char*>(nullptr));
-      _exit(98);
-    }
     // wait for the first row (the missing file), then let the fits get under way
     for (int i = 0; i < 3000 && lines(slurp(dir_ / "out.txt")).size() < 2; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(kill(pid, SIGINT), 0);
     int raw = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 3000 && (done = waitpid(pid, &raw, WNOHANG)) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (done == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &raw, 0);
-      FAIL() << "the run did not end after the interrupt";
-    }
+    if (!wait_or_kill(pid, raw)) FAIL() << "the run did not end after the interrupt";
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 1);  // not every file was fitted
     auto rows = lines(slurp(dir_ / "out.txt"));

@@ -391,29 +391,14 @@ TEST_F(QvexFitTest, InterruptAbortsTheFitAndPrintsTheBestPoint) {
   write("qvex.ini",
         "data file name  decay.dat\ninterp function file name  slow.c\nfit tolerance  1e-300\n"
         "param update  1\nparameter 1  1\nincrement 1  0.5\n");
-  pid_t pid = fork();
+  pid_t pid = start_qvex_fit(dir_, {});
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (chdir(dir_.c_str()) != 0) _exit(99);
-    FILE* o = std::freopen("out.txt", "w", stdout);
-    FILE* e = std::freopen("err.txt", "w", stderr);
-    if (!o || !e) _exit(99);
-    execl(QVEX_BINARY_DIR "/bin/qvex-fit", "qvex-fit", static_cast<char*>(nullptr));
-    _exit(98);
-  }
   // wait until the fit is under way
   for (int i = 0; i < 3000 && slurp(dir_ / "err.txt").find("iteration ") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(kill(pid, SIGINT), 0);
   int raw = 0;
-  pid_t done = 0;
-  for (int i = 0; i < 3000 && (done = waitpid(pid, &raw, WNOHANG)) == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (done == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &raw, 0);
-    FAIL() << "the fit did not end after the interrupt";
-  }
+  if (!wait_or_kill(pid, raw)) FAIL() << "the fit did not end after the interrupt";
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 0);
   std::string err = slurp(dir_ / "err.txt");
