@@ -62,7 +62,7 @@ const char* const kBatchUsage =
     "  --json                print the result as one JSON object instead of the lines\n"
     "  --results FILE        write the results table (x, y, fit) after the run\n"
     "  --results-tsv FILE    write a full-precision table: x, y, fit, residual, used\n"
-    "  --gnuplot FILE        write a gnuplot script that plots the --results-tsv table\n"
+    "  --gnuplot FILE        write a gnuplot script that plots the --results-tsv FILE table\n"
     "  --params FILE         write the parameter file after the run\n"
     "  --ardex FILE          write the plot script after the run\n"
     "  --save                write the state back to STATE\n"
@@ -305,6 +305,11 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
       error = std::string(name) + " needs --data or --data-list";
       return std::nullopt;
     }
+  // The script reads the table from its file.
+  if (!o.gnuplot_file.empty() && (o.results_tsv_file.empty() || o.results_tsv_file == "-")) {
+    error = "--gnuplot needs --results-tsv FILE: the script plots that table";
+    return std::nullopt;
+  }
   return o;
 }
 

@@ -325,14 +325,11 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   if (!o.results_tsv_file.empty())
     ok = write_export(ws, fe, out, o.results_tsv_file, results_tsv_text(ws)) && ok;
   if (!o.gnuplot_file.empty()) {
-    // The script reads the table by the name it was written under, seen from the
-    // script's folder; without one it still names the table a user would write
-    // next to it.
+    // The script reads the table (a file: the options require one) by the name
+    // it was written under, seen from the script's folder.
     const bool beside_script = o.gnuplot_file != "-";
-    std::string table = o.results_tsv_file.empty() || o.results_tsv_file == "-"
-                            ? "results.tsv"
-                            : beside_script ? path_from_folder_of(o.results_tsv_file, o.gnuplot_file)
-                                            : o.results_tsv_file;
+    std::string table = beside_script ? path_from_folder_of(o.results_tsv_file, o.gnuplot_file)
+                                      : o.results_tsv_file;
     ok = write_export(ws, fe, out, o.gnuplot_file,
                       gnuplot_script_text(ws, table, beside_script)) && ok;
   }

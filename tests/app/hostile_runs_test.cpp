@@ -364,7 +364,7 @@ TEST_F(HostileRuns, FifosNeverMakeAProgramWait) {
        "unable to write to pipe.adx\n"},
       {"--results-tsv", "pipe.tsv", decay_state(), "qvex-fit",
        "--quiet --vary 2,3 --results-tsv pipe.tsv", 1, "unable to write to pipe.tsv\n"},
-      {"--gnuplot", "pipe.gp", decay_state(), "qvex-fit", "--quiet --vary 2,3 --gnuplot pipe.gp", 1,
+      {"--gnuplot", "pipe.gp", decay_state(), "qvex-fit", "--quiet --vary 2,3 --results-tsv r.tsv --gnuplot pipe.gp", 1,
        "unable to write to pipe.gp\n"},
       {"qvex-interp source", "pipe.c", "", "qvex-interp", "pipe.c", 1,
        "qvex-interp: cannot read pipe.c\n"},

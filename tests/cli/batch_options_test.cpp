@@ -184,6 +184,9 @@ TEST(BatchOptions, OptionsOfOneFitAndOfManyFilesDoNotMix) {
       {{"--data", "a.dat", "--ardex", "a"}, "--ardex cannot go with --data or --data-list"},
       {{"--table", "t.tsv"}, "--table needs --data or --data-list"},
       {{"--chain"}, "--chain needs --data or --data-list"},
+      {{"--gnuplot", "g"}, "--gnuplot needs --results-tsv FILE: the script plots that table"},
+      {{"--gnuplot", "g", "--results-tsv", "-"},
+       "--gnuplot needs --results-tsv FILE: the script plots that table"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
