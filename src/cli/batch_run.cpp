@@ -17,6 +17,7 @@
 #include "persist/state_file.h"
 #include "persist/window_settings.h"
 #include "cli/fit_ending.h"
+#include "cli/interrupt.h"
 #include "cli/series_run.h"
 #include "cli/state_check.h"
 #include "session/session.h"
@@ -24,21 +25,6 @@
 
 namespace qvex {
 namespace {
-
-// Publishes the workspace's abort flag for the interrupt handler while in scope.
-class AbortPublisher {
- public:
-  AbortPublisher(std::atomic<std::atomic<bool>*>* target, std::atomic<bool>* flag)
-      : target_(target) {
-    if (target_) target_->store(flag);
-  }
-  ~AbortPublisher() {
-    if (target_) target_->store(nullptr);
-  }
-
- private:
-  std::atomic<std::atomic<bool>*>* target_;
-};
 
 void apply_overrides(Workspace& ws, const BatchOptions& o) {
   if (o.max_iterations) ws.options.max_no_iterations = *o.max_iterations;
@@ -265,7 +251,7 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
     return status;
   Status s;
 
-  AbortPublisher publish(abort_target, &ws.abort_flag);
+  InterruptScope publish(abort_target, &ws.abort_flag);
   int32_t iterations = 0;
   const char* status = "evaluated";
   FitStatistics statistics;

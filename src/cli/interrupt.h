@@ -9,6 +9,24 @@ namespace qvex {
 // (an interrupt then ends the program at once).
 std::atomic<std::atomic<bool>*>& interrupt_target();
 
+// Publishes `flag` as the interrupt target (see interrupt_target) while in
+// scope; a null `target` publishes nothing.
+class InterruptScope {
+ public:
+  InterruptScope(std::atomic<std::atomic<bool>*>* target, std::atomic<bool>* flag)
+      : target_(target) {
+    if (target_) target_->store(flag);
+  }
+  ~InterruptScope() {
+    if (target_) target_->store(nullptr);
+  }
+  InterruptScope(const InterruptScope&) = delete;
+  InterruptScope& operator=(const InterruptScope&) = delete;
+
+ private:
+  std::atomic<std::atomic<bool>*>* target_;
+};
+
 // Installs the handler for SIGINT, SIGTERM and SIGHUP.
 void install_interrupt_handler();
 

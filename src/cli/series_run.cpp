@@ -222,21 +222,6 @@ class Progress {
 
 // ---- one process ----
 
-// Publishes a flag for the interrupt handler while in scope.
-class InterruptScope {
- public:
-  InterruptScope(std::atomic<std::atomic<bool>*>* target, std::atomic<bool>* flag)
-      : target_(target) {
-    if (target_) target_->store(flag);
-  }
-  ~InterruptScope() {
-    if (target_) target_->store(nullptr);
-  }
-
- private:
-  std::atomic<std::atomic<bool>*>* target_;
-};
-
 struct Tally {
   size_t done = 0, failed = 0;
   bool all_fitted = true;

@@ -2,6 +2,8 @@
 // them: a failure never ends as a success, only the files named are written, and
 // no input or output (a FIFO among them) makes a program wait. Every run has a
 // time limit, so a program that waits fails its test instead of hanging it.
+#include "qvex_fit_fixture.h"
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,21 +26,11 @@
 
 namespace {
 
+using qvex_fit_test::Outcome;
+using qvex_fit_test::slurp;
 namespace fs = std::filesystem;
 
 constexpr const char* kTimeLimit = "timeout -k 5 30 ";  // status 124 when it ran out
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // A fit function for decay1's three parameters that works until its fifth call
 // (the minimiser's first trial point after the start) and then does `failure`.

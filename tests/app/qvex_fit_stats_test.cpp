@@ -1,9 +1,7 @@
 // qvex-fit --method, --stats and --json: NIST problems through interpreted models, the JSON read
 // back.
-#include <sys/wait.h>
-#include <unistd.h>
+#include "qvex_fit_fixture.h"
 
-#include <gtest/gtest.h>
 
 #include <cctype>
 #include <cmath>
@@ -21,28 +19,8 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace qvex_fit_test;
 namespace nist = qvex::nist;
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::stringstream ss(text);
-  std::string l;
-  while (std::getline(ss, l)) out.push_back(l);
-  return out;
-}
 
 // "key value ..." lines of the output by key.
 std::map<std::string, std::string> keyed(const std::string& text) {
@@ -210,33 +188,8 @@ class JsonReader {
 
 // ---- the fixture ----
 
-class QvexFitStats : public ::testing::Test {
+class QvexFitStats : public QvexFitTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("qvex_fit_stats_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-            std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  void write(const std::string& name, const std::string& content) {
-    std::ofstream(dir_ / name, std::ios::binary) << content;
-  }
-
-  Outcome run(const std::string& args) {
-    std::string cmd = "cd '" + dir_.string() + "' && '" QVEX_BINARY_DIR "/bin/qvex-fit' " + args +
-                      " >out.txt 2>err.txt";
-    Outcome r;
-    int raw = std::system(cmd.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(dir_ / "out.txt");
-    r.err = slurp(dir_ / "err.txt");
-    return r;
-  }
-
   // A workspace for a NIST problem: its data in the program's columns (x y, and
   // the second predictor as an additional column), an interpreted model, the
   // start values, least squares.
@@ -281,8 +234,6 @@ class QvexFitStats : public ::testing::Test {
     write("qvex.ini", state);
     return *p;
   }
-
-  fs::path dir_;
 };
 
 struct NistCase {
