@@ -9,7 +9,7 @@
 #include "fit/fit_run.h"
 #include "interp/driver.h"
 #include "plugins/plugin_provider.h"
-#include "session/edit_param.h"
+#include "params/edit_param.h"
 #include "session/menu_rules.h"
 #include "text/status.h"
 #include "text/text_list.h"

@@ -14,8 +14,8 @@
 #include <QMenuBar>
 #include <QScreen>
 
-#include "session/help.h"
-#include "session/param_commands.h"
+#include "help/help.h"
+#include "params/param_commands.h"
 #include "session/placement.h"
 #include "session/open_file.h"
 #include "session/session.h"
