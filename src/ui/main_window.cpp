@@ -92,6 +92,8 @@ std::optional<std::string> file_dialog(QWidget* parent, const MainWindow::FileRe
 MainWindow::MainWindow(Session& session, QtFrontend& frontend, QWidget* parent)
     : QMainWindow(parent), session_(session), frontend_(frontend),
       menu_state_(initial_menu_state()) {
+  // read before anything is built: the plot and the dialogs ask it what to show
+  session_.set_view(ViewSettings::load_user());
   plot_ = new PlotView(session_, this);
   setCentralWidget(plot_);
 
