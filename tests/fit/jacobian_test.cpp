@@ -190,7 +190,7 @@ TEST(FiniteDifferenceJacobian, FailingEvaluationNamesItsRow) {
   Bench s({2, -kInf, kInf}, {1, -10, 10});
   s.provider.before = [](Workspace& ws, int call, const ParamView&) {
     if (call < 4) return true;
-    ws.abort_flag.store(true);
+    ws.fit.abort_flag.store(true);
     return false;
   };
   TrialEvaluator ev(s.ws, s.provider, *s.model);
