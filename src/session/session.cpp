@@ -18,7 +18,7 @@
 #include "fit/simplex.h"
 #include "session/fit_ending.h"
 #include "session/statistics_lines.h"
-#include "session/view_commands.h"
+#include "plot/view_commands.h"
 #include "workspace/data_file.h"
 
 namespace qvex {
