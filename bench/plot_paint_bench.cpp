@@ -16,10 +16,10 @@
 #include <string>
 #include <thread>
 
-#include "session/draw_plan.h"
-#include "session/plot_state.h"
+#include "plot/draw_plan.h"
+#include "plot/plot_state.h"
 #include "session/session.h"
-#include "session/view_commands.h"
+#include "plot/view_commands.h"
 #include "ui/plan_painter.h"
 #include "ui/plot_view.h"
 

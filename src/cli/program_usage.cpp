@@ -31,7 +31,10 @@ OptionTable<WindowOptions> make_window_table() {
       "FILE is a state file when its name ends in .qvex or .ini or when it holds state\n"
       "file keys, and a data file otherwise. A state file is looked for in the current\n"
       "directory, then in the program's; the state is written back to it when the\n"
-      "window is closed.\n";
+      "window is closed.\n"
+      "\n"
+      "View preferences: $XDG_CONFIG_HOME/quorvex/view.ini (else ~/.config), \"key=value\"\n"
+      "lines; classic=true shows the classic window without the later additions.\n";
   OptionTable<WindowOptions> t(std::move(layout),
                                [](WindowOptions&, const std::string&, std::string&) { return false; });
   t.add({"--help", "-h", "", 0, "show this help and exit"}, set_flag(&WindowOptions::help));
@@ -140,6 +143,8 @@ std::vector<ProgramPage> program_pages() {
                    &window_table().layout(),
                    {"qvex.ini\tthe state file read at start and written at exit",
                     "qvex.cfg\tthe window's place and size",
+                    "~/.config/quorvex/view.ini\tthe window's view preferences "
+                    "(under $XDG_CONFIG_HOME when set; classic=true: the classic window)",
                     "qvexhelp.hlp\tthe help file (the current directory, the program's, "
                     "then share/quorvex)"},
                    {"cp -r /usr/share/quorvex/examples/peaks ~/peaks && cd ~/peaks && qvex\t"

@@ -14,7 +14,7 @@
 #include "persist/state_file.h"
 #include "persist/window_settings.h"
 #include "session/statistics_lines.h"
-#include "session/view_commands.h"
+#include "plot/view_commands.h"
 #include "workspace/data_file.h"
 
 namespace qvex {

@@ -9,8 +9,9 @@
 #include "fit/fit_run.h"
 #include "interp/driver.h"
 #include "plugins/plugin_provider.h"
-#include "session/edit_param.h"
+#include "params/edit_param.h"
 #include "session/menu_rules.h"
+#include "session/view_settings.h"
 #include "text/status.h"
 #include "text/text_list.h"
 #include "workspace/regions.h"
@@ -79,6 +80,10 @@ class Session {
   PluginProvider& plugin() { return plugin_; }
   interp::Interpreter& interpreter() { return interp_; }
   const std::string& program_dir() const { return program_dir_; }
+  // The window's view preferences (the defaults until the window reads the
+  // user's file); the command-line tools never look at them.
+  const ViewSettings& view() const { return view_; }
+  void set_view(ViewSettings view) { view_ = std::move(view); }
 
   // ---- start-up ----
 
@@ -277,6 +282,7 @@ class Session {
 
   std::string program_dir_;
   bool look_beside_state_ = false;
+  ViewSettings view_;
   Workspace ws_;
   PluginProvider plugin_;
   interp::Interpreter interp_;

@@ -14,8 +14,8 @@
 #include <QMenuBar>
 #include <QScreen>
 
-#include "session/help.h"
-#include "session/param_commands.h"
+#include "help/help.h"
+#include "params/param_commands.h"
 #include "session/placement.h"
 #include "session/open_file.h"
 #include "session/session.h"
@@ -92,6 +92,8 @@ std::optional<std::string> file_dialog(QWidget* parent, const MainWindow::FileRe
 MainWindow::MainWindow(Session& session, QtFrontend& frontend, QWidget* parent)
     : QMainWindow(parent), session_(session), frontend_(frontend),
       menu_state_(initial_menu_state()) {
+  // read before anything is built: the plot and the dialogs ask it what to show
+  session_.set_view(ViewSettings::load_user());
   plot_ = new PlotView(session_, this);
   setCentralWidget(plot_);
 

@@ -8,7 +8,7 @@
 
 #include <mutex>
 
-#include "session/plot_interaction.h"
+#include "plot/plot_interaction.h"
 #include "session/session.h"
 #include "ui/dialogs/display_limits_dialog.h"
 #include "ui/plan_painter.h"

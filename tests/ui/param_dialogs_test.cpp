@@ -5,7 +5,7 @@
 #include <QSpinBox>
 #include <QTest>
 
-#include "session/param_ops.h"
+#include "params/param_ops.h"
 #include "session_test_support.h"
 #include "ui/dialogs/add_parameter_dialog.h"
 #include "ui/dialogs/clone_multiplier_dialog.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "session/param_ops.h"
+#include "params/param_ops.h"
 #include "session/session.h"
 #include "ui/plan_painter.h"
 #include "ui/plot_view.h"

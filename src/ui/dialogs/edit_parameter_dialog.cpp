@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "session/dialog_rules.h"
+#include "params/dialog_rules.h"
 
 namespace qvex {
 namespace {
