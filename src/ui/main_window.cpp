@@ -258,14 +258,14 @@ int MainWindow::screen_height() const {
 // The placement is the client area's (geometry(), without the frame the
 // window manager adds), so that it reads back the same whatever the frame.
 void MainWindow::place_from_settings() {
-  const ScreenRect r = placement_rect(session_.workspace().placement, screen_height());
+  const ScreenRect r = placement_rect(session_.workspace().settings.placement, screen_height());
   setGeometry(r.x, r.y, r.width, r.height);
 }
 
 void MainWindow::track_placement() {
   const QRect g = geometry();
   const ScreenRect r{g.x(), g.y(), g.width(), g.height()};
-  update_placement(session_.workspace().placement, r, screen_height(),
+  update_placement(session_.workspace().settings.placement, r, screen_height(),
                    isMinimized() || isMaximized() || isFullScreen());
 }
 
