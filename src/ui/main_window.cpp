@@ -262,7 +262,7 @@ int MainWindow::screen_height() const {
 // window in the bottom-left corner): the window then opens at a size that
 // suits the screen, centred, unless the view is classic.
 void MainWindow::place_from_settings() {
-  WindowPlacement& placement = session_.workspace().placement;
+  WindowPlacement& placement = session_.workspace().settings.placement;
   const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
   if (s != nullptr && !session_.window_settings_found() && !session_.view().classic()) {
     const QRect a = s->availableGeometry();
@@ -276,7 +276,7 @@ void MainWindow::place_from_settings() {
 void MainWindow::track_placement() {
   const QRect g = geometry();
   const ScreenRect r{g.x(), g.y(), g.width(), g.height()};
-  update_placement(session_.workspace().placement, r, screen_height(),
+  update_placement(session_.workspace().settings.placement, r, screen_height(),
                    isMinimized() || isMaximized() || isFullScreen());
 }
 
