@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "cli/checked_output.h"
 #include "cli/program_usage.h"
 #include "interp/driver.h"
 #include "session/session.h"
@@ -29,7 +30,7 @@ int bad_usage(const char* why, const char* what) {
 }
 
 // 0 to go on, otherwise the exit status (help, version, bad usage).
-int parse(int argc, char** argv, Options& o, bool& done) {
+int parse(int argc, char** argv, Options& o, bool& done, FILE* out) {
   done = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -46,12 +47,12 @@ int parse(int argc, char** argv, Options& o, bool& done) {
       continue;
     }
     if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(kUsage, out);
       done = true;
       return 0;
     }
     if (arg == "--version") {
-      std::printf("qvex-interp %s\n", QVEX_VERSION);
+      std::fprintf(out, "qvex-interp %s\n", QVEX_VERSION);
       done = true;
       return 0;
     }
@@ -124,11 +125,12 @@ void append_error_line(qvex::RingItem& errors, const std::string& line) {
 }  // namespace
 
 namespace qvex {
+namespace {
 
-int run_interp_tool(int argc, char** argv) {
+int run_interp(int argc, char** argv, FILE* out) {
   Options o;
   bool done = false;
-  if (int status = parse(argc, argv, o, done); status != 0 || done) return status;
+  if (int status = parse(argc, argv, o, done, out); status != 0 || done) return status;
   if (!readable(o.source)) {
     std::fprintf(stderr, "qvex-interp: cannot read %s\n", o.source.c_str());
     return 1;
@@ -166,12 +168,20 @@ int run_interp_tool(int argc, char** argv) {
       std::fprintf(stderr, "qvex-interp: %s\n", message.c_str());
   }
 
-  print_between(lists.output().lines, stdout);
-  std::fflush(stdout);
+  print_between(lists.output().lines, out);
+  std::fflush(out);
   bool messages = qvex::count_items(lists.errors().lines.head()) > 2;
   if (messages) print_errors(lists.errors().lines);
   interp.release();
   return result == qvex::interp::kRunOk && !messages && !data_failed ? 0 : 1;
+}
+
+}  // namespace
+
+int run_interp_tool(int argc, char** argv) {
+  CheckedOutput out;
+  const int status = run_interp(argc, argv, out.stream());
+  return finish_output(out, status, stderr);
 }
 
 }  // namespace qvex
