@@ -90,7 +90,7 @@ int load_state(qvex::Session& session, const std::string& state_file, bool& data
     return 1;
   }
   qvex::Workspace& ws = session.workspace();
-  ws.state_file_name = state_file;
+  ws.settings.state_file_name = state_file;
   qvex::Status st = session.read_state_files();
   if (!st.ok()) {
     std::fprintf(stderr, "qvex-interp: %s\n", st.message.c_str());
@@ -149,7 +149,7 @@ int run_interp(int argc, char** argv, FILE* out) {
     std::fprintf(stderr, "qvex-interp: cannot read %s: %s\n", o.source.c_str(), st.message.c_str());
     return 1;
   }
-  ws.fitfn_kind = qvex::FITFN_INTERPRETED;
+  ws.settings.fitfn_kind = qvex::FITFN_INTERPRETED;
 
   qvex::NamedLists& lists = ws.named_lists;
   if (!qvex::interp::reset_message_list(lists.errors()).ok() ||

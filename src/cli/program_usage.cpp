@@ -28,7 +28,10 @@ const char* const kWindowUsage =
     "FILE is a state file when its name ends in .qvex or .ini or when it holds state\n"
     "file keys, and a data file otherwise. A state file is looked for in the current\n"
     "directory, then in the program's; the state is written back to it when the\n"
-    "window is closed.\n";
+    "window is closed.\n"
+    "\n"
+    "View preferences: $XDG_CONFIG_HOME/quorvex/view.ini (else ~/.config), \"key=value\"\n"
+    "lines; classic=true shows the classic window without the later additions.\n";
 
 int window_info_options(int argc, char** argv, const char* version, FILE* out) {
   if (argc != 2) return -1;
@@ -117,6 +120,8 @@ std::vector<ProgramPage> program_pages() {
                    kWindowUsage,
                    {"qvex.ini\tthe state file read at start and written at exit",
                     "qvex.cfg\tthe window's place and size",
+                    "~/.config/quorvex/view.ini\tthe window's view preferences "
+                    "(under $XDG_CONFIG_HOME when set; classic=true: the classic window)",
                     "qvexhelp.hlp\tthe help file (the current directory, the program's, "
                     "then share/quorvex)"},
                    {"cp -r /usr/share/quorvex/examples/peaks ~/peaks && cd ~/peaks && qvex\t"

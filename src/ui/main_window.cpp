@@ -14,8 +14,8 @@
 #include <QMenuBar>
 #include <QScreen>
 
-#include "session/help.h"
-#include "session/param_commands.h"
+#include "help/help.h"
+#include "params/param_commands.h"
 #include "session/placement.h"
 #include "session/open_file.h"
 #include "session/session.h"
@@ -92,6 +92,8 @@ std::optional<std::string> file_dialog(QWidget* parent, const MainWindow::FileRe
 MainWindow::MainWindow(Session& session, QtFrontend& frontend, QWidget* parent)
     : QMainWindow(parent), session_(session), frontend_(frontend),
       menu_state_(initial_menu_state()) {
+  // read before anything is built: the plot and the dialogs ask it what to show
+  session_.set_view(ViewSettings::load_user());
   plot_ = new PlotView(session_, this);
   setCentralWidget(plot_);
 
@@ -256,14 +258,14 @@ int MainWindow::screen_height() const {
 // The placement is the client area's (geometry(), without the frame the
 // window manager adds), so that it reads back the same whatever the frame.
 void MainWindow::place_from_settings() {
-  const ScreenRect r = placement_rect(session_.workspace().placement, screen_height());
+  const ScreenRect r = placement_rect(session_.workspace().settings.placement, screen_height());
   setGeometry(r.x, r.y, r.width, r.height);
 }
 
 void MainWindow::track_placement() {
   const QRect g = geometry();
   const ScreenRect r{g.x(), g.y(), g.width(), g.height()};
-  update_placement(session_.workspace().placement, r, screen_height(),
+  update_placement(session_.workspace().settings.placement, r, screen_height(),
                    isMinimized() || isMaximized() || isFullScreen());
 }
 

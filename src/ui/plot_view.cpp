@@ -8,7 +8,7 @@
 
 #include <mutex>
 
-#include "session/plot_interaction.h"
+#include "plot/plot_interaction.h"
 #include "session/session.h"
 #include "ui/dialogs/display_limits_dialog.h"
 #include "ui/plan_painter.h"
@@ -86,7 +86,7 @@ void PlotView::report(const Status& s) {
 void PlotView::redraw(bool with_title) {
   plot_dirty_ = true;
   viewport()->update();
-  if (with_title) set_title(window_title(title_error_ ? title_error_() : ws_.error_value));
+  if (with_title) set_title(window_title(title_error_ ? title_error_() : ws_.fit.error_value));
 }
 
 void PlotView::post_update(bool rescale) {
@@ -110,7 +110,7 @@ void PlotView::render_plot() {
   DrawPlan plan;
   Status s;
   {
-    std::lock_guard<std::mutex> guard(ws_.shown_fit_lock);
+    std::lock_guard<std::mutex> guard(ws_.fit.shown_fit_lock);
     s = build_paint_plan(ws_, transform_, plan);
   }
   paint_plan(frame_, plan);
@@ -245,7 +245,7 @@ void PlotView::undo_zoom() {
 bool PlotView::undo_zoom_enabled() const { return qvex::undo_zoom_enabled(ws_); }
 
 void PlotView::enter_limits() {
-  DisplayLimitsDialog dialog(display_limit_fields(ws_.view), this);
+  DisplayLimitsDialog dialog(display_limit_fields(ws_.view.shown), this);
   if (dialog.exec() == QDialog::Accepted) accept_display_limits(ws_, dialog.fields());
   show_view(ws_, transform_);
   view_changed();
@@ -270,13 +270,13 @@ void PlotView::add_region(bool include) {
 }
 
 void PlotView::remove_last_region() {
-  if (ws_.region_ring.empty() || session_.fit_running()) return;
+  if (ws_.view.region_ring.empty() || session_.fit_running()) return;
   interaction_.box_drawn = false;
   session_.remove_last_region();
 }
 
 void PlotView::remove_all_regions() {
-  if (ws_.region_ring.empty() || session_.fit_running()) return;
+  if (ws_.view.region_ring.empty() || session_.fit_running()) return;
   interaction_.box_drawn = false;
   session_.remove_all_regions();
 }

@@ -71,7 +71,7 @@ TEST_F(WindowTest, OpeningAMenuAppliesItsRules) {
   emit param->aboutToShow();
   EXPECT_TRUE(window->action(kCmdAddParam)->isEnabled());
   EXPECT_FALSE(window->action(kCmdMark)->isEnabled());
-  session->workspace().options.residual_type = OBJ_CHI_FIXED_SD;
+  session->workspace().settings.options.residual_type = OBJ_CHI_FIXED_SD;
   emit window->menu(kMenuObject)->aboutToShow();
   EXPECT_TRUE(window->action(kCmdChiSquare)->isChecked());
   EXPECT_FALSE(window->action(kCmdSumAbsDiff)->isChecked());
@@ -87,7 +87,7 @@ TEST_F(WindowTest, AltLetterOpensAMenuAndALetterPicksTheItem) {
   ASSERT_TRUE(pump_until([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
   EXPECT_EQ(QApplication::activePopupWidget(), window->menu(kMenuObject));
   QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_S);
-  ASSERT_TRUE(pump_until([&] { return session->workspace().options.residual_type == 0; }, 3000));
+  ASSERT_TRUE(pump_until([&] { return session->workspace().settings.options.residual_type == 0; }, 3000));
 
   // Help is a command on the menu bar: Alt+H runs it
   int helped = 0;
@@ -140,7 +140,7 @@ TEST_F(WindowTest, FileSaveStateAsWritesTheChosenFile) {
   window->action(kCmdRestoreState)->trigger();
   EXPECT_EQ(asked.back().proposal, "*.ini");
   EXPECT_FALSE(asked.back().save);
-  EXPECT_EQ(session->workspace().state_file_name, "interp.ini");
+  EXPECT_EQ(session->workspace().settings.state_file_name, "interp.ini");
 }
 
 TEST_F(WindowTest, FileOutputListGoesToTheInformationWindow) {
@@ -169,8 +169,8 @@ TEST_F(WindowTest, FitStatisticsGoToTheInformationWindow) {
   EXPECT_EQ(shown, std::vector<std::string>{"no fit statistics: run a fit first"});
 
   Workspace& ws = session->workspace();
-  ws.options.residual_type = OBJ_SUM_SQUARE_DIFF;
-  ws.options.fit_method = FIT_METHOD_LM;
+  ws.settings.options.residual_type = OBJ_SUM_SQUARE_DIFF;
+  ws.settings.options.fit_method = FIT_METHOD_LM;
   ASSERT_TRUE(mark_parameter(ws, 2).ok());
   ASSERT_TRUE(mark_parameter(ws, 3).ok());
   window->action(kCmdFit)->trigger();
@@ -190,8 +190,8 @@ TEST_F(WindowTest, FitStatisticsGoToTheInformationWindow) {
 TEST_F(WindowTest, FitShowCurrentPutsTheErrorIntoTheTitle) {
   open_decay();
   window->action(kCmdShowCurrent)->trigger();
-  ASSERT_TRUE(session->workspace().fit_valid);
-  EXPECT_EQ(window->windowTitle().toStdString(), window_title(session->workspace().error_value));
+  ASSERT_TRUE(session->workspace().fit.fit_valid);
+  EXPECT_EQ(window->windowTitle().toStdString(), window_title(session->workspace().fit.error_value));
   EXPECT_NE(window->windowTitle().toStdString(), "Qvex demo v1.1.0");
 }
 
@@ -227,9 +227,9 @@ TEST_F(WindowTest, FunctionTemplateEditAndLastError) {
 // Object: the two plain objectives.
 TEST_F(WindowTest, ObjectSumSquareDiffSetsTheResidualType) {
   window->action(kCmdSumSquareDiff)->trigger();
-  EXPECT_EQ(session->workspace().options.residual_type, OBJ_SUM_SQUARE_DIFF);
+  EXPECT_EQ(session->workspace().settings.options.residual_type, OBJ_SUM_SQUARE_DIFF);
   window->action(kCmdSumAbsDiff)->trigger();
-  EXPECT_EQ(session->workspace().options.residual_type, OBJ_SUM_ABS_DIFF);
+  EXPECT_EQ(session->workspace().settings.options.residual_type, OBJ_SUM_ABS_DIFF);
 }
 
 // Param: Mark opens the Parameter List over the window; OK marks the chosen lines.
@@ -242,7 +242,7 @@ TEST_F(WindowTest, ParamMarkMarksTheChosenParameters) {
     dialog->accept();
   });
   window->action(kCmdMark)->trigger();
-  EXPECT_EQ(session->workspace().params.marked_count, 3);
+  EXPECT_EQ(session->workspace().params.marks.marked_count, 3);
 }
 
 // Scale: the plot view carries the menu out; Auto Scale shows the whole data again.
@@ -250,13 +250,13 @@ TEST_F(WindowTest, ScaleAutoScaleShowsTheWholeData) {
   open_decay();
   ASSERT_EQ(window->plot_widget(), window->plot_view());
   Workspace& ws = session->workspace();
-  const ViewLimits whole = ws.extent;
+  const ViewLimits whole = ws.view.extent;
   EXPECT_LT(whole.xmin, whole.xmax);  // the load auto-scaled through the frontend
-  EXPECT_EQ(ws.zoom_history.count(), 1);
-  ws.view.xmin = whole.xmin + (whole.xmax - whole.xmin) / 2;
+  EXPECT_EQ(ws.view.zoom_history.count(), 1);
+  ws.view.shown.xmin = whole.xmin + (whole.xmax - whole.xmin) / 2;
   window->action(kCmdAutoScale)->trigger();
-  EXPECT_EQ(ws.view.xmin, whole.xmin);
-  EXPECT_EQ(ws.view.xmax, whole.xmax);
+  EXPECT_EQ(ws.view.shown.xmin, whole.xmin);
+  EXPECT_EQ(ws.view.shown.xmax, whole.xmax);
 }
 
 // Help: the help chooser over the window; set_command replaces a command.
@@ -279,11 +279,11 @@ TEST_F(WindowTest, RegionWithoutABoxAsksForOne) {
   open_decay();
   window->action(kCmdExcludeRegion)->trigger();
   ASSERT_EQ(said().size(), 1u);
-  EXPECT_EQ(session->workspace().region_ring.count(), 0);
+  EXPECT_EQ(session->workspace().view.region_ring.count(), 0);
 }
 
 TEST_F(WindowTest, PlacementFollowsMovesAndSizes) {
-  WindowPlacement& p = session->workspace().placement;
+  WindowPlacement& p = session->workspace().settings.placement;
   p.win_x = 30;
   p.win_y = 40;
   p.win_width = 420;
