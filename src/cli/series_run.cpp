@@ -106,7 +106,7 @@ std::string failed_row(const std::string& file, const std::string& message, int 
 std::string failure_message(const Workspace& ws, const RowFrontend& fe) {
   std::string message = fe.messages.empty() ? "the fit did not run" : fe.messages.front();
   const ListItem* first = ws.named_lists.errors().lines.head();
-  if (ws.fitfn_kind == FITFN_INTERPRETED && first != nullptr)
+  if (ws.settings.fitfn_kind == FITFN_INTERPRETED && first != nullptr)
     for (const ListItem* line = first->next; line != nullptr; line = line->next)
       if (!line->text.empty()) return message + ": " + line->text;
   return message;
@@ -125,8 +125,8 @@ FileResult fit_file(Session& session, const std::string& file, const Values& sta
   unmark_all(ws);
   ws.params.value = start;
   rewrite_param_lines(ws, ws.params.value);
-  ws.fit_valid = false;
-  ws.abort_flag.store(false);
+  ws.fit.fit_valid = false;
+  ws.fit.abort_flag.store(false);
 
   Status s = load_data_checked(ws, file, warnings);
   for (size_t i = 0; s.ok() && i < vary.size(); ++i) s = mark_parameter(ws, vary[i]);
@@ -150,7 +150,7 @@ FileResult fit_file(Session& session, const std::string& file, const Values& sta
   result.fitted = outcome != FitOutcome::kAborted;
   result.values = ws.params.value;
   std::string row = field(file) + "\t" + fit_status_word(outcome) + "\t" +
-                    std::to_string(iterations) + "\t" + number(ws.error_value);
+                    std::to_string(iterations) + "\t" + number(ws.fit.error_value);
   for (int p = 1; p <= nparams; ++p) row += "\t" + number(ws.params.value[p]);
   if (stats) {
     for (int p : vary) {
@@ -237,7 +237,7 @@ void fit_in_turn(Session& session, const std::vector<std::string>& files, const 
                  const std::vector<int>& vary, const BatchOptions& o, TableWriter& table,
                  Progress& progress, Tally& tally, std::atomic<std::atomic<bool>*>* abort_target) {
   Workspace& ws = session.workspace();
-  InterruptScope scope(abort_target, &ws.abort_flag);
+  InterruptScope scope(abort_target, &ws.fit.abort_flag);
   Values from = start;
   for (const std::string& file : files) {
     if (interrupted()) {
@@ -297,7 +297,7 @@ struct Worker {
                               std::atomic<std::atomic<bool>*>* abort_target) {
   install_worker_interrupt_handler();
   Workspace& ws = session.workspace();
-  if (abort_target) abort_target->store(&ws.abort_flag);
+  if (abort_target) abort_target->store(&ws.fit.abort_flag);
   int32_t index = -1;
   while (read_all(task_fd, &index, sizeof index) && index >= 0 &&
          static_cast<size_t>(index) < files.size()) {
@@ -532,7 +532,7 @@ int run_series(const BatchOptions& o, const std::string& program_dir, FILE* out,
   Session session(&fe, program_dir);
   Workspace& ws = session.workspace();
   session.set_look_beside_state(true);
-  ws.state_file_name = o.state_file;
+  ws.settings.state_file_name = o.state_file;
   if (!session.state_file_exists(o.state_file)) {
     fe.show_message(kMsgCannotOpenState + o.state_file);
     return kExitFailure;

@@ -136,7 +136,7 @@ bool store_add_param(Workspace& ws, const AddParamForm& f, Status* status) {
 }
 
 CloneStep clone_step(const Workspace& ws) {
-  if (ws.params.marked_count <= 0) return CloneStep::kNothingMarked;
+  if (ws.params.marks.marked_count <= 0) return CloneStep::kNothingMarked;
   if (clone_multiplier_max(ws) < 1) return CloneStep::kNoRoom;
   return CloneStep::kAskMultiplier;
 }

@@ -124,7 +124,7 @@ void EditEvaluator::run() {
 }
 
 void EditEvaluator::serve(const Request& r) {
-  std::lock_guard<FitLock> hold(ws_.fit_lock);
+  std::lock_guard<FitLock> hold(ws_.fit.fit_lock);
   if (r.cancel)
     restore_edit_backup(ws_);
   else
@@ -135,7 +135,7 @@ void EditEvaluator::serve(const Request& r) {
     if (closing_) return;
   }
   Frontend& frontend = ws_.frontend();
-  if (ws_.fit_valid && ws_.auto_scale_y) frontend.rescale_y();
+  if (ws_.fit.fit_valid && ws_.fit.auto_scale_y) frontend.rescale_y();
   frontend.redraw(true);
 }
 
@@ -157,7 +157,7 @@ void EditEvaluator::close() {
   // the worker has left its loop
   std::unique_lock<std::mutex> lock(mutex_);
   do {
-    ws_.abort_flag.store(true);
+    ws_.fit.abort_flag.store(true);
   } while (!exit_.wait_for(lock, std::chrono::milliseconds(20), [this] { return exited_; }));
   lock.unlock();
   thread_.join();

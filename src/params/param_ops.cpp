@@ -43,7 +43,7 @@ void move_entry(ParamTable& p, int to, int from) {
   p.upper_limit[to] = p.upper_limit[from];
   p.label[to] = std::move(p.label[from]);
   p.saved_value[to] = p.saved_value[from];
-  p.value_ref[to] = p.value_ref[from] == &p.value[from] ? &p.value[to] : p.value_ref[from];
+  p.marks.value_ref[to] = p.marks.value_ref[from] == &p.value[from] ? &p.value[to] : p.marks.value_ref[from];
 }
 
 // Adds `n` (>= 0) to a decimal digit string, exactly.
@@ -75,11 +75,11 @@ bool insert_param(Workspace& ws, int position, const NewParam& np, Status* statu
   const std::string text = new_line_text(np.value, label);
   // the line first: a memory failure then leaves the table as it was
   Status s;
-  if (ListItem* before = line_at(ws.param_list, position)) {
-    s = ws.param_list.add_item(before, text, false);
+  if (ListItem* before = line_at(ws.params.param_list, position)) {
+    s = ws.params.param_list.add_item(before, text, false);
   } else {
-    ListItem* cursor = ws.param_list.last();
-    s = ws.param_list.add_item(cursor, text, true);
+    ListItem* cursor = ws.params.param_list.last();
+    s = ws.params.param_list.add_item(cursor, text, true);
   }
   if (status) *status = s;
   if (!s.ok()) return false;
@@ -91,15 +91,15 @@ bool insert_param(Workspace& ws, int position, const NewParam& np, Status* statu
   p.upper_limit[position] = np.upper;
   p.label[position] = std::move(label);
   p.saved_value[position] = np.value;
-  p.value_ref[position] = &p.value[position];
-  renumber(ws.param_list);
+  p.marks.value_ref[position] = &p.value[position];
+  renumber(ws.params.param_list);
   return true;
 }
 
 void delete_marked(Workspace& ws) {
   ParamTable& p = ws.params;
   int k = 1;
-  for (ListItem* line = ws.param_list.head(); line != nullptr && k <= param_count(ws);) {
+  for (ListItem* line = ws.params.param_list.head(); line != nullptr && k <= param_count(ws);) {
     if (line->mark == 0) {
       line = line->next;
       ++k;
@@ -108,15 +108,15 @@ void delete_marked(Workspace& ws) {
     // k is the parameter's number now, after the deletions before it
     ListItem* cursor = line;
     line = line->next;
-    ws.param_list.rem_item(cursor);
+    ws.params.param_list.rem_item(cursor);
     const int n = param_count(ws);
     p.label[k].reset();
     for (int i = k; i < n; ++i) move_entry(p, i, i + 1);
     p.label[n].reset();
-    p.value_ref[n] = &p.value[n];
+    p.marks.value_ref[n] = &p.value[n];
     p.nparams = n - 1;
   }
-  renumber(ws.param_list);
+  renumber(ws.params.param_list);
   unmark_all(ws);  // every marked line is gone: the rows of the simplex are free
 }
 
@@ -135,7 +135,7 @@ std::string clone_label(std::string_view label, int copy) {
 }
 
 int clone_multiplier_max(const Workspace& ws) {
-  const int marked = ws.params.marked_count;
+  const int marked = ws.params.marks.marked_count;
   if (marked <= 0) return 0;
   return std::max(0, (MAX_PARAMS - param_count(ws)) / marked);
 }
@@ -143,7 +143,7 @@ int clone_multiplier_max(const Workspace& ws) {
 std::vector<int> marked_params(const Workspace& ws) {
   std::vector<int> out;
   int k = 1;
-  for (const ListItem* line = ws.param_list.head(); line != nullptr; line = line->next, ++k)
+  for (const ListItem* line = ws.params.param_list.head(); line != nullptr; line = line->next, ++k)
     if (line->mark != 0) out.push_back(k);
   return out;
 }

@@ -62,9 +62,9 @@ Status build_paint_plan(const Workspace& ws, const PlotTransform& t, DrawPlan& p
   const DataSet* d = ws.data.get();
   // nothing to draw before the first scale (a data set not yet auto-scaled)
   if (d == nullptr || !t.transform_valid) return Status::success();
-  const FitOptions& o = ws.options;
+  const FitOptions& o = ws.settings.options;
   Status s = draw_column(d, t, 1, kDrawAll, o.data_colour, o.data_connect_points != 0, plan);
-  if (!s.ok() || !ws.fit_valid) return s;
+  if (!s.ok() || !ws.fit.fit_valid) return s;
   const bool connect = o.fit_connect_points != 0;
   s = draw_column(d, t, d->shown_fit_col(), kDrawIncluded, o.fit_include_colour, connect, plan);
   if (!s.ok()) return s;

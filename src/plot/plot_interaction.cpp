@@ -32,8 +32,8 @@ std::optional<std::string> track(const Workspace& ws, const PlotTransform& t, Pl
   move_crosshair(in, canvas, {pointer_x, t.to_dev_y(y)});
   double f;
   {
-    std::lock_guard<std::mutex> guard(ws.shown_fit_lock);
-    if (!ws.fit_valid) return crosshair_title(x, y, nullptr);
+    std::lock_guard<std::mutex> guard(ws.fit.shown_fit_lock);
+    if (!ws.fit.fit_valid) return crosshair_title(x, y, nullptr);
     f = a.y_at(static_cast<int64_t>(d->shown_fit_col()) * d->npoints + k);
   }
   return crosshair_title(x, y, &f);
@@ -105,20 +105,20 @@ Status add_region_from_box(Workspace& ws, const PlotTransform& t, const PlotInte
 }
 
 void remove_last_region_command(Workspace& ws, PlotInteraction& in) {
-  if (ws.region_ring.empty()) return;
+  if (ws.view.region_ring.empty()) return;
   in.box_drawn = false;
   remove_last_region(ws);
 }
 
 void remove_all_regions_command(Workspace& ws, PlotInteraction& in) {
-  if (ws.region_ring.empty()) return;
+  if (ws.view.region_ring.empty()) return;
   in.box_drawn = false;
   remove_all_regions(ws);
 }
 
 void show_regions(const Workspace& ws, const PlotTransform& t, PlotInteraction& in,
                   OverlayCanvas& canvas) {
-  const RingItem* newest = ws.region_ring.current();
+  const RingItem* newest = ws.view.region_ring.current();
   if (newest == nullptr) return;
   if (in.box_drawn) canvas.toggle_box(in.box_corner1, in.box_corner2);
   const RingItem* r = newest;

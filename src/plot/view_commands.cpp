@@ -26,7 +26,7 @@ int32_t truncate(double v) {
 }
 
 void add_history_entry(Workspace& ws, const ViewLimits& v) {
-  ws.zoom_history.ring_add_item(format_view(v));
+  ws.view.zoom_history.ring_add_item(format_view(v));
 }
 
 // Removes the newest entry; the handle goes to the newest remaining one.
@@ -92,16 +92,16 @@ std::string format_view(const ViewLimits& v) {
 }
 
 void reset_zoom_history(Workspace& ws) {
-  ws.zoom_history.clear();
-  add_history_entry(ws, ws.extent);
+  ws.view.zoom_history.clear();
+  add_history_entry(ws, ws.view.extent);
 }
 
 void show_view(const Workspace& ws, PlotTransform& t) {
-  t.set_world(ws.view.xmin, ws.view.xmax, ws.view.ymin, ws.view.ymax);
+  t.set_world(ws.view.shown.xmin, ws.view.shown.xmax, ws.view.shown.ymin, ws.view.shown.ymax);
 }
 
 void apply_new_view(Workspace& ws, PlotTransform& t) {
-  add_history_entry(ws, ws.view);
+  add_history_entry(ws, ws.view.shown);
   show_view(ws, t);
 }
 
@@ -109,30 +109,30 @@ Status auto_scale_at_load(Workspace& ws, PlotTransform& t) {
   AutoScaleResult r;
   Status s = auto_scale(ws.data.get(), t, 1, -DBL_MAX, DBL_MAX, r);
   if (!s.ok()) return s;
-  ws.extent = {r.xlo, r.xhi, r.ymin, r.ymax};
-  ws.view = ws.extent;
+  ws.view.extent = {r.xlo, r.xhi, r.ymin, r.ymax};
+  ws.view.shown = ws.view.extent;
   show_view(ws, t);
   reset_zoom_history(ws);
   return Status::success();
 }
 
 Status rescale_y(Workspace& ws, PlotTransform& t) {
-  if (!ws.auto_scale_y) return Status::success();
+  if (!ws.fit.auto_scale_y) return Status::success();
   const DataSet* d = ws.data.get();
-  const double xlo = ws.view.xmin, xhi = ws.view.xmax;
+  const double xlo = ws.view.shown.xmin, xhi = ws.view.shown.xmax;
   double dmin, dmax, fmin, fmax;
   Status s;
   bool data_in_range = column_y_range(d, t, 1, xlo, xhi, dmin, dmax, s);
   if (!s.ok()) return s;
   bool fit_in_range;
   {
-    std::lock_guard<std::mutex> guard(ws.shown_fit_lock);
+    std::lock_guard<std::mutex> guard(ws.fit.shown_fit_lock);
     fit_in_range = column_y_range(d, t, d->shown_fit_col(), xlo, xhi, fmin, fmax, s);
   }
   if (!s.ok()) return s;
   if (data_in_range || fit_in_range) {
-    ws.view.ymin = data_in_range && fit_in_range ? std::fmin(dmin, fmin) : data_in_range ? dmin : fmin;
-    ws.view.ymax = data_in_range && fit_in_range ? std::fmax(dmax, fmax) : data_in_range ? dmax : fmax;
+    ws.view.shown.ymin = data_in_range && fit_in_range ? std::fmin(dmin, fmin) : data_in_range ? dmin : fmin;
+    ws.view.shown.ymax = data_in_range && fit_in_range ? std::fmax(dmax, fmax) : data_in_range ? dmax : fmax;
   }
   show_view(ws, t);
   return Status::success();
@@ -146,20 +146,20 @@ Status box_zoom(Workspace& ws, PlotTransform& t, const PlotInteraction& in) {
   double y1 = t.from_dev_y(a.y), y2 = t.from_dev_y(b.y);
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
-  ws.view = {x1, x2, y1, y2};
+  ws.view.shown = {x1, x2, y1, y2};
   apply_new_view(ws, t);
   return Status::success();
 }
 
-bool undo_zoom_enabled(const Workspace& ws) { return ws.zoom_history.count() > 1; }
+bool undo_zoom_enabled(const Workspace& ws) { return ws.view.zoom_history.count() > 1; }
 
 Status undo_zoom(Workspace& ws, PlotTransform& t) {
   // With the one entry of the view shown there is nothing to go back to; that
   // entry stays, so the history never loses the view on the screen.
-  if (ws.zoom_history.count() < 2) return Status::failure(kMsgNoPreviousView);
-  drop_newest_entry(ws.zoom_history);
-  ViewLimits& v = ws.view;
-  std::sscanf(ws.zoom_history.current()->text.c_str(), "%lf %lf %lf %lf", &v.xmin, &v.xmax,
+  if (ws.view.zoom_history.count() < 2) return Status::failure(kMsgNoPreviousView);
+  drop_newest_entry(ws.view.zoom_history);
+  ViewLimits& v = ws.view.shown;
+  std::sscanf(ws.view.zoom_history.current()->text.c_str(), "%lf %lf %lf %lf", &v.xmin, &v.xmax,
               &v.ymin, &v.ymax);
   show_view(ws, t);
   return Status::success();
@@ -170,18 +170,18 @@ Status auto_scale_command(Workspace& ws, PlotTransform& t) {
   AutoScaleResult r;
   Status s = auto_scale(d, t, 1, -DBL_MAX, DBL_MAX, r);
   if (!s.ok()) return s;
-  ws.view = {r.xlo, r.xhi, r.ymin, r.ymax};
+  ws.view.shown = {r.xlo, r.xhi, r.ymin, r.ymax};
   AutoScaleResult f;
   bool with_fit;
   {
-    std::lock_guard<std::mutex> guard(ws.shown_fit_lock);
-    with_fit = ws.fit_valid;
+    std::lock_guard<std::mutex> guard(ws.fit.shown_fit_lock);
+    with_fit = ws.fit.fit_valid;
     if (with_fit) s = auto_scale(d, t, d->shown_fit_col(), -DBL_MAX, DBL_MAX, f);
   }
   if (!s.ok()) return s;
   if (with_fit) {
-    ws.view.ymin = std::fmin(ws.view.ymin, f.ymin);
-    ws.view.ymax = std::fmax(ws.view.ymax, f.ymax);
+    ws.view.shown.ymin = std::fmin(ws.view.shown.ymin, f.ymin);
+    ws.view.shown.ymax = std::fmax(ws.view.shown.ymax, f.ymax);
   }
   apply_new_view(ws, t);
   return Status::success();
@@ -199,7 +199,7 @@ std::array<std::string, 4> display_limit_fields(const ViewLimits& v) {
 }
 
 void accept_display_limits(Workspace& ws, const std::array<std::string, 4>& fields) {
-  ViewLimits& v = ws.view;
+  ViewLimits& v = ws.view.shown;
   double* members[4] = {&v.xmin, &v.xmax, &v.ymin, &v.ymax};
   for (int i = 0; i < 4; ++i) {
     const std::string text = fields[i].substr(0, 20);
@@ -212,7 +212,7 @@ void accept_display_limits(Workspace& ws, const std::array<std::string, 4>& fiel
 }
 
 std::optional<ScrollBarSettings> scroll_bar_settings(const Workspace& ws) {
-  const ViewLimits &e = ws.extent, &v = ws.view;
+  const ViewLimits &e = ws.view.extent, &v = ws.view.shown;
   const double ux = (e.xmax - e.xmin) / kScrollUnits;
   const double uy = (e.ymax - e.ymin) / kScrollUnits;
   if (ux == 0 || uy == 0) return std::nullopt;
@@ -227,14 +227,14 @@ std::optional<ScrollBarSettings> scroll_bar_settings(const Workspace& ws) {
 bool scroll_horizontal(Workspace& ws, PlotTransform& t, PlotInteraction& in, ScrollAction action,
                        int32_t slider_position) {
   if (in.scrolling) return false;
-  const ViewLimits& e = ws.extent;
+  const ViewLimits& e = ws.view.extent;
   const double u = (e.xmax - e.xmin) / kScrollUnits;
   if (u == 0) return false;
-  const int32_t p = truncate((ws.view.xmin - e.xmin) / u);
+  const int32_t p = truncate((ws.view.shown.xmin - e.xmin) / u);
   const int32_t s = scroll_step(action, slider_position, p);
   if (s == 0) return false;
   in.scrolling = true;
-  shift_within(ws.view.xmin, ws.view.xmax, s * u, e.xmin, e.xmax);
+  shift_within(ws.view.shown.xmin, ws.view.shown.xmax, s * u, e.xmin, e.xmax);
   show_view(ws, t);
   return true;
 }
@@ -242,8 +242,8 @@ bool scroll_horizontal(Workspace& ws, PlotTransform& t, PlotInteraction& in, Scr
 bool scroll_vertical(Workspace& ws, PlotTransform& t, PlotInteraction& in, ScrollAction action,
                      int32_t slider_position) {
   if (in.scrolling) return false;
-  const ViewLimits& e = ws.extent;
-  ViewLimits& v = ws.view;
+  const ViewLimits& e = ws.view.extent;
+  ViewLimits& v = ws.view.shown;
   const double u = (e.ymax - e.ymin) / kScrollUnits;
   if (u == 0) return false;
   const int32_t p = truncate(10001.0 - (v.ymax - v.ymin) / u - (v.ymin - e.ymin) / u);

@@ -185,7 +185,7 @@ TEST(StoreAddParam, ReadsTheFieldsAndInserts) {
   EXPECT_EQ(ws.params.value[1], 2.5);
   EXPECT_EQ(ws.params.increment[1], 0.0);
   EXPECT_EQ(ws.params.lower_limit[1], -1e307);
-  EXPECT_EQ(ws.param_list.head()->text, "2.5               //peak");
+  EXPECT_EQ(ws.params.param_list.head()->text, "2.5               //peak");
   EXPECT_EQ(*ws.params.label[2], "//a");
 
   AddParamForm fresh = add_param_form(ws);

@@ -117,17 +117,17 @@ TEST_F(EditEvaluatorTest, AnUpdateIsStoredEvaluatedAndRedrawnOnTheWorker) {
   worker.wait_idle();
   EXPECT_FALSE(worker.busy());
   EXPECT_EQ(ws.params.value[2], 3);
-  EXPECT_TRUE(ws.fit_valid);
-  EXPECT_DOUBLE_EQ(ws.error_value, 0 + 1 + 2);  // 1 + 3x against 1 + 2x
+  EXPECT_TRUE(ws.fit.fit_valid);
+  EXPECT_DOUBLE_EQ(ws.fit.error_value, 0 + 1 + 2);  // 1 + 3x against 1 + 2x
   EXPECT_EQ(frontend.redraws.load(), 1);
   EXPECT_EQ(frontend.rescales.load(), 1);
   while (done.load() == 0) std::this_thread::yield();
 
-  ws.auto_scale_y = false;
+  ws.fit.auto_scale_y = false;
   ASSERT_TRUE(worker.request_cancel());
   worker.wait_idle();
   EXPECT_EQ(ws.params.value[2], 2);
-  EXPECT_DOUBLE_EQ(ws.error_value, 0.0);
+  EXPECT_DOUBLE_EQ(ws.fit.error_value, 0.0);
   EXPECT_EQ(frontend.redraws.load(), 2);
   EXPECT_EQ(frontend.rescales.load(), 1);
 }
@@ -138,13 +138,13 @@ TEST_F(EditEvaluatorTest, ASlowEvaluationKeepsTheCallerFreeAndHoldsTheFitLock) {
   ASSERT_TRUE(worker.request_update(1, {"4", "1", "-10", "10"}));
   EXPECT_TRUE(worker.busy());  // at once, before the worker has begun
   wait_until(model.spinning);
-  EXPECT_TRUE(ws.fit_lock.held());
+  EXPECT_TRUE(ws.fit.fit_lock.held());
   EXPECT_FALSE(worker.request_cancel());  // one at a time
   // what the window does meanwhile: it only asks
   for (int i = 0; i < 100; ++i) EXPECT_TRUE(worker.busy());
-  ws.abort_flag.store(true);  // "Abort Fit"
+  ws.fit.abort_flag.store(true);  // "Abort Fit"
   worker.wait_idle();
-  EXPECT_FALSE(ws.fit_lock.held());
+  EXPECT_FALSE(ws.fit.fit_lock.held());
   EXPECT_EQ(ws.params.value[1], 4);
   model.spin = false;
   ASSERT_TRUE(worker.request_cancel());
@@ -157,7 +157,7 @@ TEST_F(EditEvaluatorTest, ASlowEvaluationKeepsTheCallerFreeAndHoldsTheFitLock) {
 TEST_F(EditEvaluatorTest, PaintingWhileTheWorkerEvaluatesReadsNothingUnguarded) {
   PlotTransform t;
   ASSERT_TRUE(auto_scale_at_load(ws, t).ok());
-  ws.region_ring.ring_add_item("0.5 -100 1.5 100");  // an exclude region: a mask to compute
+  ws.view.region_ring.ring_add_item("0.5 -100 1.5 100");  // an exclude region: a mask to compute
   model.delay_ms = 2;
   EditEvaluator worker(ws);
   int plans = 0;
@@ -165,7 +165,7 @@ TEST_F(EditEvaluatorTest, PaintingWhileTheWorkerEvaluatesReadsNothingUnguarded) 
     ASSERT_TRUE(worker.request_update(1, {std::to_string(k), "1", "-10", "10"}));
     while (worker.busy()) {
       DrawPlan plan;
-      std::lock_guard<std::mutex> guard(ws.shown_fit_lock);
+      std::lock_guard<std::mutex> guard(ws.fit.shown_fit_lock);
       ASSERT_TRUE(build_paint_plan(ws, t, plan).ok());
       ++plans;
     }

@@ -57,7 +57,7 @@ TEST_F(ParamCommandsTest, MarkShowsTheCurrentMarksAndKeepsTheChoice) {
   mark_command(ws, dialogs);
   EXPECT_EQ(dialogs.offered_marks, std::vector<int>{2});
   EXPECT_EQ(marked_params(ws), (std::vector<int>{1, 3}));
-  EXPECT_EQ(ws.params.marked_count, 2);
+  EXPECT_EQ(ws.params.marks.marked_count, 2);
 
   dialogs.chosen.reset();  // Cancel changes nothing
   mark_command(ws, dialogs);
@@ -73,7 +73,7 @@ TEST_F(ParamCommandsTest, DeleteRemovesTheChosenAndCancelRemovesNothing) {
   dialogs.chosen = std::vector<int>{2};
   delete_command(ws, dialogs);
   EXPECT_EQ(labels_of(ws), (Strings{"//a1", "//c"}));
-  EXPECT_EQ(ws.params.marked_count, 0);
+  EXPECT_EQ(ws.params.marks.marked_count, 0);
 }
 
 TEST_F(ParamCommandsTest, CloneAsksTheMultiplierOnlyWhenThereIsSomethingToClone) {
@@ -86,12 +86,12 @@ TEST_F(ParamCommandsTest, CloneAsksTheMultiplierOnlyWhenThereIsSomethingToClone)
   clone_command(ws, dialogs);  // multiplier cancelled
   EXPECT_EQ(dialogs.offered_max, 97);
   EXPECT_EQ(ws.params.nparams, 3);
-  EXPECT_EQ(ws.params.marked_count, 0);
+  EXPECT_EQ(ws.params.marks.marked_count, 0);
 
   dialogs.multiplier = 3;
   clone_command(ws, dialogs);
   EXPECT_EQ(labels_of(ws), (Strings{"//a1", "//b", "//c", "//a2", "//a3", "//a4"}));
-  EXPECT_EQ(ws.params.marked_count, 0);
+  EXPECT_EQ(ws.params.marks.marked_count, 0);
   EXPECT_TRUE(frontend.messages.empty());
 }
 

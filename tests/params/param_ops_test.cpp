@@ -50,7 +50,7 @@ TEST(InsertParam, PositionsMoveLaterParametersUpWithEverythingTheyHold) {
       EXPECT_EQ(ws.params.increment[i], k);
       EXPECT_EQ(ws.params.lower_limit[i], -k);
       EXPECT_EQ(ws.params.upper_limit[i], 100.0 * k);
-      EXPECT_EQ(ws.params.value_ref[i], &ws.params.value[i]);
+      EXPECT_EQ(ws.params.marks.value_ref[i], &ws.params.value[i]);
     }
   }
 }
@@ -62,7 +62,7 @@ TEST(InsertParam, RefusesPositionsOutsideTheTableAndAFullTable) {
     SCOPED_TRACE(position);
     EXPECT_FALSE(insert_param(three, position, new_param("x")));
     EXPECT_EQ(three.params.nparams, 3);
-    EXPECT_EQ(three.param_list.count(), 3);
+    EXPECT_EQ(three.params.param_list.count(), 3);
   }
   Workspace full;
   for (int i = 0; i < MAX_PARAMS; ++i) ASSERT_TRUE(insert_param(full, i + 1, new_param("p")));
@@ -78,10 +78,10 @@ TEST(InsertParam, AMarkedParameterKeepsItsSimplexRowWhenItMoves) {
   add_params(ws, {"a", "b", "c"});
   ASSERT_TRUE(mark_selection(ws, {2}).ok());
   ASSERT_TRUE(insert_param(ws, 1, new_param("new")));
-  EXPECT_EQ(ws.params.marked_count, 1);
+  EXPECT_EQ(ws.params.marks.marked_count, 1);
   EXPECT_EQ(marked_row(ws, 3), 1);  // "b" is parameter 3 now
   EXPECT_EQ(marked_row(ws, 2), 0);
-  EXPECT_EQ(ws.params.value_ref[2], &ws.params.value[2]);
+  EXPECT_EQ(ws.params.marks.value_ref[2], &ws.params.value[2]);
   EXPECT_EQ(marked_params(ws), std::vector<int>{3});
 }
 
@@ -116,7 +116,7 @@ TEST(DeleteMarked, RemovesTheMarkedParametersAndRenumbers) {
     const int n = static_cast<int>(c.left.size());
     EXPECT_EQ(ws.params.nparams, n);
     EXPECT_EQ(labels_of(ws), c.left);
-    EXPECT_EQ(ws.param_list.count(), n);
+    EXPECT_EQ(ws.params.param_list.count(), n);
     std::vector<uint32_t> numbers;
     for (int i = 1; i <= n; ++i) {
       numbers.push_back(static_cast<uint32_t>(i));
@@ -127,8 +127,8 @@ TEST(DeleteMarked, RemovesTheMarkedParametersAndRenumbers) {
     }
     EXPECT_EQ(line_numbers(ws), numbers);
     for (int i = n + 1; i <= 5; ++i) EXPECT_FALSE(ws.params.label[i].has_value()) << i;
-    EXPECT_EQ(ws.params.marked_count, 0);
-    for (int i = 1; i <= 5; ++i) EXPECT_EQ(ws.params.value_ref[i], &ws.params.value[i]);
+    EXPECT_EQ(ws.params.marks.marked_count, 0);
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(ws.params.marks.value_ref[i], &ws.params.value[i]);
   }
 }
 
@@ -210,14 +210,14 @@ TEST(MarkSelection, MarksInTheGivenOrderAfterClearingTheOldMarks) {
   add_params(ws, {"a", "b", "c", "d"});
   ASSERT_TRUE(mark_selection(ws, {2}).ok());
   ASSERT_TRUE(mark_selection(ws, {4, 1, 4, 0, 9}).ok());
-  EXPECT_EQ(ws.params.marked_count, 2);
+  EXPECT_EQ(ws.params.marks.marked_count, 2);
   EXPECT_EQ(marked_row(ws, 4), 1);
   EXPECT_EQ(marked_row(ws, 1), 2);
   EXPECT_EQ(marked_row(ws, 2), 0);
-  EXPECT_EQ(ws.param_list.head()->mark, 2);
-  EXPECT_EQ(ws.simplex->cell[1][0], 40);  // row 1 starts at the value of parameter 4
-  EXPECT_EQ(ws.simplex->step[1], 4);
-  EXPECT_EQ(*ws.params.value_ref[4], 40);
+  EXPECT_EQ(ws.params.param_list.head()->mark, 2);
+  EXPECT_EQ(ws.params.marks.simplex->cell[1][0], 40);  // row 1 starts at the value of parameter 4
+  EXPECT_EQ(ws.params.marks.simplex->step[1], 4);
+  EXPECT_EQ(*ws.params.marks.value_ref[4], 40);
 }
 
 TEST(MarkSelection, MoreThanTheSimplexHoldsIsRefusedWithItsMessage) {
@@ -229,7 +229,7 @@ TEST(MarkSelection, MoreThanTheSimplexHoldsIsRefusedWithItsMessage) {
   }
   const Status s = mark_selection(ws, all);
   EXPECT_EQ(s.message, "at most 99 parameters can be marked");
-  EXPECT_EQ(ws.params.marked_count, 99);
+  EXPECT_EQ(ws.params.marks.marked_count, 99);
 }
 
 TEST(RefreshParamTexts, OverwritesTheValueAndKeepsTheLabel) {

@@ -96,17 +96,17 @@ TEST_F(DrawFixture, FailuresDrawNothing) {
 }
 
 TEST_F(DrawFixture, PaintPlanDrawsDataThenFitOverIncludedAndExcluded) {
-  ws.options.data_colour = 6;
-  ws.options.fit_include_colour = 2;
-  ws.options.fit_exclude_colour = 4;
-  ws.options.fit_connect_points = 1;
-  ws.options.data_connect_points = 0;
+  ws.settings.options.data_colour = 6;
+  ws.settings.options.fit_include_colour = 2;
+  ws.settings.options.fit_exclude_colour = 4;
+  ws.settings.options.fit_connect_points = 1;
+  ws.settings.options.data_connect_points = 0;
   exclude({2});
   DrawPlan plan;
   ASSERT_TRUE(build_paint_plan(ws, t, plan).ok());
   EXPECT_EQ(plan, (DrawPlan{colour(6), sq(0), sq(1), sq(2), sq(3), sq(4)}));
 
-  ws.fit_valid = true;
+  ws.fit.fit_valid = true;
   set_column(*ws.data, ws.data->shown_fit_col(), {0, 10, 20, 30, 40});
   ASSERT_TRUE(build_paint_plan(ws, t, plan).ok());
   EXPECT_EQ(plan, (DrawPlan{colour(6), sq(0), sq(1), sq(2), sq(3), sq(4),  //

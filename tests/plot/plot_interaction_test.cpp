@@ -63,7 +63,7 @@ TEST_F(InteractionFixture, CrosshairFollowsTheNearestPointWhileButton1IsHeld) {
   EXPECT_EQ(canvas.log, (Log{"cross 35 6"}));
   EXPECT_TRUE(in.crosshair_shown);
 
-  ws.fit_valid = true;
+  ws.fit.fit_valid = true;
   title = mouse_move(ws, t, in, canvas, {67, 0}, client);  // x = 20.667: point 2
   ASSERT_TRUE(title.has_value());
   EXPECT_EQ(title->substr(0, 24), "20.6667 100 50 -50      ");
@@ -119,24 +119,24 @@ TEST_F(InteractionFixture, DragBoxStaysInsideTheClientArea) {
 TEST_F(InteractionFixture, RegionsFromTheBox) {
   Status s = add_region_from_box(ws, t, in, false);
   EXPECT_EQ(s.message, "Draw box around desired region first (button 2).");
-  EXPECT_TRUE(ws.region_ring.empty());
+  EXPECT_TRUE(ws.view.region_ring.empty());
 
   in.box_corner1 = {35, 95};  // x 10, y 1000
   in.box_corner2 = {5, 50};   // x 0, y 500
   in.box_drawn = true;
   ASSERT_TRUE(add_region_from_box(ws, t, in, false).ok());
-  EXPECT_EQ(ws.region_ring.current()->text, "0 500 10 1000");
-  EXPECT_EQ(ws.region_ring.current()->mark, 0);
+  EXPECT_EQ(ws.view.region_ring.current()->text, "0 500 10 1000");
+  EXPECT_EQ(ws.view.region_ring.current()->mark, 0);
   ASSERT_TRUE(add_region_from_box(ws, t, in, true).ok());
-  EXPECT_EQ(ws.region_ring.current()->mark, 1);
+  EXPECT_EQ(ws.view.region_ring.current()->mark, 1);
 
   remove_last_region_command(ws, in);
   EXPECT_FALSE(in.box_drawn);
-  EXPECT_EQ(ws.region_ring.count(), 1);
+  EXPECT_EQ(ws.view.region_ring.count(), 1);
   in.box_drawn = true;
   remove_all_regions_command(ws, in);
   EXPECT_FALSE(in.box_drawn);
-  EXPECT_TRUE(ws.region_ring.empty());
+  EXPECT_TRUE(ws.view.region_ring.empty());
   in.box_drawn = true;
   remove_all_regions_command(ws, in);  // nothing to remove: the box stays
   EXPECT_TRUE(in.box_drawn);
@@ -146,7 +146,7 @@ TEST_F(InteractionFixture, ShowRegionsOutlinesNewestThenOldestOn) {
   show_regions(ws, t, in, canvas);
   EXPECT_TRUE(canvas.log.empty());
   for (const char* text : {"0 0 10 100", "10 100 20 200", "20 200 30 300"})
-    ASSERT_TRUE(ws.region_ring.ring_add_item(text).ok());
+    ASSERT_TRUE(ws.view.region_ring.ring_add_item(text).ok());
   in.box_corner1 = {1, 2};
   in.box_corner2 = {3, 4};
   in.box_drawn = true;

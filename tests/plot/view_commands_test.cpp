@@ -11,7 +11,7 @@ namespace {
 
 std::vector<std::string> history(const Workspace& ws) {
   std::vector<std::string> out;
-  const RingItem* newest = ws.zoom_history.current();
+  const RingItem* newest = ws.view.zoom_history.current();
   if (newest == nullptr) return out;
   for (const RingItem* r = newest->next;; r = r->next) {  // from the oldest
     out.push_back(r->text);
@@ -35,7 +35,7 @@ struct ViewFixture : ::testing::Test {
     EXPECT_TRUE(auto_scale_at_load(ws, t).ok());
   }
   void set_view(double xmin, double xmax, double ymin, double ymax) {
-    ws.view = {xmin, xmax, ymin, ymax};
+    ws.view.shown = {xmin, xmax, ymin, ymax};
     show_view(ws, t);
   }
   void box(DevPoint a, DevPoint b) {
@@ -49,8 +49,8 @@ struct ViewFixture : ::testing::Test {
 };
 
 TEST_F(ViewFixture, AutoScaleAtLoadSetsExtentViewAndOneHistoryEntry) {
-  expect_view(ws.extent, 0, 10000, 0, 10000);
-  expect_view(ws.view, 0, 10000, 0, 10000);
+  expect_view(ws.view.extent, 0, 10000, 0, 10000);
+  expect_view(ws.view.shown, 0, 10000, 0, 10000);
   EXPECT_EQ(history(ws), (std::vector<std::string>{"0 10000 0 10000"}));
   EXPECT_FALSE(undo_zoom_enabled(ws));
   EXPECT_DOUBLE_EQ(t.xscale, 0.1);
@@ -61,24 +61,24 @@ TEST_F(ViewFixture, AutoScaleAtLoadSetsExtentViewAndOneHistoryEntry) {
 TEST_F(ViewFixture, TwoZoomsAndTwoUndosReturnToTheFullView) {
   box({100, 200}, {300, 600});
   ASSERT_TRUE(box_zoom(ws, t, in).ok());
-  expect_view(ws.view, 1000, 3000, 2000, 6000);
+  expect_view(ws.view.shown, 1000, 3000, 2000, 6000);
   box({500, 500}, {0, 0});  // corners in any order
   ASSERT_TRUE(box_zoom(ws, t, in).ok());
-  expect_view(ws.view, 1000, 2000, 2000, 4000);
+  expect_view(ws.view.shown, 1000, 2000, 2000, 4000);
   EXPECT_EQ(history(ws), (std::vector<std::string>{"0 10000 0 10000", "1000 3000 2000 6000",
                                                    "1000 2000 2000 4000"}));
   EXPECT_TRUE(undo_zoom_enabled(ws));
 
   ASSERT_TRUE(undo_zoom(ws, t).ok());
-  expect_view(ws.view, 1000, 3000, 2000, 6000);
+  expect_view(ws.view.shown, 1000, 3000, 2000, 6000);
   EXPECT_DOUBLE_EQ(t.world_xmax, 3000);
   ASSERT_TRUE(undo_zoom(ws, t).ok());
-  expect_view(ws.view, 0, 10000, 0, 10000);
+  expect_view(ws.view.shown, 0, 10000, 0, 10000);
   EXPECT_EQ(history(ws), (std::vector<std::string>{"0 10000 0 10000"}));
   EXPECT_FALSE(undo_zoom_enabled(ws));
   EXPECT_EQ(undo_zoom(ws, t).message, "no previous view");
   EXPECT_EQ(history(ws).size(), 1u);  // the view shown keeps its entry
-  ws.zoom_history.clear();
+  ws.view.zoom_history.clear();
   EXPECT_EQ(undo_zoom(ws, t).message, "no previous view");
 }
 
@@ -88,13 +88,13 @@ TEST_F(ViewFixture, BoxZoomMessages) {
   EXPECT_EQ(box_zoom(ws, t, in).message, "illegal range");
   box({100, 200}, {100, 400});
   EXPECT_EQ(box_zoom(ws, t, in).message, "illegal range");
-  expect_view(ws.view, 0, 10000, 0, 10000);
+  expect_view(ws.view.shown, 0, 10000, 0, 10000);
   EXPECT_EQ(history(ws).size(), 1u);
 }
 
 TEST_F(ViewFixture, EnterLimitsReadsOrdersAndRemembers) {
   set_view(1, 2.5, -3, 1e-7);
-  EXPECT_EQ(display_limit_fields(ws.view), (std::array<std::string, 4>{"1", "2.5", "-3", "1e-07"}));
+  EXPECT_EQ(display_limit_fields(ws.view.shown), (std::array<std::string, 4>{"1", "2.5", "-3", "1e-07"}));
   struct Case {
     const char* name;
     std::array<std::string, 4> fields;
@@ -111,7 +111,7 @@ TEST_F(ViewFixture, EnterLimitsReadsOrdersAndRemembers) {
     set_view(1, 2.5, -3, 1e-7);
     const size_t before = history(ws).size();
     accept_display_limits(ws, c.fields);
-    expect_view(ws.view, c.want.xmin, c.want.xmax, c.want.ymin, c.want.ymax);
+    expect_view(ws.view.shown, c.want.xmin, c.want.xmax, c.want.ymin, c.want.ymax);
     ASSERT_EQ(history(ws).size(), before + 1);
     EXPECT_EQ(history(ws).back(), format_view(c.want));
   }
@@ -121,11 +121,11 @@ TEST_F(ViewFixture, AutoScaleTakesTheFitIntoTheYRange) {
   set_view(1000, 2000, 1000, 2000);
   set_column(*ws.data, ws.data->shown_fit_col(), {-500, 0, 0, 0, 12000});
   ASSERT_TRUE(auto_scale_command(ws, t).ok());
-  expect_view(ws.view, 0, 10000, 0, 10000);  // without a valid fit: the data alone
-  ws.fit_valid = true;
+  expect_view(ws.view.shown, 0, 10000, 0, 10000);  // without a valid fit: the data alone
+  ws.fit.fit_valid = true;
   ASSERT_TRUE(auto_scale_command(ws, t).ok());
-  expect_view(ws.view, 0, 10000, -500, 12000);
-  expect_view(ws.extent, 0, 10000, 0, 10000);
+  expect_view(ws.view.shown, 0, 10000, -500, 12000);
+  expect_view(ws.view.extent, 0, 10000, 0, 10000);
   EXPECT_EQ(history(ws).back(), "0 10000 -500 12000");
   EXPECT_DOUBLE_EQ(t.world_ymin, -500);
   ws.data.reset();
@@ -134,20 +134,20 @@ TEST_F(ViewFixture, AutoScaleTakesTheFitIntoTheYRange) {
 
 TEST_F(ViewFixture, RescaleYUsesDataAndFitOverTheViewsXRange) {
   set_column(*ws.data, ws.data->shown_fit_col(), {-100, 2000, 5600, 7000, 20000});
-  ws.fit_valid = true;
+  ws.fit.fit_valid = true;
   set_view(2000, 8000, 0, 1);
-  ws.auto_scale_y = false;
+  ws.fit.auto_scale_y = false;
   ASSERT_TRUE(rescale_y(ws, t).ok());
-  expect_view(ws.view, 2000, 8000, 0, 1);
-  ws.auto_scale_y = true;
+  expect_view(ws.view.shown, 2000, 8000, 0, 1);
+  ws.fit.auto_scale_y = true;
   ASSERT_TRUE(rescale_y(ws, t).ok());
-  expect_view(ws.view, 2000, 8000, 2000, 7500);  // points 1..3 only
+  expect_view(ws.view.shown, 2000, 8000, 2000, 7500);  // points 1..3 only
   EXPECT_DOUBLE_EQ(t.world_xmin, 2000);
   EXPECT_DOUBLE_EQ(t.world_ymax, 7500);
   EXPECT_EQ(history(ws).size(), 1u);
   set_view(3000, 4000, 10, 20);  // between two points: the y range is kept
   ASSERT_TRUE(rescale_y(ws, t).ok());
-  expect_view(ws.view, 3000, 4000, 10, 20);
+  expect_view(ws.view.shown, 3000, 4000, 10, 20);
 }
 
 TEST_F(ViewFixture, ScrollBarSettings) {
@@ -159,7 +159,7 @@ TEST_F(ViewFixture, ScrollBarSettings) {
   set_view(0, 10000, 0, 10000);
   EXPECT_EQ(scroll_bar_settings(ws)->horizontal, (ScrollBarSetting{0, 1, 10000}));
   EXPECT_EQ(scroll_bar_settings(ws)->vertical, (ScrollBarSetting{1, 1, 10000}));
-  ws.extent.xmax = ws.extent.xmin;
+  ws.view.extent.xmax = ws.view.extent.xmin;
   EXPECT_FALSE(scroll_bar_settings(ws).has_value());
 }
 
@@ -213,7 +213,7 @@ TEST_F(ViewFixture, ScrollStepsStayInsideTheExtent) {
                                     : scroll_horizontal(ws, t, in, c.action, c.slider);
     EXPECT_EQ(applied, c.applied);
     EXPECT_EQ(in.scrolling, c.applied);
-    expect_view(ws.view, c.want.xmin, c.want.xmax, c.want.ymin, c.want.ymax);
+    expect_view(ws.view.shown, c.want.xmin, c.want.xmax, c.want.ymin, c.want.ymax);
     EXPECT_DOUBLE_EQ(t.world_xmin, c.want.xmin);
     EXPECT_DOUBLE_EQ(t.world_ymin, c.want.ymin);
   }
@@ -225,12 +225,12 @@ TEST_F(ViewFixture, OneScrollStepPerRepaint) {
   EXPECT_TRUE(scroll_horizontal(ws, t, in, ScrollAction::kLineForward, 0));
   EXPECT_FALSE(scroll_horizontal(ws, t, in, ScrollAction::kLineForward, 0));
   EXPECT_FALSE(scroll_vertical(ws, t, in, ScrollAction::kLineForward, 0));
-  expect_view(ws.view, 1100, 2100, 1000, 2000);
+  expect_view(ws.view.shown, 1100, 2100, 1000, 2000);
   in.repainted();
   EXPECT_TRUE(scroll_vertical(ws, t, in, ScrollAction::kLineForward, 0));
-  expect_view(ws.view, 1100, 2100, 900, 1900);
+  expect_view(ws.view.shown, 1100, 2100, 900, 1900);
   in.scrolling = false;
-  ws.extent.xmax = ws.extent.xmin;  // a zero-width extent ignores the bars
+  ws.view.extent.xmax = ws.view.extent.xmin;  // a zero-width extent ignores the bars
   EXPECT_FALSE(scroll_horizontal(ws, t, in, ScrollAction::kPageForward, 0));
 }
 
