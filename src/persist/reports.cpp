@@ -131,8 +131,7 @@ std::string parameters_text(const Workspace& ws) {
   const ParamTable& p = ws.params;
   for (int i = 1; i <= parameter_count(ws); ++i) {
     const double* live = p.marks.value_ref[i] ? p.marks.value_ref[i] : &p.value[i];
-    out += round_trip_text("%-11g", *live) + " 
-";
+    out += round_trip_text("%-11g", *live) + " \n";
   }
   return out;
 }

@@ -320,8 +320,8 @@ TEST_F(StateFile, WriteReadWriteIsByteIdentical) {
 TEST_F(StateFile, FittedValuesReadBackExactly) {
   Workspace ws;
   fill_sample(ws);
-  ws.options.fit_tolerance = 1.0 / 3.0 * 1e-5;
-  ws.options.standard_deviation = 0.123456789;
+  ws.settings.options.fit_tolerance = 1.0 / 3.0 * 1e-5;
+  ws.settings.options.standard_deviation = 0.123456789;
   ws.params.value[1] = 4.785432178654312;
   ws.params.increment[1] = 0.1 + 0.2;
   ws.params.lower_limit[2] = -1.0 / 7.0;
@@ -333,8 +333,8 @@ TEST_F(StateFile, FittedValuesReadBackExactly) {
   EXPECT_NE(text.find("parameter 2  -0.25      \n"), std::string::npos) << text;
   Workspace back;
   ASSERT_TRUE(read(back).ok());
-  EXPECT_EQ(back.options.fit_tolerance, ws.options.fit_tolerance);
-  EXPECT_EQ(back.options.standard_deviation, ws.options.standard_deviation);
+  EXPECT_EQ(back.settings.options.fit_tolerance, ws.settings.options.fit_tolerance);
+  EXPECT_EQ(back.settings.options.standard_deviation, ws.settings.options.standard_deviation);
   ASSERT_EQ(back.params.nparams, 2);
   for (int i = 1; i <= 2; ++i) {
     SCOPED_TRACE(i);
