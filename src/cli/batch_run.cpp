@@ -262,9 +262,9 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
       return kExitFailure;
     }
   } else {
-    unmark_all(ws);
+    ws.params.marks.unmark_all();
     for (int p : vary) {
-      s = mark_parameter(ws, p);
+      s = ws.params.marks.toggle(p);
       if (!s.ok()) {
         fe.show_message(s.message);
         return kExitFailure;

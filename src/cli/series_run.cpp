@@ -122,14 +122,14 @@ FileResult fit_file(Session& session, const std::string& file, const Values& sta
   FrontendSwap swap(ws, &fe);
   FileResult result;
   interp::reset_message_list(ws.named_lists.errors());
-  unmark_all(ws);
+  ws.params.marks.unmark_all();
   ws.params.value = start;
   rewrite_param_lines(ws, ws.params.value);
   ws.fit.fit_valid = false;
   ws.fit.abort_flag.store(false);
 
   Status s = load_data_checked(ws, file, warnings);
-  for (size_t i = 0; s.ok() && i < vary.size(); ++i) s = mark_parameter(ws, vary[i]);
+  for (size_t i = 0; s.ok() && i < vary.size(); ++i) s = ws.params.marks.toggle(vary[i]);
   if (!s.ok()) {
     result.row = failed_row(file, s.message, nparams, vary, stats);
     return result;
