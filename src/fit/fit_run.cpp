@@ -225,8 +225,17 @@ bool fit_completed(FitOutcome outcome) {
   }
 }
 
+FitEnding fit_done_ending(Workspace& ws) {
+  return [&ws](FitOutcome, int32_t) { ws.frontend().show_message(kMsgFitDone); };
+}
+
 FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing, int32_t* iterations_done,
                    FitStatistics* statistics) {
+  return run_fit_ending(ws, fit_done_ending(ws), closing, iterations_done, statistics);
+}
+
+FitOutcome run_fit_ending(Workspace& ws, const FitEnding& ending, const std::atomic<bool>* closing,
+                          int32_t* iterations_done, FitStatistics* statistics) {
   std::lock_guard<FitLock> hold(ws.fit.fit_lock);
   if (iterations_done) *iterations_done = 0;
   Frontend& frontend = ws.frontend();
@@ -272,11 +281,12 @@ FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing, int32_t* ite
   if (statistics != nullptr && result.iterations > 0 && !is_set(closing))
     *statistics = fit_statistics(ws, provider);
   ws.params.marks.unmark_all();
+  const FitOutcome ended = outcome_of(result.end);
   if (!is_set(closing)) {
     frontend.redraw(true);
-    frontend.show_message(kMsgFitDone);
+    if (ending) ending(ended, result.iterations);
   }
-  return outcome_of(result.end);
+  return ended;
 }
 
 void status_refresh(Workspace& ws, int32_t iterations, double best, double worst) {
@@ -361,9 +371,15 @@ void FitRunner::worker_loop() {
       }
       --pending_;
     }
+    FitEnding ending;
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      ending = ending_set_ ? ending_ : fit_done_ending(ws_);
+    }
     std::optional<FitStatistics> statistics(std::in_place);
     int32_t iterations = 0;
-    const FitOutcome outcome = run_fit(ws_, &closing_, &iterations, &*statistics);
+    const FitOutcome outcome =
+        run_fit_ending(ws_, ending, &closing_, &iterations, &*statistics);
     // only a fit that ended with its best point computed them
     if (!fit_completed(outcome) || iterations == 0 || closing_.load()) statistics.reset();
     std::lock_guard<std::mutex> guard(mutex_);
@@ -397,6 +413,12 @@ bool FitRunner::last_statistics(FitStatistics& statistics) {
   if (!statistics_) return false;
   statistics = *statistics_;
   return true;
+}
+
+void FitRunner::set_ending(FitEnding ending) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  ending_ = std::move(ending);
+  ending_set_ = true;
 }
 
 bool FitRunner::last_outcome(FitOutcome& outcome) {
