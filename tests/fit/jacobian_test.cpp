@@ -125,8 +125,8 @@ struct Bench {
     testing::set_data(ws, kPoints);
     add_param(ws, p1.value, 0.5, p1.lower, p1.upper);
     add_param(ws, p2.value, 0.5, p2.lower, p2.upper);
-    EXPECT_TRUE(mark_parameter(ws, 1).ok());
-    EXPECT_TRUE(mark_parameter(ws, 2).ok());
+    EXPECT_TRUE(ws.params.marks.mark(1).ok());
+    EXPECT_TRUE(ws.params.marks.mark(2).ok());
     model = ResidualModel::make(ws);
     provider.record = true;
   }
