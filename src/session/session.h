@@ -154,6 +154,9 @@ class Session {
   // Reads "qvex.cfg" and then the state file `state_file_name` into the
   // workspace (each as given, else in the program's directory).
   Status read_state_files();
+  // Whether the last read_state_files found a window settings file (the
+  // window then opens exactly where it says).
+  bool window_settings_found() const { return window_settings_found_; }
   // load_data_from(locate(data_file_name)).
   Status load_data();
   // Loads the data file `path` (data_file_name stays): a file that is plainly
@@ -394,6 +397,7 @@ class Session {
   std::vector<std::string> data_warnings_;
   std::atomic<bool> fit_done_how_{false};
   ViewSettings view_;
+  bool window_settings_found_ = false;
   Workspace ws_;
   PluginProvider plugin_;
   interp::Interpreter interp_;
