@@ -125,7 +125,7 @@ FileResult fit_file(Session& session, const std::string& file, const Values& sta
   FrontendSwap swap(session, &fe);
   FileResult result;
   interp::reset_message_list(ws.named_lists.errors());
-  unmark_all(ws);
+  ws.params.marks.unmark_all();
   ws.params.value = start;
   rewrite_param_lines(ws, ws.params.value);
   ws.fit.fit_valid = false;

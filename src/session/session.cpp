@@ -15,7 +15,6 @@
 #include "persist/state_file.h"
 #include "persist/table_exports.h"
 #include "persist/window_settings.h"
-#include "fit/simplex.h"
 #include "session/fit_ending.h"
 #include "session/statistics_lines.h"
 #include "plot/view_commands.h"
@@ -416,9 +415,9 @@ std::optional<TextList> Session::output_list(Status& status) const {
 
 Status Session::set_marks(const std::vector<int>& params) {
   if (fit_running()) return refused_while_fitting();
-  unmark_all(ws_);
+  ws_.params.marks.unmark_all();
   for (int p : params)
-    if (Status s = mark_parameter(ws_, p); !s.ok()) return s;
+    if (Status s = ws_.params.marks.toggle(p); !s.ok()) return s;
   return Status::success();
 }
 

@@ -341,8 +341,8 @@ TEST_F(SessionTest, FitUndoAndExitWriteTheFittedValuesBack) {
   ASSERT_TRUE(s.open_workspace("interp.ini"));
   Workspace& ws = s.workspace();
   const double before = ws.params.value[3];
-  ASSERT_TRUE(mark_parameter(ws, 2).ok());
-  ASSERT_TRUE(mark_parameter(ws, 3).ok());
+  ASSERT_TRUE(ws.params.marks.toggle(2).ok());
+  ASSERT_TRUE(ws.params.marks.toggle(3).ok());
   s.start_fit();
   s.wait_for_fit();
   FitOutcome outcome;
