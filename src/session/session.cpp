@@ -113,6 +113,7 @@ bool Session::state_file_exists(const std::string& name) const {
 }
 
 Status Session::read_state_files() {
+  window_settings_found_ = open_for_reading(kWindowSettingsFile, program_dir_) != nullptr;
   return read_state(ws_, kWindowSettingsFile, ws_.settings.state_file_name, program_dir_);
 }
 

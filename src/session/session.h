@@ -101,6 +101,9 @@ class Session {
   // Reads "qvex.cfg" and then the state file `state_file_name` into the
   // workspace (each as given, else in the program's directory).
   Status read_state_files();
+  // Whether the last read_state_files found a window settings file (the
+  // window then opens exactly where it says).
+  bool window_settings_found() const { return window_settings_found_; }
   // load_data_file(data_file_name); on failure there is no data set.
   Status load_data();
   // The plug-in function_file_name when fitfn_kind is FITFN_PLUGIN, else the
@@ -283,6 +286,7 @@ class Session {
   std::string program_dir_;
   bool look_beside_state_ = false;
   ViewSettings view_;
+  bool window_settings_found_ = false;
   Workspace ws_;
   PluginProvider plugin_;
   interp::Interpreter interp_;

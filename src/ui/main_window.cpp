@@ -257,8 +257,19 @@ int MainWindow::screen_height() const {
 
 // The placement is the client area's (geometry(), without the frame the
 // window manager adds), so that it reads back the same whatever the frame.
+//
+// Without a settings file the stored placement is only the defaults (a small
+// window in the bottom-left corner): the window then opens at a size that
+// suits the screen, centred, unless the view is classic.
 void MainWindow::place_from_settings() {
-  const ScreenRect r = placement_rect(session_.workspace().settings.placement, screen_height());
+  WindowPlacement& placement = session_.workspace().settings.placement;
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (s != nullptr && !session_.window_settings_found() && !session_.view().classic()) {
+    const QRect a = s->availableGeometry();
+    set_placement(placement, first_start_rect({a.x(), a.y(), a.width(), a.height()}),
+                  screen_height());
+  }
+  const ScreenRect r = placement_rect(placement, screen_height());
   setGeometry(r.x, r.y, r.width, r.height);
 }
 

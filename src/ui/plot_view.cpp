@@ -2,13 +2,16 @@
 
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <mutex>
 
 #include "plot/plot_interaction.h"
+#include "session/first_steps.h"
 #include "session/session.h"
 #include "ui/dialogs/display_limits_dialog.h"
 #include "ui/plan_painter.h"
@@ -32,6 +35,26 @@ ScrollAction scroll_action_of(int action) {
       return ScrollAction::kSliderTrack;
     default:
       return ScrollAction::kOther;
+  }
+}
+
+// The lines of an empty plot, a block centred in the frame (left-aligned
+// within it, so the numbered steps line up).
+void paint_first_steps(QImage& frame, const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  QPainter p(&frame);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setPen(QColor(64, 64, 64));
+  const QFontMetrics m(p.font());
+  int width = 0;
+  for (const std::string& line : lines)
+    width = std::max(width, m.horizontalAdvance(QString::fromStdString(line)));
+  const int height = m.lineSpacing() * static_cast<int>(lines.size());
+  const int left = std::max(4, (frame.width() - width) / 2);
+  int y = std::max(4, (frame.height() - height) / 2) + m.ascent();
+  for (const std::string& line : lines) {
+    p.drawText(left, y, QString::fromStdString(line));
+    y += m.lineSpacing();
   }
 }
 
@@ -114,6 +137,7 @@ void PlotView::render_plot() {
     s = build_paint_plan(ws_, transform_, plan);
   }
   paint_plan(frame_, plan);
+  if (!session_.view().classic()) paint_first_steps(frame_, first_steps(session_.menu_facts()));
   interaction_.repainted();
   if (s.ok()) {
     paint_errors_.clear();

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 
 #include "fit/simplex.h"
 #include "ui/dialogs/parameter_list_dialog.h"
@@ -283,6 +284,7 @@ TEST_F(WindowTest, RegionWithoutABoxAsksForOne) {
 }
 
 TEST_F(WindowTest, PlacementFollowsMovesAndSizes) {
+  reopen_with_view("classic=true\n");  // the placement as set, with no settings file
   WindowPlacement& p = session->workspace().settings.placement;
   p.win_x = 30;
   p.win_y = 40;
@@ -307,6 +309,38 @@ TEST_F(WindowTest, PlacementFollowsMovesAndSizes) {
   window->showMaximized();
   pump_until([&] { return window->isMaximized(); }, 2000);
   EXPECT_EQ(p.win_width, 500);  // not while maximised
+}
+
+TEST_F(WindowTest, WithoutASettingsFileTheWindowOpensCentredUnlessClassic) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const auto opened = [&] {
+    window->place_from_settings();
+    return window->geometry();
+  };
+  ASSERT_TRUE(session->read_state_files().ok());
+  EXPECT_FALSE(session->window_settings_found());
+  reopen_with_view("");
+  QRect g = opened();
+  EXPECT_EQ(g.width(), screen.width() * 2 / 3);
+  EXPECT_EQ(g.height(), screen.height() * 2 / 3);
+  EXPECT_NEAR(g.center().x(), screen.center().x(), 1);
+  EXPECT_NEAR(g.center().y(), screen.center().y(), 1);
+  EXPECT_TRUE(session->workspace().settings.placement.placement_unchanged);
+
+  session->workspace().settings.placement = WindowPlacement{};
+  reopen_with_view("classic=true\n");
+  g = opened();
+  EXPECT_EQ(g.size(), QSize(400, 300));
+  EXPECT_EQ(g.bottom() + 1, QGuiApplication::primaryScreen()->geometry().height());
+
+  // a settings file is obeyed exactly, also with the additions
+  write("qvex.cfg", "win x pos  30\nwin y pos  40\nwin width  420\nwin height  310\n");
+  ASSERT_TRUE(session->read_state_files().ok());
+  EXPECT_TRUE(session->window_settings_found());
+  reopen_with_view("");
+  g = opened();
+  EXPECT_EQ(g.x(), 30);
+  EXPECT_EQ(g.size(), QSize(420, 310));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QSettings>
 
 #include "session/view_settings.h"
+#include "ui/plot_view.h"
 #include "ui_fixture.h"
 
 namespace qvex {
@@ -43,6 +44,39 @@ TEST_F(WindowTest, ViewSettingsFilesAreQSettingsIniFiles) {
   EXPECT_TRUE(back.classic());
   EXPECT_FALSE(back.flag("axes", true));
   EXPECT_TRUE(back.flag("view/band", false));
+}
+
+// Pixels of the plot's last frame that are not white.
+int inked_pixels(const QImage& frame) {
+  int n = 0;
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x) n += (frame.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+  return n;
+}
+
+TEST_F(WindowTest, TheEmptyPlotSaysWhatToDoFirstUnlessClassic) {
+  const auto painted = [&] {
+    window->resize(700, 500);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->plot_view()->redraw();
+    window->plot_view()->viewport()->repaint();
+    return window->plot_view()->frame();
+  };
+  reopen_with_view("");
+  const QImage hint = painted();
+  EXPECT_GT(inked_pixels(hint), 500);
+  hint.save(QString::fromStdString((dir_ / "first_steps.png").string()));
+  reopen_with_view("classic=true\n");
+  EXPECT_EQ(inked_pixels(painted()), 0);  // the empty plot is white
+
+  // the data drawn instead: the same picture in both views
+  reopen_with_view("");
+  open_decay();
+  const QImage with_data = painted();
+  reopen_with_view("classic=true\n");
+  ASSERT_TRUE(session->open_workspace("interp.ini"));
+  EXPECT_EQ(painted(), with_data);
 }
 
 }  // namespace
