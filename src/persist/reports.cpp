@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "persist/file_io.h"
+#include "persist/round_trip.h"
 #include "workspace/workspace.h"
 
 namespace qvex {
@@ -130,7 +131,7 @@ std::string parameters_text(const Workspace& ws) {
   const ParamTable& p = ws.params;
   for (int i = 1; i <= parameter_count(ws); ++i) {
     const double* live = p.marks.value_ref[i] ? p.marks.value_ref[i] : &p.value[i];
-    appendf(out, "%-11g \n", *live);
+    out += round_trip_text("%-11g", *live) + " \n";
   }
   return out;
 }

@@ -5,6 +5,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdlib>
 
 #include <filesystem>
 
@@ -341,9 +342,11 @@ TEST_F(SessionTest, FitUndoAndExitWriteTheFittedValuesBack) {
   EXPECT_EQ(ws.params.value[3], fitted);
 
   ASSERT_TRUE(s.shutdown().ok());
-  char line[64];
-  std::snprintf(line, sizeof line, "parameter 3  %-11g", fitted);
-  EXPECT_NE(read("interp.ini").find(line), std::string::npos) << read("interp.ini");
+  // the fitted value itself, not six digits of it
+  const std::string saved = read("interp.ini");
+  const size_t at = saved.find("\nparameter 3  ");
+  ASSERT_NE(at, std::string::npos) << saved;
+  EXPECT_EQ(std::strtod(saved.c_str() + at + 14, nullptr), fitted) << saved;
   EXPECT_FALSE(ws.data);
   EXPECT_FALSE(s.source_present());
 }
