@@ -7,6 +7,7 @@
 #include "cli/fit_report.h"
 #include "fit/fit_method.h"
 #include "fit/fit_run.h"
+#include "fit/objectives.h"
 #include "fit/simplex.h"
 #include "persist/file_io.h"
 #include "workspace/data_file.h"
@@ -282,7 +283,8 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   }
   if (o.stats) {
     // the statistics of a fit that never iterated are empty: say so
-    if (iterations == 0) statistics.notes.emplace_back(kNoteNoIterations);
+    if (iterations == 0 && statistics.points == 0)
+      statistics.notes.emplace_back(kNoteNoIterations);
     std::fputs(note_lines(statistics).c_str(), stderr);
     std::fflush(stderr);
   }
@@ -309,7 +311,8 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   ok = write_report(ws, fe, out, o.ardex_file, write_plot_script, plot_script_text) && ok;
   // the table is built only when asked for: it is megabytes for a large data set
   if (!o.results_tsv_file.empty())
-    ok = write_export(ws, fe, out, o.results_tsv_file, results_tsv_text(ws)) && ok;
+    ok = write_export(ws, fe, out, o.results_tsv_file,
+                      results_tsv_text(ws, objective_used_points(ws))) && ok;
   if (!o.gnuplot_file.empty()) {
     // The script reads the table (a file: the options require one) by the name
     // it was written under, seen from the script's folder.

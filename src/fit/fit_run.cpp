@@ -269,7 +269,7 @@ FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing, int32_t* ite
   ws.fit.error_value = copy_back(ws, result.best);
   rewrite_param_lines(ws, ws.params.value);
   // at the best point, still in the trial cells while the marks are set
-  if (statistics != nullptr && result.iterations > 0 && !is_set(closing))
+  if (statistics != nullptr && !is_set(closing))
     *statistics = fit_statistics(ws, provider);
   unmark_all(ws);
   if (!is_set(closing)) {
