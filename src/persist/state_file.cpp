@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "persist/file_io.h"
+#include "persist/round_trip.h"
 #include "persist/window_settings.h"
 #include "workspace/workspace.h"
 
@@ -235,7 +236,7 @@ std::string option_text(const Workspace& ws, const StateKey& k) {
     case Kind::kText:
       return ws.settings.*k.text;
     case Kind::kDouble:
-      return format_double("%le", o.*k.real);
+      return round_trip_text("%le", o.*k.real);
     case Kind::kInt:
       return format_int(o.*k.integer);
     case Kind::kShort:
@@ -291,7 +292,7 @@ void set_regions(const Workspace& ws, KeyedLines& lines) {
 }
 
 std::string parameter_text(const ParamTable& p, int i) {
-  std::string text = format_double("%-11g", p.value[i]);
+  std::string text = round_trip_text("%-11g", p.value[i]);
   if (p.label[i]) text.append(" ").append(*p.label[i]);
   return text;
 }
@@ -304,11 +305,11 @@ void set_parameters(const Workspace& ws, KeyedLines& lines) {
   for (int i = 1; i <= n; ++i) {
     previous = lines.set(numbered(kParameterStem, i), parameter_text(p, i), previous);
     previous =
-        lines.set(numbered(kIncrementStem, i), format_double("%-11g", p.increment[i]), previous);
+        lines.set(numbered(kIncrementStem, i), round_trip_text("%-11g", p.increment[i]), previous);
     previous =
-        lines.set(numbered(kLowerStem, i), format_double("%-11g", p.lower_limit[i]), previous);
+        lines.set(numbered(kLowerStem, i), round_trip_text("%-11g", p.lower_limit[i]), previous);
     previous =
-        lines.set(numbered(kUpperStem, i), format_double("%-11g", p.upper_limit[i]), previous);
+        lines.set(numbered(kUpperStem, i), round_trip_text("%-11g", p.upper_limit[i]), previous);
   }
   // Every line of a parameter that is gone, so that none comes back on reading.
   for (int i = n + 1; i <= MAX_PARAMS; ++i)
