@@ -19,6 +19,7 @@
 #include "session/statistics_lines.h"
 #include "plot/view_commands.h"
 #include "workspace/data_file.h"
+#include "text/number_text.h"
 
 namespace qvex {
 namespace {
@@ -90,9 +91,7 @@ int message_lines(const RingItem& list) { return count_items(list.lines.head());
 
 std::string window_title(double error_value) {
   if (error_value == 0.0) return kProgramTitle;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "  error = %g", error_value);
-  return std::string(kProgramTitle) + buf;
+  return std::string(kProgramTitle) + format_text("  error = %g", error_value);
 }
 
 std::string state_file_from_args(const std::vector<std::string>& args) {
@@ -142,9 +141,7 @@ Status write_text_to(const std::string& target, const std::string& text, FILE* s
 }
 
 std::string output_list_line(double x, double y, double fit) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, "%-11g  %-11g  %-11g", x, y, fit);
-  return buf;
+  return format_text("%-11g  %-11g  %-11g", x, y, fit);
 }
 
 // ---- construction ----
@@ -225,24 +222,30 @@ Status Session::load_fit_function() {
 Status Session::open_state(const std::string& state_file, const OpenOptions& options) {
   set_open_options(options);
   ws_.settings.state_file_name = state_file;
+  state_found_ = state_file_exists(state_file);
   Status s = read_state_files();
   return options.strict ? s : show_failure(s);
 }
 
 Status Session::open_files() {
+  const bool strict = open_options_.strict;
+  // The defaults' names of a workspace without a state file name no file.
+  auto unnamed = [&](const std::string& name) {
+    return !strict && !state_found_ && !file_exists(locate(name));
+  };
   Status result;
   if (open_options_.load_data) {
-    result = load_data();
-    if (open_options_.strict) {
-      if (!result.ok()) return result;
+    Status s = load_data();
+    if (strict) {
+      if (!s.ok()) return s;
       for (const std::string& warning : data_warnings_) ws_.frontend().show_message(warning);
-    } else {
-      show_failure(result);
+    } else if (!s.ok() && !unnamed(ws_.settings.data_file_name)) {
+      result = show_failure(s);
     }
   }
   Status s = load_fit_function();
-  if (open_options_.strict) return s;
-  if (!show_failure(s).ok()) result = s;
+  if (strict) return s;
+  if (!s.ok() && !unnamed(ws_.settings.function_file_name)) result = show_failure(s);
   return result;
 }
 
