@@ -133,7 +133,7 @@ std::vector<uint8_t> objective_used_points(const Workspace& ws) {
   const DataSet* d = ws.data.get();
   if (!readable(d)) return used;
   const int kind = ws.settings.options.residual_type;
-  const bool log = log_mode(ws);
+  const bool log = log_mode(ws.settings.options);
   const double* y = d->column(1);
   const double* fit = d->column(d->fit_col());
   const double* mask = d->column(d->mask_col());
