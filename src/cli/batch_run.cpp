@@ -163,20 +163,7 @@ Status load_data_checked(Workspace& ws, const std::string& path, Frontend& warni
   DataFileNotes notes;
   Status s = load_data_file(ws, path, &notes);
   if (!s.ok()) return s;
-  char text[160];
-  if (notes.bad_cells > 0) {
-    std::snprintf(text, sizeof text, ": %zu %s not %s and %s read as 0 (first on line %zu)",
-                  notes.bad_cells, notes.bad_cells == 1 ? "cell is" : "cells are",
-                  notes.bad_cells == 1 ? "a number" : "numbers",
-                  notes.bad_cells == 1 ? "was" : "were", notes.first_bad_line);
-    warnings.show_message(path + text);
-  }
-  if (notes.short_rows > 0) {
-    std::snprintf(text, sizeof text, ": %zu %s short and %s filled with 0 (first on line %zu)",
-                  notes.short_rows, notes.short_rows == 1 ? "row is" : "rows are",
-                  notes.short_rows == 1 ? "was" : "were", notes.first_short_line);
-    warnings.show_message(path + text);
-  }
+  for (const std::string& warning : data_file_warnings(path, notes)) warnings.show_message(warning);
   return s;
 }
 
