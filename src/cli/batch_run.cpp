@@ -120,6 +120,10 @@ int plugin_info(FILE* out, const std::string& name, const std::string& program_d
     fe.show_message(p.load_error);
     return kExitFailure;
   }
+  if (!p.has_entries) {
+    fe.show_message("not a Quorvex plug-in: " + name);
+    return kExitFailure;
+  }
   for (const std::string& line : p.description) std::fprintf(out, "%s\n", line.c_str());
   std::fflush(out);
   return kExitOk;
@@ -212,7 +216,8 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   }
   if (o.stats) {
     // the statistics of a fit that never iterated are empty: say so
-    if (iterations == 0) statistics.notes.emplace_back(kNoteNoIterations);
+    if (iterations == 0 && statistics.points == 0)
+      statistics.notes.emplace_back(kNoteNoIterations);
     std::fputs(note_lines(statistics).c_str(), stderr);
     std::fflush(stderr);
   }
