@@ -120,9 +120,19 @@ int plugin_info(FILE* out, const std::string& name, const std::string& program_d
     fe.show_message(p.load_error);
     return kExitFailure;
   }
+  if (!p.has_entries) {
+    fe.show_message("not a Quorvex plug-in: " + name);
+    return kExitFailure;
+  }
   for (const std::string& line : p.description) std::fprintf(out, "%s\n", line.c_str());
   std::fflush(out);
   return kExitOk;
+}
+
+bool state_file_found(const Session& session, const BatchOptions& o, Frontend& fe) {
+  if (session.state_file_exists(o.state_file)) return true;
+  fe.show_message(kMsgCannotOpenState + o.state_file);
+  return false;
 }
 
 int open_batch_workspace(const BatchOptions& o, Session& session, Frontend& fe, bool with_data,
@@ -163,10 +173,7 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   session.set_open_options(tool_open_options(true));
   ws.settings.state_file_name = o.state_file;
 
-  if (!session.state_file_exists(o.state_file)) {
-    fe.show_message(kMsgCannotOpenState + o.state_file);
-    return kExitFailure;
-  }
+  if (!state_file_found(session, o, fe)) return kExitFailure;
   if (o.check) {
     std::vector<std::string> findings = check_state_file(session);
     for (const std::string& f : findings) std::fprintf(out, "%s: %s\n", o.state_file.c_str(), f.c_str());
@@ -209,7 +216,8 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   }
   if (o.stats) {
     // the statistics of a fit that never iterated are empty: say so
-    if (iterations == 0) statistics.notes.emplace_back(kNoteNoIterations);
+    if (iterations == 0 && statistics.points == 0)
+      statistics.notes.emplace_back(kNoteNoIterations);
     std::fputs(note_lines(statistics).c_str(), stderr);
     std::fflush(stderr);
   }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "workspace/workspace.h"
 
@@ -20,18 +21,18 @@ struct ObjectiveEntry {
 };
 
 // Mean of (fit - y)^2, or of r^2 on logarithmic residuals.
-double sum_square_diff(const Workspace& ws);
+double sum_square_diff(const DataSet& data, const FitOptions& options);
 // Mean of |fit - y|, or of |r|.
-double sum_abs_diff(const Workspace& ws);
+double sum_abs_diff(const DataSet& data, const FitOptions& options);
 // Chi-square with the square root of y as standard deviation: (fit - y)^2 / |y|,
 // or r^2 / |ln y|. Points with y = 0 are skipped.
-double chi_sqrt_y(const Workspace& ws);
+double chi_sqrt_y(const DataSet& data, const FitOptions& options);
 // Chi-square with the fixed standard_deviation s: ((fit - y) / |s|)^2, or
 // (r / |ln s|)^2. Points with y = 0 are skipped in both modes.
-double chi_fixed_sd(const Workspace& ws);
+double chi_fixed_sd(const DataSet& data, const FitOptions& options);
 // Chi-square with the standard deviation d read from column std_dev_column:
 // ((fit - y) / |d|)^2, or (r / |ln d|)^2 where log mode also skips d <= 0.
-double chi_sd_column(const Workspace& ws);
+double chi_sd_column(const DataSet& data, const FitOptions& options);
 
 inline constexpr std::array<ObjectiveEntry, kObjectiveCount> kObjectives = {{
     {OBJ_SUM_SQUARE_DIFF, "Sum Square Diff", &sum_square_diff},
@@ -54,5 +55,13 @@ double log_residual(double fit, double y);
 // columns the data set has (0 .. ncols-1). The dialog offers 1 .. ncols-2; a
 // state file may hold anything, and reading outside the matrix is never allowed.
 int std_dev_column_index(const DataSet& data, int32_t std_dev_column);
+
+// Per point of the loaded data, 1 where the selected objective (residual_type)
+// counts the point at the current fit column, else 0: the mask includes it and
+// its term is one the objective sums (the chi-squares skip y = 0; logarithmic
+// residuals need fit and y non-zero and, with the deviation column, a
+// deviation above 0). Empty without data. The objectives above skip exactly
+// the points marked 0 here.
+std::vector<uint8_t> objective_used_points(const Workspace& ws);
 
 }  // namespace qvex

@@ -38,7 +38,7 @@ void load_points(Workspace& ws, const std::vector<Pt>& pts) {
 }
 
 double objective(Workspace& ws, ObjectiveKind kind) {
-  return kObjectives[kind].fn(ws);
+  return kObjectives[kind].fn(*ws.data, ws.settings.options);
 }
 
 struct TermCase {
@@ -132,7 +132,8 @@ TEST(Objectives, NoDataGivesZero) {
       SCOPED_TRACE(e.name);
       Workspace ws;
       ws.settings.options.y_axis_log = static_cast<int16_t>(log);
-      EXPECT_EQ(e.fn(ws), 0.0);
+      EXPECT_EQ(e.fn(DataSet{}, ws.settings.options), 0.0);
+      EXPECT_EQ(objective_value(ws, e.fn), 0.0);
     }
 }
 
@@ -145,9 +146,9 @@ TEST(Objectives, AllMaskedAndPerfectFitGiveTheFloor) {
       ws.settings.options.standard_deviation = 2.0;
       load_points(ws, {{3, 1, 1.0, 2}, {5, 2, 1.0, 2}});
       ws.settings.options.y_axis_log = static_cast<int16_t>(log);
-      EXPECT_EQ(e.fn(ws), 1e-307) << "all masked";
+      EXPECT_EQ(e.fn(*ws.data, ws.settings.options), 1e-307) << "all masked";
       load_points(ws, {{2, 2, 0, 2}, {3, 3, 0, 2}});
-      EXPECT_EQ(e.fn(ws), 1e-307) << "perfect fit";
+      EXPECT_EQ(e.fn(*ws.data, ws.settings.options), 1e-307) << "perfect fit";
     }
 }
 
@@ -176,10 +177,10 @@ TEST(Objectives, StdDevColumnIsBoundedToExistingColumns) {
   }
   // Column 0 (x = 1, 2) as standard deviation: ((3-1)/1)^2 and ((1-2)/2)^2.
   ws.settings.options.std_dev_column = -7;
-  EXPECT_DOUBLE_EQ(chi_sd_column(ws), (4.0 + 0.25) / 2);
+  EXPECT_DOUBLE_EQ(chi_sd_column(*ws.data, ws.settings.options), (4.0 + 0.25) / 2);
   // Beyond the matrix reads the last column, the masks (0.0 for used points).
   ws.settings.options.std_dev_column = 1000;
-  EXPECT_EQ(chi_sd_column(ws), kInf);
+  EXPECT_EQ(chi_sd_column(*ws.data, ws.settings.options), kInf);
 }
 
 TEST(Objectives, LogResidualBranches) {
@@ -204,6 +205,33 @@ TEST(Objectives, EvaluateCallsTheObjectiveSelectedAtThatMoment) {
   ws.settings.options.residual_type = OBJ_SUM_ABS_DIFF;
   evaluate(ws);
   EXPECT_DOUBLE_EQ(ws.fit.error_value, 2.0);
+}
+
+// The points an objective counts, as the results table shows them: the mask,
+// then what each objective's terms skip.
+TEST(Objectives, UsedPointsAreThoseTheTermsCount) {
+  // fit, y, mask, deviation
+  const std::vector<Pt> pts = {{1, 0}, {0, 2}, {2, 3, 0.0, -1.0}, {2, 3, 1.0}, {4, 5}};
+  const struct {
+    ObjectiveKind kind;
+    bool log;
+    std::vector<uint8_t> used;
+  } cases[] = {
+      {OBJ_SUM_SQUARE_DIFF, false, {1, 1, 1, 0, 1}},  {OBJ_SUM_ABS_DIFF, false, {1, 1, 1, 0, 1}},
+      {OBJ_CHI_SQRT_Y, false, {0, 1, 1, 0, 1}},       {OBJ_CHI_FIXED_SD, false, {0, 1, 1, 0, 1}},
+      {OBJ_CHI_SD_COLUMN, false, {0, 1, 1, 0, 1}},    {OBJ_SUM_SQUARE_DIFF, true, {0, 0, 1, 0, 1}},
+      {OBJ_CHI_SQRT_Y, true, {0, 0, 1, 0, 1}},        {OBJ_CHI_SD_COLUMN, true, {0, 0, 0, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + (c.log ? " log" : ""));
+    Workspace ws;
+    load_points(ws, pts);
+    ws.settings.options.residual_type = static_cast<int16_t>(c.kind);
+    ws.settings.options.y_axis_log = c.log ? 1 : 0;
+    EXPECT_EQ(objective_used_points(ws), c.used);
+  }
+  Workspace empty;
+  EXPECT_TRUE(objective_used_points(empty).empty());
 }
 
 }  // namespace
