@@ -92,7 +92,10 @@ tsan-check: check-deps $(TSAN_BUILD)/build.ninja
 	    ../../bin/$$prog --gtest_repeat=10 --gtest_brief=1); \
 	done
 
-check: test asan-check tsan-check
+# The three runs in turn, each in a short report (its whole output when it
+# fails; the logs stay in $(BUILD)), ending in the one line "N passed, M failed".
+check:
+	@./scripts/check.sh "$(MAKE)" $(BUILD)
 
 # The user guide is generated from the help file: run this after editing
 # docs/qvexhelp.hlp and commit both (a test checks that they agree).
