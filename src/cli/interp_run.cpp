@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/checked_output.h"
 #include "cli/option_table.h"
 #include "cli/program_usage.h"
 #include "interp/driver.h"
@@ -75,16 +76,16 @@ int bad_usage(const std::string& why) {
 }
 
 // 0 to go on, otherwise the exit status (help, version, bad usage).
-int parse(int argc, char** argv, Options& o, bool& done) {
+int parse(int argc, char** argv, Options& o, bool& done, FILE* out) {
   done = false;
   std::string error;
   if (!table().parse(std::vector<std::string>(argv + 1, argv + argc), o, error))
     return bad_usage(error);
   if (o.help || o.version) {
     if (o.help)
-      std::fputs(usage().c_str(), stdout);
+      std::fputs(usage().c_str(), out);
     else
-      std::printf("qvex-interp %s\n", QVEX_VERSION);
+      std::fprintf(out, "qvex-interp %s\n", QVEX_VERSION);
     done = true;
     return 0;
   }
@@ -148,10 +149,12 @@ const char* const kInterpUsage = usage().c_str();
 
 const OptionLayout& interp_option_layout() { return table().layout(); }
 
-int run_interp_tool(int argc, char** argv) {
+namespace {
+
+int run_interp(int argc, char** argv, FILE* out) {
   Options o;
   bool done = false;
-  if (int status = parse(argc, argv, o, done); status != 0 || done) return status;
+  if (int status = parse(argc, argv, o, done, out); status != 0 || done) return status;
   if (!readable(o.source)) {
     std::fprintf(stderr, "qvex-interp: cannot read %s\n", o.source.c_str());
     return 1;
@@ -189,12 +192,20 @@ int run_interp_tool(int argc, char** argv) {
       std::fprintf(stderr, "qvex-interp: %s\n", message.c_str());
   }
 
-  print_between(lists.output().lines, stdout);
-  std::fflush(stdout);
+  print_between(lists.output().lines, out);
+  std::fflush(out);
   bool messages = qvex::count_items(lists.errors().lines.head()) > 2;
   if (messages) print_errors(lists.errors().lines);
   interp.release();
   return result == qvex::interp::kRunOk && !messages && !data_failed ? 0 : 1;
+}
+
+}  // namespace
+
+int run_interp_tool(int argc, char** argv) {
+  CheckedOutput out;
+  const int status = run_interp(argc, argv, out.stream());
+  return finish_output(out, status, stderr);
 }
 
 }  // namespace qvex

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "fit/simplex.h"
+#include "text/number_text.h"
 
 namespace qvex {
 namespace {
@@ -17,9 +18,7 @@ bool is_ascii_alnum(char c) {
 
 // The line text of a new parameter: "%-15g   %s".
 std::string new_line_text(double value, const std::string& label) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%-15g", value);
-  return std::string(buf) + "   " + label;
+  return format_double("%-15g", value) + "   " + label;
 }
 
 void renumber(TextList& list) {
@@ -117,7 +116,7 @@ void delete_marked(Workspace& ws) {
     p.nparams = n - 1;
   }
   renumber(ws.params.param_list);
-  unmark_all(ws);  // every marked line is gone: the rows of the simplex are free
+  ws.params.marks.unmark_all();  // every marked line is gone: the rows of the simplex are free
 }
 
 std::string clone_label(std::string_view label, int copy) {
@@ -164,10 +163,10 @@ int clone_marked(Workspace& ws, int multiplier) {
 }
 
 Status mark_selection(Workspace& ws, const std::vector<int>& chosen) {
-  unmark_all(ws);
+  ws.params.marks.unmark_all();
   for (int k : chosen) {
-    if (k < 1 || k > param_count(ws) || marked_row(ws, k) != 0) continue;
-    Status s = mark_parameter(ws, k);
+    if (k < 1 || k > param_count(ws) || ws.params.marks.row_of(k) != 0) continue;
+    Status s = ws.params.marks.mark(k);
     if (!s.ok()) return s;
   }
   return Status::success();

@@ -1,32 +1,15 @@
 #include "persist/reports.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
 #include "persist/file_io.h"
+#include "persist/round_trip.h"
+#include "text/number_text.h"
 #include "workspace/workspace.h"
 
 namespace qvex {
 namespace {
-
-__attribute__((format(printf, 2, 3))) void appendf(std::string& out, const char* format, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, format);
-  int n = std::vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  if (n < 0) return;
-  if (static_cast<size_t>(n) < sizeof buf) {
-    out.append(buf, static_cast<size_t>(n));
-    return;
-  }
-  std::string big(static_cast<size_t>(n) + 1, '\0');
-  va_start(args, format);
-  std::vsnprintf(big.data(), big.size(), format, args);
-  va_end(args);
-  out.append(big.data(), static_cast<size_t>(n));
-}
 
 // The data set when its matrix holds every column it claims, else null.
 const DataSet* usable_data(const Workspace& ws) {
@@ -47,12 +30,12 @@ int parameter_count(const Workspace& ws) {
   return ws.params.nparams < 0 ? 0 : std::min<int>(ws.params.nparams, MAX_PARAMS);
 }
 
-Status write_report(const Workspace& ws, const std::string& text) {
-  bool ok = replace_file(ws.settings.output_file_name, [&](FILE* f) {
+Status write_report(const std::string& path, const std::string& text) {
+  bool ok = replace_file(path, [&](FILE* f) {
     return std::fwrite(text.data(), 1, text.size(), f) == text.size();
   });
   if (ok) return Status::success();
-  return Status::failure("unable to write to " + ws.settings.output_file_name, kReportFailed);
+  return Status::failure("unable to write to " + path, kReportFailed);
 }
 
 Status no_data() {
@@ -66,10 +49,10 @@ void append_data_table(std::string& out, const DataSet& d) {
   const double* mask = d.column(d.mask_col());
   out += "double data[NDAT][COLS] = { \n";
   for (int32_t i = 0; i + 1 < d.npoints; ++i)
-    appendf(out, "%-11g, %-11g, %-11g, %d, \n", x[i], y[i], fit[i], mask_flag(mask[i]));
+    append_text(out, "%-11g, %-11g, %-11g, %d, \n", x[i], y[i], fit[i], mask_flag(mask[i]));
   if (d.npoints > 0) {
     const int32_t i = d.npoints - 1;
-    appendf(out, "%-11g, %-11g, %-11g, %d}; \n\n", x[i], y[i], fit[i], mask_flag(mask[i]));
+    append_text(out, "%-11g, %-11g, %-11g, %d}; \n\n", x[i], y[i], fit[i], mask_flag(mask[i]));
   } else {
     out += "}; \n\n";
   }
@@ -121,7 +104,7 @@ std::string results_text(const Workspace& ws) {
   const double* y = d->column(1);
   const double* fit = d->column(d->fit_col());
   for (int32_t i = 0; i < d->npoints; ++i)
-    appendf(out, "%-11g  %-11g  %-11g \n", x[i], y[i], fit[i]);
+    append_text(out, "%-11g  %-11g  %-11g \n", x[i], y[i], fit[i]);
   return out;
 }
 
@@ -130,7 +113,7 @@ std::string parameters_text(const Workspace& ws) {
   const ParamTable& p = ws.params;
   for (int i = 1; i <= parameter_count(ws); ++i) {
     const double* live = p.marks.value_ref[i] ? p.marks.value_ref[i] : &p.value[i];
-    appendf(out, "%-11g \n", *live);
+    out += round_trip_text("%-11g", *live) + " \n";
   }
   return out;
 }
@@ -145,15 +128,15 @@ std::string plot_script_text(const Workspace& ws) {
   const double residual = objective ? objective(ws) : 0.0;
 
   out += kScriptHead;
-  appendf(out, "// Input data file name = %s \n", ws.settings.data_file_name.c_str());
-  appendf(out, "// Summed Residual = %-11g  \n", residual);
-  appendf(out, "// fit tolerance = %-11g  \n\n", ws.settings.options.fit_tolerance);
+  append_text(out, "// Input data file name = %s \n", ws.settings.data_file_name.c_str());
+  append_text(out, "// Summed Residual = %-11g  \n", residual);
+  append_text(out, "// fit tolerance = %-11g  \n\n", ws.settings.options.fit_tolerance);
   out += kScriptDefines;
-  appendf(out, "#define NDAT %d \n", d->npoints);
-  appendf(out, "#define NPARAM %d \n", n);
+  append_text(out, "#define NDAT %d \n", d->npoints);
+  append_text(out, "#define NPARAM %d \n", n);
   out += " \n";
   for (int i = 1; i <= n; ++i)
-    appendf(out, "double P%d = %-11g;  %s \n", i, p.value[i],
+    append_text(out, "double P%d = %-11g;  %s \n", i, p.value[i],
             p.label[i] ? p.label[i]->c_str() : "");
   out += " \n";
   append_data_table(out, *d);
@@ -165,18 +148,24 @@ std::string plot_script_text(const Workspace& ws) {
   return out;
 }
 
-Status write_results(const Workspace& ws) {
+Status write_results(const Workspace& ws) { return write_results(ws, ws.settings.output_file_name); }
+
+Status write_parameters(const Workspace& ws) { return write_parameters(ws, ws.settings.output_file_name); }
+
+Status write_plot_script(const Workspace& ws) { return write_plot_script(ws, ws.settings.output_file_name); }
+
+Status write_results(const Workspace& ws, const std::string& path) {
   if (usable_data(ws) == nullptr) return no_data();
-  return write_report(ws, results_text(ws));
+  return write_report(path, results_text(ws));
 }
 
-Status write_parameters(const Workspace& ws) {
-  return write_report(ws, parameters_text(ws));
+Status write_parameters(const Workspace& ws, const std::string& path) {
+  return write_report(path, parameters_text(ws));
 }
 
-Status write_plot_script(const Workspace& ws) {
+Status write_plot_script(const Workspace& ws, const std::string& path) {
   if (usable_data(ws) == nullptr) return no_data();
-  return write_report(ws, plot_script_text(ws));
+  return write_report(path, plot_script_text(ws));
 }
 
 }  // namespace qvex

@@ -6,8 +6,10 @@
 #include <cstdio>
 
 #include "persist/file_io.h"
+#include "persist/round_trip.h"
 #include "persist/window_settings.h"
 #include "workspace/workspace.h"
+#include "text/number_text.h"
 
 namespace qvex {
 namespace {
@@ -100,21 +102,11 @@ constexpr const char* kLowerStem = "lower limit ";
 constexpr const char* kUpperStem = "upper limit ";
 
 std::string numbered(const char* stem, long n) {
-  char number[24];
-  std::snprintf(number, sizeof number, "%ld ", n);
-  return std::string(stem) + number;
-}
-
-std::string format_double(const char* format, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, format, v);
-  return buf;
+  return std::string(stem) + format_text("%ld ", n);
 }
 
 std::string format_int(int v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%d", v);
-  return buf;
+  return format_text("%d", v);
 }
 
 // ---- reading ----
@@ -235,7 +227,7 @@ std::string option_text(const Workspace& ws, const StateKey& k) {
     case Kind::kText:
       return ws.settings.*k.text;
     case Kind::kDouble:
-      return format_double("%le", o.*k.real);
+      return round_trip_text("%le", o.*k.real);
     case Kind::kInt:
       return format_int(o.*k.integer);
     case Kind::kShort:
@@ -291,7 +283,7 @@ void set_regions(const Workspace& ws, KeyedLines& lines) {
 }
 
 std::string parameter_text(const ParamTable& p, int i) {
-  std::string text = format_double("%-11g", p.value[i]);
+  std::string text = round_trip_text("%-11g", p.value[i]);
   if (p.label[i]) text.append(" ").append(*p.label[i]);
   return text;
 }
@@ -304,11 +296,11 @@ void set_parameters(const Workspace& ws, KeyedLines& lines) {
   for (int i = 1; i <= n; ++i) {
     previous = lines.set(numbered(kParameterStem, i), parameter_text(p, i), previous);
     previous =
-        lines.set(numbered(kIncrementStem, i), format_double("%-11g", p.increment[i]), previous);
+        lines.set(numbered(kIncrementStem, i), round_trip_text("%-11g", p.increment[i]), previous);
     previous =
-        lines.set(numbered(kLowerStem, i), format_double("%-11g", p.lower_limit[i]), previous);
+        lines.set(numbered(kLowerStem, i), round_trip_text("%-11g", p.lower_limit[i]), previous);
     previous =
-        lines.set(numbered(kUpperStem, i), format_double("%-11g", p.upper_limit[i]), previous);
+        lines.set(numbered(kUpperStem, i), round_trip_text("%-11g", p.upper_limit[i]), previous);
   }
   // Every line of a parameter that is gone, so that none comes back on reading.
   for (int i = n + 1; i <= MAX_PARAMS; ++i)
@@ -345,6 +337,9 @@ FitOptions uncorrected_options(const KeyedLines& lines, std::vector<std::string>
                                              : convert_short(line->value, o.*k.small);
     if (!converted && unconverted != nullptr) unconverted->emplace_back(k.key);
   }
+  if (std::optional<KeyValue> line = lines.lookup(kFitMethodKey))
+    if (!convert_short(line->value, o.fit_method) && unconverted != nullptr)
+      unconverted->emplace_back(kFitMethodKey);
   return o;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "workspace/regions.h"
+#include "text/number_text.h"
 
 namespace qvex {
 
@@ -23,12 +24,9 @@ ObjectiveFn Workspace::current_objective() const {
 }
 
 void rewrite_value_field(ListItem& line, double value) {
-  char buf[64];
-  int n = std::snprintf(buf, sizeof buf, "%-15g", value);
-  if (n < 0) return;
-  size_t len = std::min(static_cast<size_t>(n), sizeof buf - 1);
-  if (line.text.size() < len) line.text.resize(len, ' ');
-  line.text.replace(0, len, buf, len);
+  const std::string field = format_double("%-15g", value);
+  if (line.text.size() < field.size()) line.text.resize(field.size(), ' ');
+  line.text.replace(0, field.size(), field);
 }
 
 void rewrite_param_lines(Workspace& ws, const std::array<double, kParamSlots>& values) {
@@ -47,12 +45,6 @@ void copy_fit_to_shown(Workspace& ws) {
   DataSet& d = *ws.data;
   std::lock_guard<std::mutex> guard(ws.fit.shown_fit_lock);
   std::copy_n(d.column(d.fit_col()), d.npoints, d.column(d.shown_fit_col()));
-}
-
-void unmark_all(Workspace& ws) {
-  for (int i = 1; i < kParamSlots; ++i) ws.params.marks.value_ref[i] = &ws.params.value[i];
-  for (ListItem* line = ws.params.param_list.head(); line; line = line->next) line->mark = 0;
-  ws.params.marks.marked_count = 0;
 }
 
 void evaluate(Workspace& ws) {
@@ -75,7 +67,7 @@ void evaluate(Workspace& ws) {
 }
 
 void release_contents(Workspace& ws) {
-  unmark_all(ws);
+  ws.params.marks.unmark_all();
   {
     std::lock_guard<std::mutex> guard(ws.fit.data_lock);
     ws.data.reset();

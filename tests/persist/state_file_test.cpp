@@ -314,6 +314,38 @@ TEST_F(StateFile, WriteReadWriteIsByteIdentical) {
   }
 }
 
+// Fitted values that "%-11g" and "%le" would cut to 6 or 7 digits are written
+// with the fewest digits that read back to the same double; the label moves
+// right behind a value wider than its field.
+TEST_F(StateFile, FittedValuesReadBackExactly) {
+  Workspace ws;
+  fill_sample(ws);
+  ws.settings.options.fit_tolerance = 1.0 / 3.0 * 1e-5;
+  ws.settings.options.standard_deviation = 0.123456789;
+  ws.params.value[1] = 4.785432178654312;
+  ws.params.increment[1] = 0.1 + 0.2;
+  ws.params.lower_limit[2] = -1.0 / 7.0;
+  ws.params.upper_limit[2] = 12.3456789;
+  ASSERT_TRUE(write(ws).ok());
+  const std::string text = slurp("state.ini");
+  EXPECT_NE(text.find("parameter 1  4.785432178654312 //width\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("increment 1  0.30000000000000004\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("parameter 2  -0.25      \n"), std::string::npos) << text;
+  Workspace back;
+  ASSERT_TRUE(read(back).ok());
+  EXPECT_EQ(back.settings.options.fit_tolerance, ws.settings.options.fit_tolerance);
+  EXPECT_EQ(back.settings.options.standard_deviation, ws.settings.options.standard_deviation);
+  ASSERT_EQ(back.params.nparams, 2);
+  for (int i = 1; i <= 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back.params.value[i], ws.params.value[i]);
+    EXPECT_EQ(back.params.increment[i], ws.params.increment[i]);
+    EXPECT_EQ(back.params.lower_limit[i], ws.params.lower_limit[i]);
+    EXPECT_EQ(back.params.upper_limit[i], ws.params.upper_limit[i]);
+  }
+  EXPECT_EQ(back.params.label[1], " //width");
+}
+
 // "fit method ": missing means the simplex, and a file without the line keeps
 // none while the simplex is chosen; another method adds it after the options
 // and it then round-trips byte for byte, also when set back to the simplex.
@@ -702,7 +734,7 @@ TEST_F(StateFile, HundredThousandParameterLinesInAnyOrder) {
   // Numbers above 100 are never parameters: their lines stay as they are.
   EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 100000 + 3 * 100 + 17);
   EXPECT_NE(saved.find("\nparameter 101  101\n"), std::string::npos);
-  EXPECT_NE(saved.find("\nparameter 7  7          \nincrement 7  2.33333    \n"),
+  EXPECT_NE(saved.find("\nparameter 7  7          \nincrement 7  2.3333333333333335\n"),
             std::string::npos);
 }
 

@@ -104,12 +104,14 @@ TEST_F(WindowTest, FitDoneIsShownOnTheGuiThreadWhileTheWorkerWaits) {
     // the window stays usable while the worker waits: a menu opens
     emit window->menu(kMenuFit)->aboutToShow();
   };
-  ASSERT_TRUE(mark_parameter(session->workspace(), 2).ok());
-  ASSERT_TRUE(mark_parameter(session->workspace(), 3).ok());
+  ASSERT_TRUE(session->workspace().params.marks.toggle(2).ok());
+  ASSERT_TRUE(session->workspace().params.marks.toggle(3).ok());
   window->action(kCmdFit)->trigger();
   ASSERT_TRUE(pump_until([&] { return !said().empty(); }));
   session->wait_for_fit();
-  EXPECT_EQ(said(), std::vector<std::string>{"message: fit done"});
+  // how it ended on a second line, unless the view is the classic one
+  const std::string done = session->view().classic() ? "fit done" : "fit done\nconverged";
+  EXPECT_EQ(said(), std::vector<std::string>{"message: " + done});
   EXPECT_TRUE(on_gui.load());
   EXPECT_TRUE(lock_held_at_message.load());
   EXPECT_TRUE(window->menu_state().at(kCmdAbortFit).enabled);  // opened during the fit
@@ -129,21 +131,22 @@ TEST_F(WindowTest, AbortAndCloseEndARunningFit) {
   int redraws = 0;
   frontend->handlers().redraw = [&](bool, double) { ++redraws; };
 
-  ASSERT_TRUE(mark_parameter(session->workspace(), 1).ok());
+  ASSERT_TRUE(session->workspace().params.marks.toggle(1).ok());
   window->action(kCmdFit)->trigger();
   ASSERT_TRUE(pump_until([&] { return redraws >= 3; }));  // the plot redraws as it goes
   EXPECT_TRUE(session->fit_running());
   window->action(kCmdAbortFit)->trigger();
   ASSERT_TRUE(pump_until([&] { return !said().empty(); }));
   session->wait_for_fit();
-  EXPECT_EQ(said(), std::vector<std::string>{"message: fit done"});
+  const std::string done = session->view().classic() ? "fit done" : "fit done\nfit aborted";
+  EXPECT_EQ(said(), std::vector<std::string>{"message: " + done});
   FitOutcome outcome;
   ASSERT_TRUE(session->last_fit_outcome(outcome));
   EXPECT_EQ(outcome, FitOutcome::kAborted);
 
   // again, and close the window while it runs: nothing more is shown
   clear_said();
-  ASSERT_TRUE(mark_parameter(session->workspace(), 1).ok());
+  ASSERT_TRUE(session->workspace().params.marks.toggle(1).ok());
   window->action(kCmdFit)->trigger();
   ASSERT_TRUE(pump_until([&] { return session->fit_running(); }));
   window->show();
