@@ -58,10 +58,6 @@ enum class ReportKind { kResults, kParameters, kPlotScript, kResultsTable };
 // Refusal of a data file that is plainly not text (looks_binary).
 inline constexpr const char* kMsgNotAscii = "not an ascii file";
 
-// The reader's warnings for a data file `path` that loaded, one line each:
-// "PATH: N cells are not numbers and were read as 0 (first on line L)" and
-// "PATH: N rows are short and were filled with 0 (first on line L)".
-std::vector<std::string> data_file_warnings(const std::string& path, const DataFileNotes& notes);
 
 // Writes `text` to `target`, replacing the file as the reports do, or to
 // `standard_output` when `target` is "-"; "unable to write to " + target on failure.
@@ -390,6 +386,9 @@ class Session {
 
  private:
   Status show_failure(Status s);
+  // A load of the window: its failure, or else the reader's warnings in one
+  // message (not in the classic view), shown once.
+  Status show_load(Status s);
 
   std::string program_dir_;
   OpenOptions open_options_;
