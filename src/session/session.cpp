@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cstdio>
 #include <utility>
@@ -401,6 +402,16 @@ std::optional<TextList> Session::output_list(Status& status) const {
 }
 
 // ---- Fit menu ----
+
+Status Session::set_values(const std::array<double, kParamSlots>& values) {
+  if (fit_running()) return refused_while_fitting();
+  ws_.params.marks.unmark_all();
+  const int np = std::clamp(ws_.params.nparams, 0, MAX_PARAMS);
+  for (int i = 1; i <= np; ++i) ws_.params.value[i] = values[i];
+  rewrite_param_lines(ws_, ws_.params.value);
+  ws_.fit.fit_valid = false;
+  return Status::success();
+}
 
 Status Session::set_marks(const std::vector<int>& params) {
   if (fit_running()) return refused_while_fitting();

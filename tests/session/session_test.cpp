@@ -494,6 +494,16 @@ TEST_F(SessionTest, FitNowReturnsHowItEndedAndSaysNothingAtTheEnd) {
   EXPECT_TRUE(fe.said().empty()) << fe.said().front();
   EXPECT_EQ(s.workspace().params.marks.marked_count, 0);
 
+  // the values a next fit starts from: the lines follow, the fit shown is dropped
+  std::array<double, kParamSlots> start = s.workspace().params.value;
+  start[3] = 0.125;
+  ASSERT_TRUE(s.set_marks({2}).ok());
+  ASSERT_TRUE(s.set_values(start).ok());
+  EXPECT_EQ(s.workspace().params.value[3], 0.125);
+  EXPECT_EQ(s.workspace().params.marks.marked_count, 0);
+  EXPECT_FALSE(s.workspace().fit.fit_valid);
+  EXPECT_EQ(s.workspace().params.param_list.head()->next->next->text.rfind("0.125 ", 0), 0u);
+
   const FitResult again = s.fit_now();
   EXPECT_EQ(again.outcome, FitOutcome::kNoMarks);
   EXPECT_EQ(fe.said(), std::vector<std::string>{"message: no parameters marked"});
