@@ -269,7 +269,19 @@ void MainWindow::place_from_settings() {
     set_placement(placement, first_start_rect({a.x(), a.y(), a.width(), a.height()}),
                   screen_height());
   }
-  const ScreenRect r = placement_rect(placement, screen_height());
+  // A settings file may place the window anywhere at any size: it opens on a
+  // screen, no larger than that screen.
+  std::vector<ScreenRect> screens;
+  if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+    const QRect a = primary->availableGeometry();
+    screens.push_back({a.x(), a.y(), a.width(), a.height()});
+  }
+  for (const QScreen* other : QGuiApplication::screens()) {
+    if (other == QGuiApplication::primaryScreen()) continue;
+    const QRect a = other->availableGeometry();
+    screens.push_back({a.x(), a.y(), a.width(), a.height()});
+  }
+  const ScreenRect r = fit_to_screens(placement_rect(placement, screen_height()), screens);
   setGeometry(r.x, r.y, r.width, r.height);
 }
 
