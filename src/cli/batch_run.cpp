@@ -181,6 +181,14 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
     std::fflush(out);
     return findings.empty() ? kExitOk : kExitFailure;
   }
+  // A fit may take hours: an output it could not write is found before it
+  // (and before the data, which may be large, is read).
+  for (const std::string* file : {&o.results_file, &o.params_file, &o.ardex_file,
+                                  &o.results_tsv_file, &o.gnuplot_file, &o.save_as}) {
+    if (file->empty() || *file == "-" || file_replaceable(*file)) continue;
+    fe.show_message("unable to write to " + *file);
+    return kExitFailure;
+  }
   std::vector<int> vary;
   FitOptions state_options;
   if (int status = open_batch_workspace(o, session, fe, true, vary, state_options); status != kExitOk)
