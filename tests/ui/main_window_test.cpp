@@ -182,7 +182,7 @@ TEST_F(WindowTest, FitStatisticsGoToTheInformationWindow) {
   ASSERT_GE(shown.size(), 6u);
   EXPECT_EQ(shown[0], "Points used: 101   Degrees of freedom: 99");
   EXPECT_EQ(shown[1].rfind("Chi-square: ", 0), 0u);
-  EXPECT_EQ(shown[4].rfind("P2 = ", 0), 0u) << shown[4];
+  EXPECT_EQ(shown[4].rfind("P2 amplitude = ", 0), 0u) << shown[4];  // with its label
   EXPECT_NE(shown[4].find(" +/- "), std::string::npos) << shown[4];
   EXPECT_EQ(shown[6].rfind("Correlation of P2 and P3: ", 0), 0u) << shown[6];
 }
