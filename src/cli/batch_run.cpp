@@ -7,6 +7,7 @@
 #include "cli/fit_report.h"
 #include "fit/fit_method.h"
 #include "fit/fit_run.h"
+#include "persist/file_io.h"
 #include "persist/table_exports.h"
 #include "plugins/plugin_catalog.h"
 #include "session/fit_ending.h"
