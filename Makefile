@@ -11,7 +11,7 @@ FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
 # The test programs that start threads (the fit worker: fit, abort, close; the
 # window's frontend that hands the worker's calls to the GUI thread).
-TSAN_TESTS ?= fit:qvex_fit_tests session:qvex_session_tests ui:qvex_ui_tests
+TSAN_TESTS ?= fit:qvex_fit_tests params:qvex_params_tests session:qvex_session_tests ui:qvex_ui_tests
 FUZZ_SECONDS ?= 30
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local

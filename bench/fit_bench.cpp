@@ -28,7 +28,7 @@ class TrivialProvider : public qvex::FitProvider {
   void evaluate(Workspace& ws) override {
     double s = 0;
     for (int i = 1; i <= ws.params.nparams; ++i) {
-      const double d = *ws.params.value_ref[i] - i;
+      const double d = *ws.params.marks.value_ref[i] - i;
       s += d * d;
     }
     ws.data->column(ws.data->fit_col())[0] = 1.0 + s;  // minimum 1: the spread test can end a run
@@ -58,7 +58,7 @@ struct SimplexBench {
     ws.data = make_data(1, 0);
     ws.data->column(1)[0] = 0.0;  // y = 0: the objective is the provider's value
     qvex::install_objectives(ws);
-    ws.options.residual_type = qvex::OBJ_SUM_ABS_DIFF;
+    ws.settings.options.residual_type = qvex::OBJ_SUM_ABS_DIFF;
     for (int i = 1; i <= kMarked; ++i) {
       char line[64];
       std::snprintf(line, sizeof line, "%-15g   //p", 0.0);
@@ -85,7 +85,7 @@ void BM_SimplexIteration(benchmark::State& state) {
     ++iterations;
     if (simplex->converged(1e-12)) {
       state.PauseTiming();
-      for (int r = 1; r <= kMarked; ++r) b.ws.simplex->cell[r][0] = 0.0;
+      for (int r = 1; r <= kMarked; ++r) b.ws.params.marks.simplex->cell[r][0] = 0.0;
       simplex->start();
       state.ResumeTiming();
     }
@@ -133,9 +133,9 @@ void BM_Objective(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
   Workspace ws;
   ws.data = make_data(kPoints, 1);
-  ws.options.y_axis_log = static_cast<int16_t>(state.range(1));
-  ws.options.std_dev_column = 2;
-  ws.options.standard_deviation = 1.5;
+  ws.settings.options.y_axis_log = static_cast<int16_t>(state.range(1));
+  ws.settings.options.std_dev_column = 2;
+  ws.settings.options.standard_deviation = 1.5;
   const qvex::ObjectiveFn fn = qvex::kObjectives[kind].fn;
   for (auto _ : state) benchmark::DoNotOptimize(fn(ws));
   state.SetItemsProcessed(state.iterations() * kPoints);

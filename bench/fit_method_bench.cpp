@@ -114,19 +114,19 @@ PeakFit fit_peaks(int16_t method, double tolerance, int32_t max_iterations) {
   qvex::PluginProvider plugin(std::string(QVEX_BINARY_DIR) + "/bin");
   CountingProvider counting(plugin);
   ws.fit_providers[qvex::FITFN_PLUGIN] = &counting;
-  ws.fitfn_kind = qvex::FITFN_PLUGIN;
+  ws.settings.fitfn_kind = qvex::FITFN_PLUGIN;
   ws.data = peak_data();
   qvex::Status s = plugin.load(ws, std::string(QVEX_BINARY_DIR) + "/plugins/gaussian5.so");
   if (!s.ok()) {
     std::fprintf(stderr, "gaussian5: %s\n", s.message.c_str());
     return out;
   }
-  ws.options.residual_type = qvex::OBJ_SUM_SQUARE_DIFF;
-  ws.options.fit_method = method;
-  ws.options.fit_tolerance = tolerance;
-  ws.options.max_no_iterations = max_iterations;
-  ws.options.param_update = 1000000;
-  ws.options.graph_update = 1000000;
+  ws.settings.options.residual_type = qvex::OBJ_SUM_SQUARE_DIFF;
+  ws.settings.options.fit_method = method;
+  ws.settings.options.fit_tolerance = tolerance;
+  ws.settings.options.max_no_iterations = max_iterations;
+  ws.settings.options.param_update = 1000000;
+  ws.settings.options.graph_update = 1000000;
   const std::vector<double> start = start_peaks();
   for (int i = 1; i <= kParams; ++i) {
     qvex::append_param(ws, start[i], std::fabs(start[i]) * 0.1, qvex::kDefaultLowerLimit,
@@ -136,7 +136,7 @@ PeakFit fit_peaks(int16_t method, double tolerance, int32_t max_iterations) {
   const auto t0 = std::chrono::steady_clock::now();
   const qvex::FitOutcome outcome = qvex::run_fit(ws, nullptr, &out.iterations);
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  out.error = ws.error_value;
+  out.error = ws.fit.error_value;
   out.calls = counting.calls;
   out.ok = outcome == qvex::FitOutcome::kConverged || outcome == qvex::FitOutcome::kIterationLimit;
   return out;
@@ -182,13 +182,13 @@ NistFit fit_nist(const nist::Entry& e, const nist::Problem& p, int start, int16_
   nist::ModelFunction f(e.model, n);
   qvex::install_objectives(ws);
   ws.fit_providers[qvex::FITFN_PLUGIN] = &f;
-  ws.fitfn_kind = qvex::FITFN_PLUGIN;
-  ws.options.residual_type = qvex::OBJ_SUM_SQUARE_DIFF;
+  ws.settings.fitfn_kind = qvex::FITFN_PLUGIN;
+  ws.settings.options.residual_type = qvex::OBJ_SUM_SQUARE_DIFF;
   ws.data = nist::data_set(p);
-  ws.options.y_axis_log = e.log_y ? 1 : 0;
-  ws.options.fit_tolerance = 1e-15;
-  ws.options.max_no_iterations = 200000;
-  ws.options.fit_method = method;
+  ws.settings.options.y_axis_log = e.log_y ? 1 : 0;
+  ws.settings.options.fit_tolerance = 1e-15;
+  ws.settings.options.max_no_iterations = 200000;
+  ws.settings.options.fit_method = method;
   const std::vector<double>& s = start == 1 ? p.start1 : p.start2;
   for (int i = 0; i < n; ++i) {
     qvex::append_param(ws, s[i], s[i] != 0.0 ? std::fabs(s[i]) / 3.0 : 1.0,

@@ -67,7 +67,7 @@ struct Model {
       ws.params.value[3 * k] = 1.0 + 0.2 * k;
       ws.params.value[3 * k + 1] = 0.5 + 0.1 * k;
     }
-    for (int i = 1; i <= kParams; ++i) ws.params.value_ref[i] = &ws.params.value[i];
+    for (int i = 1; i <= kParams; ++i) ws.params.marks.value_ref[i] = &ws.params.value[i];
   }
 
   // Loads the source and runs main, which binds the columns and parameters.
@@ -136,7 +136,7 @@ void BM_Gaussian5Plugin(benchmark::State& state) {
     return;
   }
   if (lib.init_entry()(n, m.ws.data->ncols, kParams, m.ws.data->values.data(),
-                       m.ws.params.value_ref.data()) != QVEX_INIT_ACCEPTED) {
+                       m.ws.params.marks.value_ref.data()) != QVEX_INIT_ACCEPTED) {
     state.SkipWithError("gaussian5 refused the workspace");
     return;
   }

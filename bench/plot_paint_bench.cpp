@@ -16,10 +16,10 @@
 #include <string>
 #include <thread>
 
-#include "session/draw_plan.h"
-#include "session/plot_state.h"
+#include "plot/draw_plan.h"
+#include "plot/plot_state.h"
 #include "session/session.h"
-#include "session/view_commands.h"
+#include "plot/view_commands.h"
 #include "ui/plan_painter.h"
 #include "ui/plot_view.h"
 
@@ -48,7 +48,7 @@ void fill_workspace(qvex::Workspace& ws) {
     d->column(d->mask_col())[i] = (x >= 40 && x <= 50) ? 1.0 : 0.0;
   }
   ws.data = std::move(d);
-  ws.fit_valid = true;
+  ws.fit.fit_valid = true;
 }
 
 struct PaintSetup {
@@ -91,14 +91,14 @@ BENCHMARK(BM_BuildPlan)->Unit(benchmark::kMillisecond);
 // A whole paint as the view does it: the plan, then the image.
 void paint(benchmark::State& state, int connect) {
   PaintSetup& s = setup();
-  s.ws.options.data_connect_points = static_cast<int16_t>(connect);
+  s.ws.settings.options.data_connect_points = static_cast<int16_t>(connect);
   qvex::DrawPlan plan;
   for (auto _ : state) {
     qvex::build_paint_plan(s.ws, s.t, plan);
     qvex::paint_plan(s.image, plan);
     benchmark::DoNotOptimize(s.image.constBits());
   }
-  s.ws.options.data_connect_points = 1;
+  s.ws.settings.options.data_connect_points = 1;
 }
 void BM_PaintPolylines(benchmark::State& state) { paint(state, 1); }
 void BM_PaintSquares(benchmark::State& state) { paint(state, 0); }
@@ -126,7 +126,7 @@ void BM_RedrawsDuringFit(benchmark::State& state) {
     std::thread worker([&] {
       while (!stop.load()) {
         {
-          std::lock_guard<std::mutex> guard(ws.shown_fit_lock);
+          std::lock_guard<std::mutex> guard(ws.fit.shown_fit_lock);
           double* shown = ws.data->column(ws.data->shown_fit_col());
           shown[posts.load() % kPoints] += 1e-6;
         }

@@ -1,5 +1,6 @@
 // qvex_make_docs: writes the manual pages and the bash completions of the
-// programs, generated from their --help texts, so the three never disagree.
+// programs, generated from their option tables, so they never disagree with
+// --help or with what the programs accept.
 //
 //   qvex_make_docs OUTDIR VERSION DATE
 //

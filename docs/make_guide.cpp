@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "session/help_guide.h"
+#include "help/help_guide.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

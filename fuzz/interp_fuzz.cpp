@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ws.params.nparams = 3;
   for (int i = 1; i <= 3; ++i) {
     ws.params.value[i] = i;
-    ws.params.value_ref[i] = &ws.params.value[i];
+    ws.params.marks.value_ref[i] = &ws.params.value[i];
   }
 
   interp::Interpreter interp;

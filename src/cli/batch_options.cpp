@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "cli/option_table.h"
 #include "workspace/workspace.h"
 
 namespace qvex {
@@ -38,79 +39,196 @@ bool parse_double(const std::string& text, double& out) {
   return true;
 }
 
-bool looks_like_option(const std::string& word) {
-  if (word.size() < 2 || word[0] != '-') return false;
-  const char c = word[1];
-  return !(std::isdigit(static_cast<unsigned char>(c)) || c == '.');
+// Whole numbers for --jobs and --max-iterations.
+template <class Number>
+OptionTable<BatchOptions>::Setter whole_number(Number BatchOptions::*member, long lo, long hi) {
+  return [member, lo, hi](BatchOptions& o, const OptionInfo& info, const std::string& v,
+                          std::string& error) {
+    long n;
+    if (!parse_int(v, lo, hi, n)) {
+      error = info.name + " needs a whole number from " + std::to_string(lo) + " to " +
+              std::to_string(hi) + ": " + v;
+      return false;
+    }
+    o.*member = static_cast<int>(n);
+    return true;
+  };
+}
+
+// One of the option's choices, stored as its index: "unknown WHAT V (one of ...)".
+OptionTable<BatchOptions>::Setter one_of(std::optional<int> BatchOptions::*member,
+                                         const char* what) {
+  return [member, what](BatchOptions& o, const OptionInfo& info, const std::string& v,
+                        std::string& error) {
+    for (size_t k = 0; k < info.choices.size(); ++k)
+      if (info.choices[k] == v) {
+        o.*member = static_cast<int>(k);
+        return true;
+      }
+    error = std::string("unknown ") + what + " " + v + " (one of ";
+    for (size_t k = 0; k < info.choices.size(); ++k)
+      error += (k == 0 ? "" : ", ") + info.choices[k];
+    error += ")";
+    return false;
+  };
+}
+
+OptionTable<BatchOptions> make_batch_table() {
+  OptionLayout layout;
+  layout.program = "qvex-fit";
+  layout.head =
+      "Usage: qvex-fit [OPTIONS] [STATE]\n"
+      "Fit (or evaluate) the workspace of the state file STATE (default qvex.ini).\n"
+      "Options take their value as \"--name value\" or \"--name=value\"; \"--\" ends the options.\n"
+      "\n";
+  layout.tail =
+      "\n"
+      "Prints \"iterations N\", \"error E\" and one line \"Pn value[<TAB>label]\" per parameter.\n"
+      "Only the files named are written: --save writes STATE and --save-as FILE, nothing\n"
+      "else (not ./qvex.ini). A fit that fails prints no result, writes no report and\n"
+      "saves nothing.\n"
+      "On stderr it says how the fit ended: \"fit done\" (converged), \"iteration limit\n"
+      "reached after N iterations\" or \"fit aborted\" (Ctrl-C, SIGTERM or SIGHUP).\n"
+      "With --stats (after a fit, at the best point) then: \"points N\", \"dof N\",\n"
+      "\"chi-square X\", \"reduced-chi-square X\", \"r-squared X\", per varied parameter i\n"
+      "\"Ei X\" (standard error) and \"CIi LO HI\" (95% confidence interval), per pair i < j\n"
+      "\"Ri,j R\" (correlation). Where a figure would mislead, its line is left out and a\n"
+      "line \"note: TEXT\" on stderr says why.\n"
+      "With --json: {\"status\": converged, iteration-limit, aborted or evaluated,\n"
+      "\"iterations\": N, \"error\": E, \"objective\": NAME, \"method\": NAME,\n"
+      "\"parameters\": [{\"number\": i, \"value\": V, \"label\": TEXT or null, \"varied\": BOOL}],\n"
+      "and with --stats \"statistics\": {\"points\", \"dof\", \"chi_square\",\n"
+      "\"reduced_chi_square\", \"r_squared\", \"parameters\": [{\"number\", \"value\", \"error\",\n"
+      "\"interval\": [LO, HI]}], \"correlations\": [{\"i\", \"j\", \"r\"}], \"notes\": [TEXT]}};\n"
+      "a figure that is left out is null.\n"
+      "With --data or --data-list it prints a tab-separated table instead: a header\n"
+      "\"file status iterations error P1 ... Pn\" and a row per file, in the order given;\n"
+      "a file that fails has the status \"failed: \" and its message, and the run goes on;\n"
+      "--evaluate, --json, --check, --save, --save-as and the report files do not go\n"
+      "with them.\n"
+      "Exit status: 0 done, 1 a failure was reported (any file failed), 2 bad usage.\n";
+  layout.column = 24;
+  enum Group { kOneFit, kManyFiles, kOther };
+  layout.groups = {{}, {"Many data files (one table, a row per file; see below)"},
+                   {"Other options", false}};
+  layout.numbers_are_values = true;  // --tolerance -1 is refused as a number
+  OptionTable<BatchOptions> t(std::move(layout), [](BatchOptions& o, const std::string& word,
+                                                    std::string& error) {
+    if (o.state_file_given) {
+      error = "only one state file may be given";
+      return false;
+    }
+    o.state_file = word;
+    o.state_file_given = true;
+    return true;
+  });
+  using B = BatchOptions;
+  const std::vector<std::string> objectives(std::begin(kObjectiveNames), std::end(kObjectiveNames));
+  const std::vector<std::string> methods(std::begin(kMethodNames), std::end(kMethodNames));
+
+  t.add({"--vary", "", "LIST", kOneFit,
+         "parameters to vary: all (default) or numbers and ranges, e.g. 1,3-5"},
+        set_text(&B::vary));
+  t.add({"--evaluate", "", "", kOneFit, "evaluate the current parameters instead of fitting"},
+        set_flag(&B::evaluate_only));
+  t.add({"--max-iterations", "", "N", kOneFit, "iteration limit for this run"},
+        whole_number(&B::max_iterations, 1, INT_MAX));
+  t.add({"--tolerance", "", "T", kOneFit, "convergence tolerance for this run (> 0)"},
+        [](B& o, const OptionInfo& info, const std::string& v, std::string& error) {
+          double x;
+          if (!parse_double(v, x) || !(x > 0)) {
+            error = info.name + " needs a number above 0: " + v;
+            return false;
+          }
+          o.tolerance = x;
+          return true;
+        });
+  t.add({"--objective", "", "NAME", kOneFit,
+         "ssd, sad, chi-sqrt-y, chi-fixed-sd or chi-sd-column", objectives},
+        one_of(&B::objective, "objective"));
+  t.add({"--method", "", "NAME", kOneFit,
+         "minimiser for this run: simplex, lm (Levenberg-Marquardt) or\n"
+         "simplex+lm (the simplex, then LM from its best point); lm needs a\n"
+         "least-squares objective (not sad), else the simplex runs",
+         methods},
+        one_of(&B::method, "method"));
+  t.add({"--json", "", "", kOneFit, "print the result as one JSON object instead of the lines"},
+        set_flag(&B::json));
+  const auto file_option = [&](const char* name, const char* help,
+                               std::string BatchOptions::*member, int group = kOneFit,
+                               const char* value_name = "FILE") {
+    OptionInfo info{name, "", value_name, group, help};
+    info.file = true;
+    t.add(std::move(info), set_text(member));
+  };
+  file_option("--results", "write the results table (x, y, fit) after the run", &B::results_file);
+  file_option("--results-tsv", "write a full-precision table: x, y, fit, residual, used",
+              &B::results_tsv_file);
+  file_option("--gnuplot", "write a gnuplot script that plots the --results-tsv FILE table",
+              &B::gnuplot_file);
+  file_option("--params", "write the parameter file after the run", &B::params_file);
+  file_option("--ardex", "write the plot script after the run", &B::ardex_file);
+  t.add({"--save", "", "", kOneFit, "write the state back to STATE"}, set_flag(&B::save));
+  file_option("--save-as",
+              "write the state to FILE instead (only there)\n"
+              "(FILE \"-\" writes any of these to standard output)",
+              &B::save_as);
+
+  {
+    OptionInfo info{"--data", "", "FILE", kManyFiles,
+                    "fit FILE with the state's workspace; may be given many times"};
+    info.file = true;
+    t.add(std::move(info), add_text(&B::data_files));
+  }
+  file_option("--data-list", "fit every file named in LIST, one name a line (\"-\": stdin)",
+              &B::data_list, kManyFiles, "LIST");
+  t.add({"--chain", "", "", kManyFiles, "start each fit from the previous file's result"},
+        set_flag(&B::chain));
+  t.add({"--jobs", "-j", "N", kManyFiles,
+         "fit N files at once in worker processes (0: one per processor)"},
+        whole_number(&B::jobs, 0, 4096));
+  file_option("--table", "write the table to FILE instead of standard output", &B::table_file,
+              kManyFiles);
+  t.add({"--stats", "", "", kManyFiles,
+         "statistics after the fit: lines after the parameters (below),\n"
+         "with many files E<i> and reduced-chi-square columns"},
+        set_flag(&B::stats));
+
+  t.add({"--check", "", "", kOther,
+         "report what is wrong with STATE (misspelt keys, values out of\n"
+         "range, regions, limits, data file and fit function); no fit"},
+        set_flag(&B::check));
+  t.add({"--list-plugins", "", "", kOther,
+         "list the plug-ins of the program's plug-in folders (not\n"
+         "those of the current directory: listing runs their code)"},
+        set_flag(&B::list_plugins));
+  {
+    OptionInfo info{"--plugin-info", "", "NAME", kOther, "print the description of plug-in NAME"};
+    info.listed_by = "--list-plugins";
+    t.add(std::move(info), set_text(&B::plugin_info));
+  }
+  t.add({"--quiet", "-q", "", kOther, "no progress lines and no \"fit done\""},
+        set_flag(&B::quiet));
+  t.add({"--help", "-h", "", kOther, "show this help and exit"}, set_flag(&B::help));
+  t.add({"--version", "", "", kOther, "show the version and exit"}, set_flag(&B::version));
+  return t;
+}
+
+const OptionTable<BatchOptions>& batch_table() {
+  static const OptionTable<BatchOptions> table = make_batch_table();
+  return table;
+}
+
+const std::string& batch_usage() {
+  static const std::string text = usage_text(batch_table().layout());
+  return text;
 }
 
 }  // namespace
 
-const char* const kBatchUsage =
-    "Usage: qvex-fit [OPTIONS] [STATE]\n"
-    "Fit (or evaluate) the workspace of the state file STATE (default qvex.ini).\n"
-    "Options take their value as \"--name value\" or \"--name=value\"; \"--\" ends the options.\n"
-    "\n"
-    "  --vary LIST           parameters to vary: all (default) or numbers and ranges, e.g. 1,3-5\n"
-    "  --evaluate            evaluate the current parameters instead of fitting\n"
-    "  --max-iterations N    iteration limit for this run\n"
-    "  --tolerance T         convergence tolerance for this run (> 0)\n"
-    "  --objective NAME      ssd, sad, chi-sqrt-y, chi-fixed-sd or chi-sd-column\n"
-    "  --method NAME         minimiser for this run: simplex, lm (Levenberg-Marquardt) or\n"
-    "                        simplex+lm (the simplex, then LM from its best point); lm needs a\n"
-    "                        least-squares objective (not sad), else the simplex runs\n"
-    "  --json                print the result as one JSON object instead of the lines\n"
-    "  --results FILE        write the results table (x, y, fit) after the run\n"
-    "  --results-tsv FILE    write a full-precision table: x, y, fit, residual, used\n"
-    "  --gnuplot FILE        write a gnuplot script that plots the --results-tsv FILE table\n"
-    "  --params FILE         write the parameter file after the run\n"
-    "  --ardex FILE          write the plot script after the run\n"
-    "  --save                write the state back to STATE\n"
-    "  --save-as FILE        write the state to FILE instead (only there)\n"
-    "                        (FILE \"-\" writes any of these to standard output)\n"
-    "\n"
-    "Many data files (one table, a row per file; see below):\n"
-    "  --data FILE           fit FILE with the state's workspace; may be given many times\n"
-    "  --data-list LIST      fit every file named in LIST, one name a line (\"-\": stdin)\n"
-    "  --chain               start each fit from the previous file's result\n"
-    "  -j, --jobs N          fit N files at once in worker processes (0: one per processor)\n"
-    "  --table FILE          write the table to FILE instead of standard output\n"
-    "  --stats               statistics after the fit: lines after the parameters (below),\n"
-    "                        with many files E<i> and reduced-chi-square columns\n"
-    "\n"
-    "  --check               report what is wrong with STATE (misspelt keys, values out of\n"
-    "                        range, regions, limits, data file and fit function); no fit\n"
-    "  --list-plugins        list the plug-ins of the program's plug-in folders (not\n"
-    "                        those of the current directory: listing runs their code)\n"
-    "  --plugin-info NAME    print the description of plug-in NAME\n"
-    "  -q, --quiet           no progress lines and no \"fit done\"\n"
-    "  -h, --help            show this help and exit\n"
-    "  --version             show the version and exit\n"
-    "\n"
-    "Prints \"iterations N\", \"error E\" and one line \"Pn value[<TAB>label]\" per parameter.\n"
-    "Only the files named are written: --save writes STATE and --save-as FILE, nothing\n"
-    "else (not ./qvex.ini). A fit that fails prints no result, writes no report and\n"
-    "saves nothing.\n"
-    "On stderr it says how the fit ended: \"fit done\" (converged), \"iteration limit\n"
-    "reached after N iterations\" or \"fit aborted\" (Ctrl-C, SIGTERM or SIGHUP).\n"
-    "With --stats (after a fit, at the best point) then: \"points N\", \"dof N\",\n"
-    "\"chi-square X\", \"reduced-chi-square X\", \"r-squared X\", per varied parameter i\n"
-    "\"Ei X\" (standard error) and \"CIi LO HI\" (95% confidence interval), per pair i < j\n"
-    "\"Ri,j R\" (correlation). Where a figure would mislead, its line is left out and a\n"
-    "line \"note: TEXT\" on stderr says why.\n"
-    "With --json: {\"status\": converged, iteration-limit, aborted or evaluated,\n"
-    "\"iterations\": N, \"error\": E, \"objective\": NAME, \"method\": NAME,\n"
-    "\"parameters\": [{\"number\": i, \"value\": V, \"label\": TEXT or null, \"varied\": BOOL}],\n"
-    "and with --stats \"statistics\": {\"points\", \"dof\", \"chi_square\",\n"
-    "\"reduced_chi_square\", \"r_squared\", \"parameters\": [{\"number\", \"value\", \"error\",\n"
-    "\"interval\": [LO, HI]}], \"correlations\": [{\"i\", \"j\", \"r\"}], \"notes\": [TEXT]}};\n"
-    "a figure that is left out is null.\n"
-    "With --data or --data-list it prints a tab-separated table instead: a header\n"
-    "\"file status iterations error P1 ... Pn\" and a row per file, in the order given;\n"
-    "a file that fails has the status \"failed: \" and its message, and the run goes on;\n"
-    "--evaluate, --json, --check, --save, --save-as and the report files do not go\n"
-    "with them.\n"
-    "Exit status: 0 done, 1 a failure was reported (any file failed), 2 bad usage.\n";
+const OptionLayout& batch_option_layout() { return batch_table().layout(); }
+
+const char* const kBatchUsage = batch_usage().c_str();
 
 const char* objective_name(int kind) {
   return kind >= 0 && kind < kObjectiveCount ? kObjectiveNames[kind] : "";
@@ -123,155 +241,7 @@ const char* method_name(int method) {
 std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& args,
                                                 std::string& error) {
   BatchOptions o;
-  bool have_state = false;
-  bool options_ended = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string a = args[i];
-    // "--name=value" is "--name value"; a value given so may start with "-".
-    std::optional<std::string> attached;
-    if (!options_ended && a.rfind("--", 0) == 0) {
-      size_t eq = a.find('=');
-      if (eq != std::string::npos) {
-        attached = a.substr(eq + 1);
-        a.resize(eq);
-      }
-    } else if (!options_ended && a.size() > 2 && a.rfind("-j", 0) == 0) {
-      // "-j4" is "-j 4"
-      attached = a.substr(2);
-      a.resize(2);
-    }
-    auto value = [&](std::string& out) {
-      if (attached) {
-        out = *attached;
-        if (!out.empty()) return true;
-        error = a + " needs a value";
-        return false;
-      }
-      // The next word is taken unless it is itself an option ("-" alone is a
-      // file name: standard output; "-1" or "-.5" is a number).
-      if (i + 1 >= args.size() || looks_like_option(args[i + 1])) {
-        error = a + " needs a value";
-        return false;
-      }
-      out = args[++i];
-      return true;
-    };
-    auto flag = [&]() {
-      if (!attached) return true;
-      error = a + " takes no value";
-      return false;
-    };
-    std::string v;
-    if (options_ended || a == "-" || a.empty() || a[0] != '-') {
-      if (have_state) {
-        error = "only one state file may be given";
-        return std::nullopt;
-      }
-      o.state_file = a;
-      have_state = true;
-    } else if (a == "--") {
-      options_ended = true;
-    } else if (a == "--help" || a == "-h") {
-      if (!flag()) return std::nullopt;
-      o.help = true;
-    } else if (a == "--version") {
-      if (!flag()) return std::nullopt;
-      o.version = true;
-    } else if (a == "--evaluate") {
-      if (!flag()) return std::nullopt;
-      o.evaluate_only = true;
-    } else if (a == "--save") {
-      if (!flag()) return std::nullopt;
-      o.save = true;
-    } else if (a == "--quiet" || a == "-q") {
-      if (!flag()) return std::nullopt;
-      o.quiet = true;
-    } else if (a == "--data") {
-      if (!value(v)) return std::nullopt;
-      o.data_files.push_back(v);
-    } else if (a == "--data-list") {
-      if (!value(o.data_list)) return std::nullopt;
-    } else if (a == "--chain") {
-      if (!flag()) return std::nullopt;
-      o.chain = true;
-    } else if (a == "--jobs" || a == "-j") {
-      long n;
-      if (!value(v)) return std::nullopt;
-      if (!parse_int(v, 0, 4096, n)) {
-        error = "--jobs needs a whole number from 0 to 4096: " + v;
-        return std::nullopt;
-      }
-      o.jobs = static_cast<int>(n);
-    } else if (a == "--table") {
-      if (!value(o.table_file)) return std::nullopt;
-    } else if (a == "--stats") {
-      if (!flag()) return std::nullopt;
-      o.stats = true;
-    } else if (a == "--check") {
-      if (!flag()) return std::nullopt;
-      o.check = true;
-    } else if (a == "--list-plugins") {
-      if (!flag()) return std::nullopt;
-      o.list_plugins = true;
-    } else if (a == "--plugin-info") {
-      if (!value(o.plugin_info)) return std::nullopt;
-    } else if (a == "--vary") {
-      if (!value(o.vary)) return std::nullopt;
-    } else if (a == "--max-iterations") {
-      long n;
-      if (!value(v)) return std::nullopt;
-      if (!parse_int(v, 1, INT_MAX, n)) {
-        error = "--max-iterations needs a whole number from 1 to 2147483647: " + v;
-        return std::nullopt;
-      }
-      o.max_iterations = static_cast<int>(n);
-    } else if (a == "--tolerance") {
-      double t;
-      if (!value(v)) return std::nullopt;
-      if (!parse_double(v, t) || !(t > 0)) {
-        error = "--tolerance needs a number above 0: " + v;
-        return std::nullopt;
-      }
-      o.tolerance = t;
-    } else if (a == "--objective") {
-      if (!value(v)) return std::nullopt;
-      auto it = std::find_if(std::begin(kObjectiveNames), std::end(kObjectiveNames),
-                             [&](const char* n) { return v == n; });
-      if (it == std::end(kObjectiveNames)) {
-        error = "unknown objective " + v +
-                " (one of ssd, sad, chi-sqrt-y, chi-fixed-sd, chi-sd-column)";
-        return std::nullopt;
-      }
-      o.objective = static_cast<int>(it - std::begin(kObjectiveNames));
-    } else if (a == "--method") {
-      if (!value(v)) return std::nullopt;
-      auto it = std::find_if(std::begin(kMethodNames), std::end(kMethodNames),
-                             [&](const char* n) { return v == n; });
-      if (it == std::end(kMethodNames)) {
-        error = "unknown method " + v + " (one of simplex, lm, simplex+lm)";
-        return std::nullopt;
-      }
-      o.method = static_cast<int>(it - std::begin(kMethodNames));
-    } else if (a == "--json") {
-      if (!flag()) return std::nullopt;
-      o.json = true;
-    } else if (a == "--results") {
-      if (!value(o.results_file)) return std::nullopt;
-    } else if (a == "--results-tsv") {
-      if (!value(o.results_tsv_file)) return std::nullopt;
-    } else if (a == "--gnuplot") {
-      if (!value(o.gnuplot_file)) return std::nullopt;
-    } else if (a == "--params") {
-      if (!value(o.params_file)) return std::nullopt;
-    } else if (a == "--ardex") {
-      if (!value(o.ardex_file)) return std::nullopt;
-    } else if (a == "--save-as") {
-      if (!value(o.save_as)) return std::nullopt;
-    } else {
-      error = "unknown option " + a;
-      return std::nullopt;
-    }
-  }
+  if (!batch_table().parse(args, o, error)) return std::nullopt;
   if (o.stats && o.evaluate_only) {
     error = "--stats needs a fit: it cannot go with --evaluate";
     return std::nullopt;

@@ -9,6 +9,7 @@ namespace qvex {
 
 struct BatchOptions {
   std::string state_file = "qvex.ini";
+  bool state_file_given = false;
   std::string vary = "all";
   bool evaluate_only = false;
   std::optional<int> max_iterations;
@@ -37,11 +38,12 @@ struct BatchOptions {
   bool version = false;
 };
 
-// Parses argv (without the program name), GNU style: "--name value" or
-// "--name=value", "--" ends the options, "-" alone is a word (the state file, or
-// standard output as a value), "-j4" is "-j 4". An option that needs a value and
-// is followed by another option (but not by a negative number such as "-1") or
-// given an empty "--name=" is a usage error. On a usage error returns nullopt and sets
+// Parses argv (without the program name) with the option table, GNU style:
+// "--name value" or "--name=value", "--" ends the options, "-" alone is a word
+// (the state file, or standard output as a value), "-j4" is "-j 4". An option
+// that needs a value and is followed by another option (but not by a negative
+// number such as "-1") or given an empty value is a usage error, and so are
+// options that do not go together. On a usage error returns nullopt and sets
 // `error` to a one-line description.
 std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& args,
                                                 std::string& error);
@@ -56,6 +58,10 @@ const char* objective_name(int kind);
 // The method names of --method ("simplex", "lm", "simplex+lm"), indexed by FitMethod.
 const char* method_name(int method);
 
+// The option table's layout (for the manual page and the completion) and the
+// --help text made from it.
+struct OptionLayout;
+const OptionLayout& batch_option_layout();
 extern const char* const kBatchUsage;
 
 }  // namespace qvex

@@ -27,16 +27,16 @@ namespace qvex {
 namespace {
 
 void apply_overrides(Workspace& ws, const BatchOptions& o) {
-  if (o.max_iterations) ws.options.max_no_iterations = *o.max_iterations;
-  if (o.tolerance) ws.options.fit_tolerance = *o.tolerance;
-  if (o.objective) ws.options.residual_type = static_cast<int16_t>(*o.objective);
-  if (o.method) ws.options.fit_method = static_cast<int16_t>(*o.method);
+  if (o.max_iterations) ws.settings.options.max_no_iterations = *o.max_iterations;
+  if (o.tolerance) ws.settings.options.fit_tolerance = *o.tolerance;
+  if (o.objective) ws.settings.options.residual_type = static_cast<int16_t>(*o.objective);
+  if (o.method) ws.settings.options.fit_method = static_cast<int16_t>(*o.method);
 }
 
 // An interpreted function reports its errors in the error list: show them all.
 void print_error_list(Workspace& ws, FILE* err) {
   const ListItem* first = ws.named_lists.errors().lines.head();
-  if (ws.fitfn_kind != FITFN_INTERPRETED || count_items(first) <= 2) return;
+  if (ws.settings.fitfn_kind != FITFN_INTERPRETED || count_items(first) <= 2) return;
   for (const ListItem* line = first->next; line != nullptr; line = line->next)
     if (line->next != nullptr || !line->text.empty()) std::fprintf(err, "%s\n", line->text.c_str());
   std::fflush(err);
@@ -44,7 +44,7 @@ void print_error_list(Workspace& ws, FILE* err) {
 
 void print_result(FILE* out, const Workspace& ws, int32_t iterations) {
   std::fprintf(out, "iterations %d\n", iterations);
-  std::fprintf(out, "error %.17g\n", ws.error_value);
+  std::fprintf(out, "error %.17g\n", ws.fit.error_value);
   for (int p = 1; p <= ws.params.nparams; ++p) {
     std::fprintf(out, "P%d %.17g", p, ws.params.value[p]);
     if (ws.params.label[p]) {
@@ -116,10 +116,10 @@ bool write_report(Workspace& ws, Frontend& fe, FILE* out, const std::string& fil
     if (!ok) fe.show_message("unable to write to -");
     return ok;
   }
-  std::string saved = ws.output_file_name;
-  ws.output_file_name = file;
+  std::string saved = ws.settings.output_file_name;
+  ws.settings.output_file_name = file;
   Status s = writer(ws);
-  ws.output_file_name = saved;
+  ws.settings.output_file_name = saved;
   if (!s.ok()) fe.show_message(s.message);
   return s.ok();
 }
@@ -156,7 +156,7 @@ int plugin_info(FILE* out, const std::string& name, const std::string& program_d
 
 Status load_data_checked(Workspace& ws, const std::string& path, Frontend& warnings) {
   if (looks_binary(path)) {
-    std::lock_guard<std::mutex> guard(ws.data_lock);
+    std::lock_guard<std::mutex> guard(ws.fit.data_lock);
     ws.data.reset();
     return Status::failure("not an ascii file");
   }
@@ -183,7 +183,7 @@ Status load_data_checked(Workspace& ws, const std::string& path, Frontend& warni
 Status load_fit_function_saying_why(Session& session) {
   Status s = session.load_fit_function();
   // The loader's own words say why ("invalid ELF header", a missing library).
-  if (!s.ok() && session.workspace().fitfn_kind == FITFN_PLUGIN &&
+  if (!s.ok() && session.workspace().settings.fitfn_kind == FITFN_PLUGIN &&
       !session.plugin().loader_error().empty())
     s.message += "\n" + session.plugin().loader_error();
   return s;
@@ -197,7 +197,7 @@ int open_batch_workspace(const BatchOptions& o, Session& session, Frontend& fe, 
     fe.show_message(s.message);
     return kExitFailure;
   }
-  state_options = ws.options;
+  state_options = ws.settings.options;
   apply_overrides(ws, o);
 
   std::string error;
@@ -209,7 +209,7 @@ int open_batch_workspace(const BatchOptions& o, Session& session, Frontend& fe, 
   vary = std::move(*parsed);
 
   if (with_data) {
-    s = load_data_checked(ws, session.locate(ws.data_file_name), fe);
+    s = load_data_checked(ws, session.locate(ws.settings.data_file_name), fe);
     if (!s.ok()) {
       fe.show_message(s.message);
       return kExitFailure;
@@ -232,7 +232,7 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   Session session(&fe, program_dir);
   Workspace& ws = session.workspace();
   session.set_look_beside_state(true);
-  ws.state_file_name = o.state_file;
+  ws.settings.state_file_name = o.state_file;
 
   if (!session.state_file_exists(o.state_file)) {
     fe.show_message(kMsgCannotOpenState + o.state_file);
@@ -251,13 +251,13 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
     return status;
   Status s;
 
-  InterruptScope publish(abort_target, &ws.abort_flag);
+  InterruptScope publish(abort_target, &ws.fit.abort_flag);
   int32_t iterations = 0;
   const char* status = "evaluated";
   FitStatistics statistics;
   if (o.evaluate_only) {
     show_current(ws);
-    if (ws.abort_flag.load() || !ws.fit_valid) {
+    if (ws.fit.abort_flag.load() || !ws.fit.fit_valid) {
       print_error_list(ws, stderr);
       return kExitFailure;
     }
@@ -290,8 +290,8 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
     JsonResult json;
     json.status = status;
     json.iterations = iterations;
-    json.objective = objective_name(ws.options.residual_type);
-    if (!o.evaluate_only) json.method = method_name(effective_fit_method(ws.options));
+    json.objective = objective_name(ws.settings.options.residual_type);
+    if (!o.evaluate_only) json.method = method_name(effective_fit_method(ws.settings.options));
     if (!o.evaluate_only) json.varied = vary;
     json.statistics = o.stats ? &statistics : nullptr;
     std::fputs(result_json(ws, json).c_str(), out);
@@ -321,7 +321,7 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   }
 
   if (o.save || !o.save_as.empty()) {
-    ws.options = state_options;
+    ws.settings.options = state_options;
     const std::string target = o.save_as.empty() ? o.state_file : o.save_as;
     s = target == "-" ? write_state_to_stdout(ws, out)
                       : write_state(ws, kWindowSettingsFile, target, program_dir,

@@ -142,7 +142,7 @@ std::string label_text(const std::string& label) {
 std::string result_json(const Workspace& ws, const JsonResult& r) {
   std::string j = "{\"status\": " + json_string(r.status);
   j += ", \"iterations\": " + int_text(r.iterations);
-  j += ", \"error\": " + json_number(ws.error_value);
+  j += ", \"error\": " + json_number(ws.fit.error_value);
   j += ", \"objective\": " + json_string(r.objective);
   j += ", \"method\": " + (r.method != nullptr ? json_string(r.method) : std::string("null"));
   j += ", \"parameters\": [";

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "cli/checked_output.h"
+#include "cli/option_table.h"
 #include "cli/program_usage.h"
 #include "interp/driver.h"
 #include "session/session.h"
@@ -15,61 +18,78 @@
 
 namespace {
 
-const char* const kUsage = qvex::kInterpUsage;
-
 struct Options {
   std::string state_file;
   std::string source;
   bool fitfunc = false;
+  bool help = false;
+  bool version = false;
 };
 
-int bad_usage(const char* why, const char* what) {
-  std::fprintf(stderr, "qvex-interp: %s%s\n%s", why, what, kUsage);
+qvex::OptionTable<Options> make_table() {
+  qvex::OptionLayout layout;
+  layout.program = "qvex-interp";
+  layout.head =
+      "usage: qvex-interp [--state FILE] [--fitfunc] SOURCE\n"
+      "Runs the main function of an interpreted fit-function SOURCE once.\n"
+      "Files the state file names are looked for beside it first.\n"
+      "Exit status: 0 done, 1 an error was reported or a file could not be read, 2 bad usage.\n";
+  layout.column = 16;
+  qvex::OptionTable<Options> t(std::move(layout),
+                               [](Options& o, const std::string& word, std::string& error) {
+                                 if (!o.source.empty()) {
+                                   error = "more than one source: " + word;
+                                   return false;
+                                 }
+                                 o.source = word;
+                                 return true;
+                               });
+  qvex::OptionInfo state{"--state", "", "FILE", 0,
+                         "read the workspace from the state file FILE and load its data"};
+  state.file = true;
+  t.add(std::move(state), qvex::set_text(&Options::state_file));
+  t.add({"--fitfunc", "", "", 0, "then call fitfunc once, as an evaluation does"},
+        qvex::set_flag(&Options::fitfunc));
+  // Help and version answer at once, whatever follows them.
+  qvex::OptionInfo help{"--help", "-h", "", 0, "show this help"};
+  help.ends_command_line = true;
+  t.add(std::move(help), qvex::set_flag(&Options::help));
+  qvex::OptionInfo version{"--version", "", "", 0, "show the version"};
+  version.ends_command_line = true;
+  t.add(std::move(version), qvex::set_flag(&Options::version));
+  return t;
+}
+
+const qvex::OptionTable<Options>& table() {
+  static const qvex::OptionTable<Options> t = make_table();
+  return t;
+}
+
+const std::string& usage() {
+  static const std::string text = qvex::usage_text(table().layout());
+  return text;
+}
+
+int bad_usage(const std::string& why) {
+  std::fprintf(stderr, "qvex-interp: %s\n%s", why.c_str(), usage().c_str());
   return 2;
 }
 
 // 0 to go on, otherwise the exit status (help, version, bad usage).
-int parse(int argc, char** argv, Options& o, bool& done) {
+int parse(int argc, char** argv, Options& o, bool& done, FILE* out) {
   done = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--") {
-      for (++i; i < argc; ++i) {
-        if (!o.source.empty()) return bad_usage("more than one source: ", argv[i]);
-        o.source = argv[i];
-      }
-      break;
-    }
-    if (arg.rfind("--state=", 0) == 0) {
-      o.state_file = arg.substr(8);
-      if (o.state_file.empty()) return bad_usage("--state needs a file name", "");
-      continue;
-    }
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      done = true;
-      return 0;
-    }
-    if (arg == "--version") {
-      std::printf("qvex-interp %s\n", QVEX_VERSION);
-      done = true;
-      return 0;
-    }
-    if (arg == "--fitfunc") {
-      o.fitfunc = true;
-    } else if (arg == "--state") {
-      if (i + 1 >= argc || (argv[i + 1][0] == '-' && argv[i + 1][1] != '\0'))
-        return bad_usage("--state needs a file name", "");
-      o.state_file = argv[++i];
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return bad_usage("unknown option ", arg.c_str());
-    } else if (!o.source.empty()) {
-      return bad_usage("more than one source: ", arg.c_str());
-    } else {
-      o.source = arg;
-    }
+  std::string error;
+  if (!table().parse(std::vector<std::string>(argv + 1, argv + argc), o, error))
+    return bad_usage(error);
+  if (o.help || o.version) {
+    if (o.help)
+      std::fputs(usage().c_str(), out);
+    else
+      std::fprintf(out, "qvex-interp %s\n", QVEX_VERSION);
+    done = true;
+    return 0;
   }
-  if (o.source.empty()) return bad_usage("no source given", "");
+  if (o.source.empty()) return bad_usage("no source given");
   return 0;
 }
 
@@ -89,7 +109,7 @@ int load_state(qvex::Session& session, const std::string& state_file, bool& data
     return 1;
   }
   qvex::Workspace& ws = session.workspace();
-  ws.state_file_name = state_file;
+  ws.settings.state_file_name = state_file;
   qvex::Status st = session.read_state_files();
   if (!st.ok()) {
     std::fprintf(stderr, "qvex-interp: %s\n", st.message.c_str());
@@ -125,10 +145,16 @@ void append_error_line(qvex::RingItem& errors, const std::string& line) {
 
 namespace qvex {
 
-int run_interp_tool(int argc, char** argv) {
+const char* const kInterpUsage = usage().c_str();
+
+const OptionLayout& interp_option_layout() { return table().layout(); }
+
+namespace {
+
+int run_interp(int argc, char** argv, FILE* out) {
   Options o;
   bool done = false;
-  if (int status = parse(argc, argv, o, done); status != 0 || done) return status;
+  if (int status = parse(argc, argv, o, done, out); status != 0 || done) return status;
   if (!readable(o.source)) {
     std::fprintf(stderr, "qvex-interp: cannot read %s\n", o.source.c_str());
     return 1;
@@ -147,7 +173,7 @@ int run_interp_tool(int argc, char** argv) {
     std::fprintf(stderr, "qvex-interp: cannot read %s: %s\n", o.source.c_str(), st.message.c_str());
     return 1;
   }
-  ws.fitfn_kind = qvex::FITFN_INTERPRETED;
+  ws.settings.fitfn_kind = qvex::FITFN_INTERPRETED;
 
   qvex::NamedLists& lists = ws.named_lists;
   if (!qvex::interp::reset_message_list(lists.errors()).ok() ||
@@ -166,12 +192,20 @@ int run_interp_tool(int argc, char** argv) {
       std::fprintf(stderr, "qvex-interp: %s\n", message.c_str());
   }
 
-  print_between(lists.output().lines, stdout);
-  std::fflush(stdout);
+  print_between(lists.output().lines, out);
+  std::fflush(out);
   bool messages = qvex::count_items(lists.errors().lines.head()) > 2;
   if (messages) print_errors(lists.errors().lines);
   interp.release();
   return result == qvex::interp::kRunOk && !messages && !data_failed ? 0 : 1;
+}
+
+}  // namespace
+
+int run_interp_tool(int argc, char** argv) {
+  CheckedOutput out;
+  const int status = run_interp(argc, argv, out.stream());
+  return finish_output(out, status, stderr);
 }
 
 }  // namespace qvex

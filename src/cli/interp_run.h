@@ -17,4 +17,8 @@ namespace qvex {
 // messages, 2 for bad usage or an unreadable SOURCE.
 int run_interp_tool(int argc, char** argv);
 
+// Its option table's layout, for the manual page and the completion.
+struct OptionLayout;
+const OptionLayout& interp_option_layout();
+
 }  // namespace qvex

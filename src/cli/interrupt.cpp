@@ -25,6 +25,15 @@ void on_worker_stop(int) {
   if (std::atomic<bool>* target = g_target.load()) target->store(true);
 }
 
+// Ctrl-C at the terminal reaches the workers and the parent at once; the
+// parent's stop signal that follows does not count as a second one.
+std::atomic<int> g_worker_signals{0};
+
+void on_worker_signal(int) {
+  if (g_worker_signals.fetch_add(1) >= 1) _exit(130);
+  on_worker_stop(0);
+}
+
 }  // namespace
 
 static_assert(kWorkerStopSignal == SIGUSR1, "the worker's stop signal");
@@ -35,11 +44,11 @@ bool interrupted() { return g_interrupts.load() > 0; }
 
 void install_worker_interrupt_handler() {
   struct sigaction sa = {};
-  sa.sa_handler = SIG_IGN;
   sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sa.sa_handler = on_worker_signal;
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &sa, nullptr);
   sa.sa_handler = on_worker_stop;
-  sa.sa_flags = SA_RESTART;
   sigaction(kWorkerStopSignal, &sa, nullptr);
 }
 

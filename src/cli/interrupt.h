@@ -33,9 +33,10 @@ void install_interrupt_handler();
 // Whether an interrupt has arrived (a run of many fits starts no more).
 bool interrupted();
 
-// In a worker process of a run of many fits: the signals of the terminal are
-// left to the parent, which asks the worker to stop with kWorkerStopSignal;
-// that aborts the worker's fit as Ctrl-C does and sets interrupted().
+// In a worker process of a run of many fits: the parent asks the worker to
+// stop with kWorkerStopSignal, which aborts the worker's fit as Ctrl-C does and
+// sets interrupted(). SIGINT, SIGTERM and SIGHUP do the same (the worker then
+// ends after the row of its fit), and a second one of them ends it at once.
 inline constexpr int kWorkerStopSignal = 10;  // SIGUSR1 on Linux
 void install_worker_interrupt_handler();
 

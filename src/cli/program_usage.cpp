@@ -3,41 +3,69 @@
 #include <cctype>
 
 #include "cli/batch_options.h"
+#include "cli/interp_run.h"
+#include "cli/option_table.h"
 #include "workspace/workspace.h"
 
 namespace qvex {
 
-const char* const kInterpUsage =
-    "usage: qvex-interp [--state FILE] [--fitfunc] SOURCE\n"
-    "Runs the main function of an interpreted fit-function SOURCE once.\n"
-    "Files the state file names are looked for beside it first.\n"
-    "Exit status: 0 done, 1 an error was reported or a file could not be read, 2 bad usage.\n"
-    "  --state FILE  read the workspace from the state file FILE and load its data\n"
-    "  --fitfunc     then call fitfunc once, as an evaluation does\n"
-    "  -h, --help    show this help\n"
-    "  --version     show the version\n";
+namespace {
 
-const char* const kWindowUsage =
-    "Usage: qvex [FILE]\n"
-    "Open the Quorvex window on the state file FILE (default qvex.ini), or on\n"
-    "qvex.ini with the data file FILE.\n"
-    "\n"
-    "  -h, --help            show this help and exit\n"
-    "  --version             show the version and exit\n"
-    "\n"
-    "FILE is a state file when its name ends in .qvex or .ini or when it holds state\n"
-    "file keys, and a data file otherwise. A state file is looked for in the current\n"
-    "directory, then in the program's; the state is written back to it when the\n"
-    "window is closed.\n";
+struct WindowOptions {
+  bool help = false;
+  bool version = false;
+};
+
+// The window reads its command line itself (a state or data file, and the
+// windowing system's own options); the table gives its --help and its page.
+OptionTable<WindowOptions> make_window_table() {
+  OptionLayout layout;
+  layout.program = "qvex";
+  layout.head =
+      "Usage: qvex [FILE]\n"
+      "Open the Quorvex window on the state file FILE (default qvex.ini), or on\n"
+      "qvex.ini with the data file FILE.\n"
+      "\n";
+  layout.tail =
+      "\n"
+      "FILE is a state file when its name ends in .qvex or .ini or when it holds state\n"
+      "file keys, and a data file otherwise. A state file is looked for in the current\n"
+      "directory, then in the program's; the state is written back to it when the\n"
+      "window is closed.\n"
+      "\n"
+      "View preferences: $XDG_CONFIG_HOME/quorvex/view.ini (else ~/.config), \"key=value\"\n"
+      "lines; classic=true shows the classic window without the later additions.\n";
+  OptionTable<WindowOptions> t(std::move(layout),
+                               [](WindowOptions&, const std::string&, std::string&) { return false; });
+  t.add({"--help", "-h", "", 0, "show this help and exit"}, set_flag(&WindowOptions::help));
+  t.add({"--version", "", "", 0, "show the version and exit"}, set_flag(&WindowOptions::version));
+  return t;
+}
+
+const OptionTable<WindowOptions>& window_table() {
+  static const OptionTable<WindowOptions> t = make_window_table();
+  return t;
+}
+
+const std::string& window_usage() {
+  static const std::string text = usage_text(window_table().layout());
+  return text;
+}
+
+}  // namespace
+
+const char* const kWindowUsage = window_usage().c_str();
 
 int window_info_options(int argc, char** argv, const char* version, FILE* out) {
   if (argc != 2) return -1;
-  const std::string arg = argv[1];
-  if (arg == "--help" || arg == "-h") {
+  WindowOptions o;
+  std::string error;
+  if (!window_table().parse({argv[1]}, o, error)) return -1;
+  if (o.help) {
     std::fputs(kWindowUsage, out);
     return 0;
   }
-  if (arg == "--version") {
+  if (o.version) {
     std::fprintf(out, "qvex %s\n", version);
     return 0;
   }
@@ -108,42 +136,35 @@ std::string join(const std::vector<std::string>& words) {
 }  // namespace
 
 std::vector<ProgramPage> program_pages() {
-  std::vector<std::string> objectives, methods;
-  for (int k = 0; k < kObjectiveCount; ++k) objectives.push_back(objective_name(k));
-  for (int k = 0; k < kFitMethodCount; ++k) methods.push_back(method_name(k));
   std::vector<ProgramPage> pages;
   pages.push_back({"qvex",
                    "fit model curves to measured data in a window",
                    kWindowUsage,
+                   &window_table().layout(),
                    {"qvex.ini\tthe state file read at start and written at exit",
                     "qvex.cfg\tthe window's place and size",
+                    "~/.config/quorvex/view.ini\tthe window's view preferences "
+                    "(under $XDG_CONFIG_HOME when set; classic=true: the classic window)",
                     "qvexhelp.hlp\tthe help file (the current directory, the program's, "
                     "then share/quorvex)"},
                    {"cp -r /usr/share/quorvex/examples/peaks ~/peaks && cd ~/peaks && qvex\t"
-                    "open a copy of an example workspace"},
-                   {},
-                   {},
-                   {}});
+                    "open a copy of an example workspace"}});
   pages.push_back({"qvex-fit",
                    "fit or evaluate a saved Quorvex workspace without a window",
                    kBatchUsage,
+                   &batch_option_layout(),
                    {"qvex.ini\tthe default state file", "qvex.cfg\tread with the state file"},
                    {"qvex-fit\tfit every parameter of ./qvex.ini",
                     "qvex-fit --vary 2,3 --results fit.txt\tvary P2 and P3, write x, y and the fit",
                     "qvex-fit --evaluate --objective ssd\tthe least-squares error of the "
-                    "current parameters"},
-                   {{"--objective", objectives}, {"--method", methods}},
-                   {{"--plugin-info", "--list-plugins"}},
-                   {"--data-list"}});
+                    "current parameters"}});
   pages.push_back({"qvex-interp",
                    "run a Quorvex fit-function source once",
                    kInterpUsage,
+                   &interp_option_layout(),
                    {},
                    {"qvex-interp --state qvex.ini --fitfunc fitfunc.c\tcheck a source "
-                    "against a workspace"},
-                   {},
-                   {},
-                   {}});
+                    "against a workspace"}});
   return pages;
 }
 
@@ -207,19 +228,42 @@ ParsedUsage parse_usage(const std::string& usage) {
 
 std::string man_page(const ProgramPage& page, const std::string& version,
                      const std::string& date) {
-  const ParsedUsage u = parse_usage(page.usage);
+  const OptionLayout& layout = *page.options;
+  // The prose of --help: the usage line and the description above the options,
+  // paragraphs below them, and the exit status line in either.
+  std::string synopsis, exit_status;
+  std::vector<std::string> description, trailer;
+  const std::vector<std::string> head = split_lines(layout.head);
+  for (size_t i = 0; i < head.size(); ++i) {
+    const std::string line = trim(head[i]);
+    if (i == 0 && starts_with_icase(line, "usage: "))
+      synopsis = line.substr(7);
+    else if (starts_with_icase(line, "exit status:"))
+      exit_status = trim(line.substr(12));
+    else if (!line.empty())
+      description.push_back(line);
+  }
+  for (const std::string& raw : split_lines(layout.tail)) {
+    const std::string line = trim(raw);
+    if (starts_with_icase(line, "exit status:"))
+      exit_status = trim(line.substr(12));
+    else if (!line.empty())
+      trailer.push_back(line);
+    else if (!trailer.empty() && !trailer.back().empty())
+      trailer.push_back("");
+  }
   std::string m;
-  m += ".\\\" Generated from the program's --help text; do not edit.\n";
+  m += ".\\\" Generated from the program's option table; do not edit.\n";
   m += ".TH " + upper(page.name) + " 1 \"" + date + "\" \"quorvex " + version +
        "\" \"User Commands\"\n";
   m += ".SH NAME\n" + roff(page.name) + " \\- " + roff(page.summary) + "\n";
   m += ".SH SYNOPSIS\n.B " + roff(page.name) + "\n";
-  const size_t after_name = u.synopsis.find(' ');
-  if (after_name != std::string::npos) m += roff(u.synopsis.substr(after_name + 1)) + "\n";
+  const size_t after_name = synopsis.find(' ');
+  if (after_name != std::string::npos) m += roff(synopsis.substr(after_name + 1)) + "\n";
   m += ".SH DESCRIPTION\n";
-  for (const std::string& line : u.description) m += roff(line) + "\n";
+  for (const std::string& line : description) m += roff(line) + "\n";
   bool paragraph = true;
-  for (const std::string& line : u.trailer) {
+  for (const std::string& line : trailer) {
     if (line.empty()) {
       paragraph = true;
       continue;
@@ -229,20 +273,22 @@ std::string man_page(const ProgramPage& page, const std::string& version,
     m += roff(line) + "\n";
   }
   m += ".SH OPTIONS\n";
-  for (const UsageOption& o : u.options) {
-    if (!o.group.empty()) {
-      std::string heading = o.group;
-      if (heading.back() == ':') heading.pop_back();
+  for (size_t k = 0; k < layout.options.size(); ++k) {
+    const OptionInfo& o = layout.options[k];
+    const std::string& heading = layout.groups[o.group].title;
+    if ((k == 0 || o.group != layout.options[k - 1].group) && !heading.empty())
       m += ".SS \"" + roff(heading) + "\"\n";
-    }
     m += ".TP\n";
-    for (const std::string& alias : o.aliases) m += "\\fB" + roff(alias) + "\\fR, ";
+    if (!o.alias.empty()) m += "\\fB" + roff(o.alias) + "\\fR, ";
     m += "\\fB" + roff(o.name) + "\\fR";
-    if (!o.argument.empty()) m += " \\fI" + roff(o.argument) + "\\fR";
+    if (!o.value_name.empty()) m += " \\fI" + roff(o.value_name) + "\\fR";
     m += "\n";
-    m += roff(o.text) + "\n";
+    std::string text = o.help;
+    for (char& ch : text)
+      if (ch == '\n') ch = ' ';
+    m += roff(text) + "\n";
   }
-  if (!u.exit_status.empty()) m += ".SH EXIT STATUS\n" + roff(u.exit_status) + "\n";
+  if (!exit_status.empty()) m += ".SH EXIT STATUS\n" + roff(exit_status) + "\n";
   auto table = [&](const char* title, const std::vector<std::string>& rows, bool bold) {
     if (rows.empty()) return;
     m += std::string(".SH ") + title + "\n";
@@ -264,38 +310,31 @@ std::string man_page(const ProgramPage& page, const std::string& version,
 }
 
 std::string bash_completion(const ProgramPage& page) {
-  const ParsedUsage u = parse_usage(page.usage);
+  const OptionLayout& layout = *page.options;
   const std::string fn = shell_name(page.name);
-  std::vector<std::string> all, files, values;
-  for (const UsageOption& o : u.options) {
-    all.insert(all.end(), o.aliases.begin(), o.aliases.end());
+  std::vector<std::string> all, files, free;
+  for (const OptionInfo& o : layout.options) {
+    if (!o.alias.empty()) all.push_back(o.alias);
     all.push_back(o.name);
-    bool file = o.argument == "FILE";
-    for (const std::string& f : page.file_options) file |= f == o.name;
-    if (file)
+    if (o.file)
       files.push_back(o.name);
-    else if (!o.argument.empty())
-      values.push_back(o.name);
+    else if (!o.value_name.empty() && o.choices.empty() && o.listed_by.empty())
+      free.push_back(o.name);
   }
   std::string s;
-  s += "# bash completion for " + page.name + ", generated from its --help text.\n";
+  s += "# bash completion for " + page.name + ", generated from its option table.\n";
   s += fn + "() {\n";
   s += "  local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"\"\n";
   s += "  [ \"$COMP_CWORD\" -gt 0 ] && prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n";
   s += "  case \"$prev\" in\n";
-  for (const auto& [option, words] : page.choices)
-    s += "    " + option + ") COMPREPLY=($(compgen -W '" + join(words) +
-         "' -- \"$cur\")); return 0 ;;\n";
-  for (const auto& [option, lister] : page.listed)
-    s += "    " + option + ") COMPREPLY=($(compgen -W \"$(\"${COMP_WORDS[0]}\" " + lister +
-         " 2>/dev/null | cut -f1)\" -- \"$cur\")); return 0 ;;\n";
-  std::vector<std::string> free;
-  for (const std::string& v : values) {
-    bool has_choices = false;
-    for (const auto& c : page.choices) has_choices |= c.first == v;
-    for (const auto& c : page.listed) has_choices |= c.first == v;
-    if (!has_choices) free.push_back(v);
-  }
+  for (const OptionInfo& o : layout.options)
+    if (!o.choices.empty())
+      s += "    " + o.name + ") COMPREPLY=($(compgen -W '" + join(o.choices) +
+           "' -- \"$cur\")); return 0 ;;\n";
+  for (const OptionInfo& o : layout.options)
+    if (!o.listed_by.empty())
+      s += "    " + o.name + ") COMPREPLY=($(compgen -W \"$(\"${COMP_WORDS[0]}\" " + o.listed_by +
+           " 2>/dev/null | cut -f1)\" -- \"$cur\")); return 0 ;;\n";
   std::string file_list, free_list;
   for (const std::string& f : files) file_list += (file_list.empty() ? "" : "|") + f;
   for (const std::string& f : free) free_list += (free_list.empty() ? "" : "|") + f;

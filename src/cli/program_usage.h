@@ -1,5 +1,5 @@
-// The programs' command lines: their --help texts and what their manual pages
-// and shell completions are generated from.
+// The programs' manual pages and shell completions, made from their option
+// tables, and the window's own options.
 #pragma once
 
 #include <cstdio>
@@ -13,21 +13,18 @@ extern const char* const kInterpUsage;
 // qvex --help (the window).
 extern const char* const kWindowUsage;
 
-// What the manual page of a program says beyond its --help text.
+struct OptionLayout;
+
+// A program's manual page: its option table and what the page says beyond it.
 struct ProgramPage {
-  std::string name;      // "qvex-fit"
-  std::string summary;   // the NAME line: "fit a saved Quorvex workspace..."
-  std::string usage;     // the --help text: the source of SYNOPSIS, DESCRIPTION, OPTIONS
+  std::string name;     // "qvex-fit"
+  std::string summary;  // the NAME line: "fit a saved Quorvex workspace..."
+  std::string usage;    // the --help text the table makes
+  // The options with the prose around them: SYNOPSIS, DESCRIPTION, OPTIONS and
+  // EXIT STATUS; the completion's options and what their values complete to.
+  const OptionLayout* options = nullptr;
   std::vector<std::string> files;     // FILES: "name\tmeaning" entries
   std::vector<std::string> examples;  // EXAMPLES: "command\tmeaning" entries
-  // Values an option's argument takes ("--objective" -> its names), for the
-  // completion; an option whose argument is FILE completes file names.
-  std::vector<std::pair<std::string, std::vector<std::string>>> choices;
-  // Options whose values the program itself lists: "--plugin-info" completes
-  // the first column of what "qvex-fit --list-plugins" prints.
-  std::vector<std::pair<std::string, std::string>> listed;
-  // Options with another argument name that still take a file ("--data-list LIST").
-  std::vector<std::string> file_options;
 };
 
 // The window's own options, looked at before the windowing system starts (so
@@ -40,6 +37,7 @@ int window_info_options(int argc, char** argv, const char* version, FILE* out);
 // The pages of qvex, qvex-fit and qvex-interp, in that order.
 std::vector<ProgramPage> program_pages();
 
+// A --help text read back (the tests hold the texts to the tables with it).
 // One option of a --help text: "--vary LIST" gives name "--vary", argument
 // "LIST"; "-q, --quiet" gives name "--quiet" and the alias "-q".
 struct UsageOption {

@@ -1,7 +1,11 @@
 #include "cli/series_run.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,7 +110,7 @@ std::string failed_row(const std::string& file, const std::string& message, int 
 std::string failure_message(const Workspace& ws, const RowFrontend& fe) {
   std::string message = fe.messages.empty() ? "the fit did not run" : fe.messages.front();
   const ListItem* first = ws.named_lists.errors().lines.head();
-  if (ws.fitfn_kind == FITFN_INTERPRETED && first != nullptr)
+  if (ws.settings.fitfn_kind == FITFN_INTERPRETED && first != nullptr)
     for (const ListItem* line = first->next; line != nullptr; line = line->next)
       if (!line->text.empty()) return message + ": " + line->text;
   return message;
@@ -125,8 +129,8 @@ FileResult fit_file(Session& session, const std::string& file, const Values& sta
   unmark_all(ws);
   ws.params.value = start;
   rewrite_param_lines(ws, ws.params.value);
-  ws.fit_valid = false;
-  ws.abort_flag.store(false);
+  ws.fit.fit_valid = false;
+  ws.fit.abort_flag.store(false);
 
   Status s = load_data_checked(ws, file, warnings);
   for (size_t i = 0; s.ok() && i < vary.size(); ++i) s = mark_parameter(ws, vary[i]);
@@ -140,7 +144,8 @@ FileResult fit_file(Session& session, const std::string& file, const Values& sta
   if (!fit_completed(outcome) && interrupted()) {
     // Stopped by the user before the minimiser ran: there is no best point.
     result.row = field(file) + "\taborted\t\t";
-    result.row.append(static_cast<size_t>(nparams + (stats ? static_cast<int>(vary.size()) + 1 : 0)), '\t');
+    result.row.append(
+        static_cast<size_t>(nparams + (stats ? static_cast<int>(vary.size()) + 1 : 0)), '\t');
     return result;
   }
   if (!fit_completed(outcome)) {
@@ -150,7 +155,7 @@ FileResult fit_file(Session& session, const std::string& file, const Values& sta
   result.fitted = outcome != FitOutcome::kAborted;
   result.values = ws.params.value;
   std::string row = field(file) + "\t" + fit_status_word(outcome) + "\t" +
-                    std::to_string(iterations) + "\t" + number(ws.error_value);
+                    std::to_string(iterations) + "\t" + number(ws.fit.error_value);
   for (int p = 1; p <= nparams; ++p) row += "\t" + number(ws.params.value[p]);
   if (stats) {
     for (int p : vary) {
@@ -167,32 +172,63 @@ FileResult fit_file(Session& session, const std::string& file, const Values& sta
 
 // ---- the table and the progress line ----
 
+// The table goes out a row at a time as the rows are final, so that the rows
+// of a run that is cut short (a crash, a kill, a full disk) are kept.
 class TableWriter {
  public:
   TableWriter(FILE* out, const std::string& table_file) : out_(out), file_(table_file) {}
-  void line(const std::string& text) {
-    if (to_stdout()) {
-      std::fprintf(out_, "%s\n", text.c_str());
-      std::fflush(out_);
-    } else {
-      text_ += text + "\n";
-    }
+  ~TableWriter() {
+    if (owned_) std::fclose(owned_);
   }
-  // Writes the table file (the rows so far, also after an interrupt).
+  TableWriter(const TableWriter&) = delete;
+  TableWriter& operator=(const TableWriter&) = delete;
+
+  // Opens the table file, before anything is fitted. A pipe or a socket in its
+  // place is refused instead of waited on; a character device (/dev/null) is
+  // written. "unable to write to " and the name.
+  Status open() {
+    if (to_stdout()) return Status::success();
+    const int fd =
+        ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat info;
+    bool usable =
+        fd >= 0 && ::fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISCHR(info.st_mode));
+    if (usable) {
+      const int flags = ::fcntl(fd, F_GETFL);
+      usable = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    }
+    if (usable) owned_ = ::fdopen(fd, "w");
+    if (owned_ == nullptr) {
+      if (fd >= 0) ::close(fd);
+      return Status::failure("unable to write to " + file_);
+    }
+    return Status::success();
+  }
+  // Writes a line and flushes it. False (and from then on) when a write failed.
+  bool line(const std::string& text) {
+    if (failed_) return false;
+    FILE* to = owned_ != nullptr ? owned_ : out_;
+    failed_ = std::fprintf(to, "%s\n", text.c_str()) < 0 || std::fflush(to) != 0;
+    return !failed_;
+  }
+  bool failed() const { return failed_; }
+  // Closes the table file. A failure to write standard output is told by the
+  // program at its end ("write error: ..."); one of the file here.
   bool finish(Frontend& fe) {
-    if (to_stdout()) return true;
-    bool ok = replace_file(file_, [&](FILE* f) {
-      return std::fwrite(text_.data(), 1, text_.size(), f) == text_.size();
-    });
-    if (!ok) fe.show_message("unable to write to " + file_);
-    return ok;
+    if (owned_ != nullptr) {
+      failed_ = std::fclose(owned_) != 0 || failed_;
+      owned_ = nullptr;
+      if (failed_) fe.show_message("unable to write to " + file_);
+    }
+    return !failed_;
   }
 
  private:
   bool to_stdout() const { return file_.empty() || file_ == "-"; }
   FILE* out_;
   std::string file_;
-  std::string text_;
+  FILE* owned_ = nullptr;
+  bool failed_ = false;
 };
 
 class Progress {
@@ -201,8 +237,8 @@ class Progress {
   void update(size_t done, size_t failed) {
     if (!shown_) return;
     double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
-    double remaining = done == 0 ? 0 : elapsed / static_cast<double>(done) *
-                                            static_cast<double>(total_ - done);
+    double remaining =
+        done == 0 ? 0 : elapsed / static_cast<double>(done) * static_cast<double>(total_ - done);
     std::fprintf(stderr, "\rfiles %zu/%zu  failed %zu  elapsed %.0fs  remaining %.0fs\033[K", done,
                  total_, failed, elapsed, remaining);
     std::fflush(stderr);
@@ -237,7 +273,7 @@ void fit_in_turn(Session& session, const std::vector<std::string>& files, const 
                  const std::vector<int>& vary, const BatchOptions& o, TableWriter& table,
                  Progress& progress, Tally& tally, std::atomic<std::atomic<bool>*>* abort_target) {
   Workspace& ws = session.workspace();
-  InterruptScope scope(abort_target, &ws.abort_flag);
+  InterruptScope scope(abort_target, &ws.fit.abort_flag);
   Values from = start;
   for (const std::string& file : files) {
     if (interrupted()) {
@@ -246,23 +282,30 @@ void fit_in_turn(Session& session, const std::vector<std::string>& files, const 
     }
     FileResult r = fit_file(session, file, from, vary, o.stats);
     if (o.chain && r.fitted) from = r.values;
-    table.line(r.row);
+    const bool written = table.line(r.row);
     count(tally, r);
     progress.update(tally.done, tally.failed);
+    if (!written) {
+      tally.all_fitted = false;  // nobody reads the rest
+      break;
+    }
   }
 }
 
 // ---- worker processes ----
 //
-// The parent hands out file numbers one at a time over each worker's task pipe
-// (an int32, -1 to end) and reads back its rows over the result pipe (the
+// The parent hands out file numbers one at a time over each worker's socket
+// (an int32, -1 to end) and reads back its rows over the same socket (the
 // number, a fitted flag byte, the row's length and bytes). A worker that dies
-// gives its file a failed row and is replaced.
+// gives its file a failed row and is replaced. The sockets are written with
+// MSG_NOSIGNAL: a worker that is gone is seen as a failed write, while a
+// reader of the parent's own output that is gone ends the parent as usual
+// (SIGPIPE); the workers end with it.
 
-bool write_all(int fd, const void* data, size_t size) {
+bool send_all(int fd, const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
-    ssize_t n = ::write(fd, p, size);
+    ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     p += n;
@@ -285,30 +328,52 @@ bool read_all(int fd, void* data, size_t size) {
 
 struct Worker {
   pid_t pid = -1;
-  int task_fd = -1;    // parent writes file numbers
-  int result_fd = -1;  // parent reads rows
-  int32_t file = -1;   // the file it is fitting, -1 when idle
+  int fd = -1;        // the parent's end of the worker's socket
+  int32_t file = -1;  // the file it is fitting, -1 when idle
   bool stop_sent = false;
 };
 
-[[noreturn]] void worker_main(Session& session, const std::vector<std::string>& files,
-                              const Values& start, const std::vector<int>& vary, bool stats,
-                              int task_fd, int result_fd,
-                              std::atomic<std::atomic<bool>*>* abort_target) {
+// What the workers share: the files, the start and what to compute.
+struct WorkerJob {
+  Session& session;
+  const std::vector<std::string>& files;
+  const Values& start;
+  const std::vector<int>& vary;
+  bool stats;
+  std::atomic<std::atomic<bool>*>* abort_target;
+};
+
+// Exit status of a worker that leaves on a signal with a file it has not started.
+constexpr int kLeftUnstarted = 3;
+// Flag bits of a row: the fit completed; the worker leaves after this row.
+constexpr uint8_t kRowFitted = 1, kRowLast = 2;
+
+// Reads the next task; false at the end of the tasks, or when a signal came
+// while the worker waited for one (poll is never restarted after a handler).
+bool read_task(int fd, int32_t& index) {
+  pollfd wait_for{fd, POLLIN, 0};
+  while (::poll(&wait_for, 1, -1) < 0)
+    if (errno != EINTR || interrupted()) return false;
+  return read_all(fd, &index, sizeof index);
+}
+
+[[noreturn]] void worker_main(const WorkerJob& job, int fd) {
   install_worker_interrupt_handler();
-  Workspace& ws = session.workspace();
-  if (abort_target) abort_target->store(&ws.abort_flag);
+  Workspace& ws = job.session.workspace();
+  if (job.abort_target) job.abort_target->store(&ws.fit.abort_flag);
   int32_t index = -1;
-  while (read_all(task_fd, &index, sizeof index) && index >= 0 &&
-         static_cast<size_t>(index) < files.size()) {
-    // A file handed out just before the stop is not started (an empty row).
-    FileResult r;
-    if (!interrupted()) r = fit_file(session, files[static_cast<size_t>(index)], start, vary, stats);
-    uint8_t fitted = r.fitted ? 1 : 0;
+  while (!interrupted() && read_task(fd, index) && index >= 0 &&
+         static_cast<size_t>(index) < job.files.size()) {
+    // A file handed out just before a stop is not started: the parent hands
+    // it to another worker or, when it stops too, leaves it out.
+    if (interrupted()) _exit(kLeftUnstarted);
+    FileResult r = fit_file(job.session, job.files[static_cast<size_t>(index)], job.start, job.vary,
+                            job.stats);
+    // A stop ends the worker after its row (the fit was aborted).
+    const uint8_t flags = (r.fitted ? kRowFitted : 0) | (interrupted() ? kRowLast : 0);
     uint32_t length = static_cast<uint32_t>(r.row.size());
-    if (!write_all(result_fd, &index, sizeof index) || !write_all(result_fd, &fitted, 1) ||
-        !write_all(result_fd, &length, sizeof length) ||
-        !write_all(result_fd, r.row.data(), r.row.size()))
+    if (!send_all(fd, &index, sizeof index) || !send_all(fd, &flags, 1) ||
+        !send_all(fd, &length, sizeof length) || !send_all(fd, r.row.data(), r.row.size()))
       break;
   }
   _exit(0);
@@ -319,70 +384,73 @@ void close_fd(int& fd) {
   fd = -1;
 }
 
-bool start_worker(Worker& w, std::vector<Worker>& all, Session& session,
-                  const std::vector<std::string>& files, const Values& start,
-                  const std::vector<int>& vary, bool stats,
-                  std::atomic<std::atomic<bool>*>* abort_target) {
-  int task[2], result[2];
-  if (::pipe(task) != 0) return false;
-  if (::pipe(result) != 0) {
-    ::close(task[0]);
-    ::close(task[1]);
+// Starts a worker in `w`. False with `error` set (the system's words) when no
+// socket or no process could be made.
+bool start_worker(Worker& w, std::vector<Worker>& all, const WorkerJob& job, std::string& error) {
+  int sv[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+    error = std::strerror(errno);
     return false;
   }
   std::fflush(nullptr);
+  const pid_t parent = ::getpid();
   pid_t pid = ::fork();
   if (pid < 0) {
-    for (int fd : {task[0], task[1], result[0], result[1]}) ::close(fd);
+    error = std::strerror(errno);
+    ::close(sv[0]);
+    ::close(sv[1]);
     return false;
   }
   if (pid == 0) {
-    for (Worker& other : all) {
-      close_fd(other.task_fd);
-      close_fd(other.result_fd);
-    }
-    ::close(task[1]);
-    ::close(result[0]);
-    worker_main(session, files, start, vary, stats, task[0], result[1], abort_target);
+    // A worker fits for its parent only: it ends when the parent does, also
+    // when the parent is killed without a word.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) _exit(1);
+    for (Worker& other : all) close_fd(other.fd);
+    ::close(sv[0]);
+    worker_main(job, sv[1]);
   }
-  ::close(task[0]);
-  ::close(result[1]);
+  ::close(sv[1]);
   w.pid = pid;
-  w.task_fd = task[1];
-  w.result_fd = result[0];
+  w.fd = sv[0];
   w.file = -1;
   w.stop_sent = false;
   return true;
 }
 
-std::string died_message(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+std::string died_message(int status) {
   if (WIFSIGNALED(status))
-    return std::string("the worker process was ended by signal ") + std::to_string(WTERMSIG(status));
+    return std::string("the worker process was ended by signal ") +
+           std::to_string(WTERMSIG(status));
   return "the worker process ended";
 }
 
-void fit_in_workers(Session& session, const std::vector<std::string>& files, const Values& start,
-                    const std::vector<int>& vary, const BatchOptions& o, int jobs,
-                    TableWriter& table, Progress& progress, Tally& tally,
-                    std::atomic<std::atomic<bool>*>* abort_target) {
-  const int nparams = session.workspace().params.nparams;
-  // A writer whose reader died must not end the parent.
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction old_pipe = {};
-  sigaction(SIGPIPE, &ignore, &old_pipe);
+// Ends a worker that is gone or no longer needed.
+void reap(Worker& w) {
+  close_fd(w.fd);  // the worker reads the end of its tasks and leaves
+  if (w.pid > 0) ::waitpid(w.pid, nullptr, 0);
+  w.pid = -1;
+  w.file = -1;
+}
+
+// Fits the files in up to `jobs` worker processes. Returns how many files
+// (from the first) have their rows in the table; when that is not all of them
+// and the run was not stopped, `start_error` says why no worker was left.
+size_t fit_in_workers(const WorkerJob& job, int jobs, TableWriter& table, Progress& progress,
+                      Tally& tally, std::string& start_error) {
+  const std::vector<std::string>& files = job.files;
+  const int nparams = job.session.workspace().params.nparams;
   // Ctrl-C in the parent stops handing out files and is passed to the workers.
   std::atomic<bool> stop{false};
-  InterruptScope scope(abort_target, &stop);
+  InterruptScope scope(job.abort_target, &stop);
 
   std::vector<Worker> workers(static_cast<size_t>(std::max(1, std::min<int>(jobs, files.size()))));
   std::map<int32_t, std::string> rows;  // finished rows not yet printed
   int32_t next_file = 0, next_row = 0;
+  std::vector<int32_t> again;  // files a worker left unstarted, handed out first
   const int32_t total = static_cast<int32_t>(files.size());
   for (Worker& w : workers)
-    if (!start_worker(w, workers, session, files, start, vary, o.stats, abort_target)) w.pid = -1;
+    if (!start_worker(w, workers, job, start_error)) w.pid = -1;
 
   auto finished = [&](int32_t file, std::string row, bool fitted) {
     FileResult r;
@@ -401,11 +469,27 @@ void fit_in_workers(Session& session, const std::vector<std::string>& files, con
   };
 
   for (;;) {
+    if (table.failed()) {
+      // Nobody reads the rows any more: the fits under way are for nobody.
+      for (Worker& w : workers)
+        if (w.pid > 0) ::kill(w.pid, SIGKILL);
+      break;
+    }
     const bool stopping = stop.load() || interrupted();
-    // Hand out files to the idle workers.
+    // Hand out files to the idle workers; one that has ended is replaced.
     for (Worker& w : workers) {
-      if (w.pid < 0 || w.file >= 0 || stopping || next_file >= total) continue;
-      if (write_all(w.task_fd, &next_file, sizeof next_file)) w.file = next_file++;
+      if (w.pid < 0 || w.file >= 0 || stopping || (again.empty() && next_file >= total)) continue;
+      const int32_t task = again.empty() ? next_file : again.back();
+      if (send_all(w.fd, &task, sizeof task)) {
+        w.file = task;
+        if (again.empty())
+          ++next_file;
+        else
+          again.pop_back();
+        continue;
+      }
+      reap(w);
+      if (!start_worker(w, workers, job, start_error)) w.pid = -1;
     }
     if (stopping)
       for (Worker& w : workers)
@@ -417,13 +501,13 @@ void fit_in_workers(Session& session, const std::vector<std::string>& files, con
     std::vector<Worker*> busy;
     for (Worker& w : workers)
       if (w.pid > 0 && w.file >= 0) {
-        fds.push_back({w.result_fd, POLLIN, 0});
+        fds.push_back({w.fd, POLLIN, 0});
         busy.push_back(&w);
       }
     if (busy.empty()) {
       bool workers_left = false;
       for (const Worker& w : workers) workers_left = workers_left || w.pid > 0;
-      if (stopping || next_file >= total || !workers_left) break;
+      if (stopping || (again.empty() && next_file >= total) || !workers_left) break;
       continue;
     }
     if (::poll(fds.data(), fds.size(), 200) < 0 && errno != EINTR) break;
@@ -434,37 +518,49 @@ void fit_in_workers(Session& session, const std::vector<std::string>& files, con
       uint8_t fitted = 0;
       uint32_t length = 0;
       std::string row;
-      bool ok = read_all(w.result_fd, &index, sizeof index) && read_all(w.result_fd, &fitted, 1) &&
-                read_all(w.result_fd, &length, sizeof length) && index == w.file;
+      bool ok = read_all(w.fd, &index, sizeof index) && read_all(w.fd, &fitted, 1) &&
+                read_all(w.fd, &length, sizeof length) && index == w.file;
       if (ok) {
         row.resize(length);
-        ok = read_all(w.result_fd, row.data(), length);
+        ok = read_all(w.fd, row.data(), length);
       }
+      const bool go_on = !stop.load() && !interrupted();
       if (ok) {
         w.file = -1;
-        finished(index, std::move(row), fitted != 0);
+        finished(index, std::move(row), (fitted & kRowFitted) != 0);
+        if ((fitted & kRowLast) == 0) continue;
+        // Stopped by a signal of its own: a new worker goes on with the files.
+        reap(w);
+        if (go_on && !start_worker(w, workers, job, start_error)) w.pid = -1;
         continue;
       }
-      // The worker died on this file: its row says so, and a new worker takes its place.
+      // The worker died on this file: its row says so, and a new worker takes
+      // its place. A file it left unstarted goes to another worker.
       const int32_t file = w.file;
-      close_fd(w.task_fd);
-      close_fd(w.result_fd);
-      std::string why = died_message(w.pid);
+      close_fd(w.fd);
+      int status = 0;
+      ::waitpid(w.pid, &status, 0);
       w.pid = -1;
       w.file = -1;
-      finished(file, failed_row(files[static_cast<size_t>(file)], why, nparams, vary, o.stats), false);
-      if (!stop.load() && !interrupted())
-        if (!start_worker(w, workers, session, files, start, vary, o.stats, abort_target)) w.pid = -1;
+      const bool unstarted = WIFEXITED(status) && WEXITSTATUS(status) == kLeftUnstarted;
+      if (unstarted && go_on)
+        again.push_back(file);
+      else if (unstarted)
+        finished(file, std::string(), false);
+      else
+        finished(file,
+                 failed_row(files[static_cast<size_t>(file)], died_message(status), nparams,
+                            job.vary, job.stats),
+                 false);
+      if (go_on && !start_worker(w, workers, job, start_error)) w.pid = -1;
     }
   }
-  if (next_row < total) tally.all_fitted = false;
-  for (Worker& w : workers) {
-    if (w.pid < 0) continue;
-    close_fd(w.task_fd);  // the worker reads the end of its tasks and leaves
-    close_fd(w.result_fd);
-    ::waitpid(w.pid, nullptr, 0);
-  }
-  sigaction(SIGPIPE, &old_pipe, nullptr);
+  for (Worker& w : workers)
+    if (w.pid > 0) reap(w);
+  const bool stopped = stop.load() || interrupted() || table.failed();
+  if (stopped || next_row == total) start_error.clear();
+  if (next_row < total && stopped) tally.all_fitted = false;
+  return static_cast<size_t>(next_row);
 }
 
 int processor_count() {
@@ -474,7 +570,8 @@ int processor_count() {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> read_data_list(const std::string& name, std::string& error) {
+std::optional<std::vector<std::string>> read_data_list(const std::string& name,
+                                                       std::string& error) {
   UniqueFile owned;
   FILE* in = stdin;
   if (name != "-") {
@@ -517,8 +614,8 @@ std::optional<std::vector<std::string>> read_data_list(const std::string& name, 
   return files;
 }
 
-int run_series(const BatchOptions& o, const std::string& program_dir, FILE* out,
-               StderrFrontend& fe, std::atomic<std::atomic<bool>*>* abort_target) {
+int run_series(const BatchOptions& o, const std::string& program_dir, FILE* out, StderrFrontend& fe,
+               std::atomic<std::atomic<bool>*>* abort_target) {
   std::vector<std::string> files = o.data_files;
   if (!o.data_list.empty()) {
     std::string error;
@@ -532,27 +629,49 @@ int run_series(const BatchOptions& o, const std::string& program_dir, FILE* out,
   Session session(&fe, program_dir);
   Workspace& ws = session.workspace();
   session.set_look_beside_state(true);
-  ws.state_file_name = o.state_file;
+  ws.settings.state_file_name = o.state_file;
   if (!session.state_file_exists(o.state_file)) {
     fe.show_message(kMsgCannotOpenState + o.state_file);
     return kExitFailure;
   }
   std::vector<int> vary;
   FitOptions state_options;
-  if (int status = open_batch_workspace(o, session, fe, false, vary, state_options); status != kExitOk)
+  if (int status = open_batch_workspace(o, session, fe, false, vary, state_options);
+      status != kExitOk)
     return status;
 
   const Values start = ws.params.value;
   TableWriter table(out, o.table_file);
-  table.line(header(ws.params.nparams, vary, o.stats));
+  if (Status s = table.open(); !s.ok()) {
+    fe.show_message(s.message);
+    return kExitFailure;
+  }
   Progress progress(fe.progress_shown() && fe.terminal(), files.size());
   Tally tally;
-  int jobs = o.jobs == 0 ? processor_count() : o.jobs;
-  // Each fit of a chain starts from the one before: they run one after another.
-  if (jobs <= 1 || o.chain || files.size() <= 1)
-    fit_in_turn(session, files, start, vary, o, table, progress, tally, abort_target);
-  else
-    fit_in_workers(session, files, start, vary, o, jobs, table, progress, tally, abort_target);
+  if (!table.line(header(ws.params.nparams, vary, o.stats))) {
+    table.finish(fe);
+    return kExitFailure;
+  }
+  const int jobs = o.jobs == 0 ? processor_count() : o.jobs;
+  // Each fit of a chain starts from the one before: they run one after another
+  // in this process. Otherwise even one file at a time is fitted in a worker,
+  // so that a fit function that crashes or ends its process gives a failed row.
+  size_t done = 0;
+  if (!o.chain) {
+    const WorkerJob job{session, files, start, vary, o.stats, abort_target};
+    std::string start_error;
+    done = fit_in_workers(job, jobs, table, progress, tally, start_error);
+    if (!start_error.empty()) {
+      progress.finish();
+      fe.show_message("cannot start worker processes: " + start_error +
+                      "; the files are fitted one after another");
+    }
+  }
+  if (done < files.size() && !interrupted() && !table.failed()) {
+    const std::vector<std::string> rest(files.begin() + static_cast<std::ptrdiff_t>(done),
+                                        files.end());
+    fit_in_turn(session, rest, start, vary, o, table, progress, tally, abort_target);
+  }
   progress.finish();
   bool ok = table.finish(fe);
   return ok && tally.all_fitted && tally.failed == 0 ? kExitOk : kExitFailure;

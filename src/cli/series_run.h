@@ -24,9 +24,12 @@ std::optional<std::vector<std::string>> read_data_list(const std::string& name, 
 // file in the order given: "file status iterations error P1 ... Pn" (and with
 // --stats the standard errors of the varied parameters and the reduced
 // chi-square), numbers in "%.17g". A file that fails gets its row with status
-// "failed: " and the message, and the run goes on. With --jobs other than 1
-// the files are fitted in worker processes (a plug-in keeps static state, so
-// each fit needs a process of its own), and the table is the same. An
+// "failed: " and the message, and the run goes on. The files are fitted in
+// up to --jobs worker processes (a plug-in keeps static state, so each fit
+// needs a process of its own; a fit function that crashes fails its row
+// only); with --chain, or when no worker can be started (said on the
+// frontend), in this process one after another. The table is the same either
+// way, opened before the first fit and written a row at a time. An
 // interrupt aborts the fits under way (their rows say "aborted") and starts no
 // more. Exit status 0 when every file was fitted, 1 otherwise, 2 bad usage.
 int run_series(const BatchOptions& options, const std::string& program_dir, FILE* out,

@@ -244,7 +244,7 @@ std::vector<std::string> check_state_file(Session& session) {
   std::vector<std::string> findings;
   Workspace& ws = session.workspace();
   std::string message;
-  std::optional<TextList> text = read_keyed_file(ws.state_file_name, session.program_dir(), message);
+  std::optional<TextList> text = read_keyed_file(ws.settings.state_file_name, session.program_dir(), message);
   if (!text) return {message};
   KeyedLines lines(state_keys());
   lines.assign(std::move(*text));
@@ -262,7 +262,7 @@ std::vector<std::string> check_state_file(Session& session) {
   check_parameters(lines, ws, numbers, findings);
 
   // The data file and the fit function load as a fit loads them, warnings and all.
-  Status data = load_data_checked(ws, session.locate(ws.data_file_name), ws.frontend());
+  Status data = load_data_checked(ws, session.locate(ws.settings.data_file_name), ws.frontend());
   if (!data.ok()) findings.push_back("the data file does not load: " + data.message);
   Status function = load_fit_function_saying_why(session);
   if (!function.ok()) {
@@ -272,9 +272,9 @@ std::vector<std::string> check_state_file(Session& session) {
       findings.push_back(first ? "the fit function does not load: " + line : line);
   }
   if (data.ok() && function.ok()) {
-    ws.abort_flag.store(false);
+    ws.fit.abort_flag.store(false);
     session.show_current();
-    if (ws.abort_flag.load() || !ws.fit_valid)
+    if (ws.fit.abort_flag.load() || !ws.fit.fit_valid)
       findings.push_back("the fit function does not evaluate on the data (see the messages above)");
   }
   return findings;

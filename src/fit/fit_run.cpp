@@ -25,7 +25,7 @@ bool due(int32_t iterations, int32_t interval) {
 }
 
 void rescale_and_redraw(Workspace& ws) {
-  if (ws.fit_valid && ws.auto_scale_y) ws.frontend().rescale_y();
+  if (ws.fit.fit_valid && ws.fit.auto_scale_y) ws.frontend().rescale_y();
   ws.frontend().redraw(true);
 }
 
@@ -54,7 +54,7 @@ class RunProgress : public IterationObserver {
   void after_iteration(const IterationSummary& s) override {
     if (is_set(closing_)) return;
     if (due(s.iterations, graph_update_)) {
-      if (ws_.auto_scale_y) ws_.frontend().rescale_y();
+      if (ws_.fit.auto_scale_y) ws_.frontend().rescale_y();
       ws_.frontend().redraw(true);
     }
     if (due(s.iterations, param_update_)) {
@@ -93,11 +93,11 @@ const char* refusal(const Workspace& ws, FitOutcome& outcome) {
     outcome = FitOutcome::kNoData;
     return kMsgNoDataLoaded;
   }
-  if (ws.params.marked_count <= 0) {
+  if (ws.params.marks.marked_count <= 0) {
     outcome = FitOutcome::kNoMarks;
     return kMsgNoParametersMarked;
   }
-  if (ws.params.marked_count > SimplexTable::kMaxMarked) {
+  if (ws.params.marks.marked_count > SimplexTable::kMaxMarked) {
     outcome = FitOutcome::kNoMarks;
     return kMsgTooManyMarks;
   }
@@ -132,7 +132,7 @@ std::string start_refusal(Workspace& ws, const FitOptions& options) {
   for (int p = 1; p <= np; ++p) {
     const int row = marked_row(ws, p);
     if (row == 0) continue;
-    const double step = ws.simplex->step[row];
+    const double step = ws.params.marks.simplex->step[row];
     if (!std::isfinite(step)) return formatted(kFmtIncrementNotFinite, p);
     if (step != 0.0) any_step = true;
   }
@@ -162,8 +162,8 @@ std::string unusable_start_message(const Workspace& ws, const StartSummary& star
   const double* x = d.column(0);
   const double* y = d.column(1);
   const double* sd = nullptr;
-  if (ws.options.residual_type == OBJ_CHI_SD_COLUMN) {
-    const int c = std_dev_column_index(d, ws.options.std_dev_column);
+  if (ws.settings.options.residual_type == OBJ_CHI_SD_COLUMN) {
+    const int c = std_dev_column_index(d, ws.settings.options.std_dev_column);
     if (c < d.fit_col()) sd = d.column(c);
   }
   for (int32_t i = 0; i < d.npoints; ++i) {
@@ -177,7 +177,7 @@ std::string unusable_start_message(const Workspace& ws, const StartSummary& star
 // What the fit's first evaluation left, for a fit that does not complete.
 class FirstEvaluation {
  public:
-  explicit FirstEvaluation(const Workspace& ws) : error_value_(ws.error_value) {
+  explicit FirstEvaluation(const Workspace& ws) : error_value_(ws.fit.error_value) {
     const DataSet& d = *ws.data;
     try {
       const double* shown = d.column(d.shown_fit_col());
@@ -189,10 +189,10 @@ class FirstEvaluation {
   }
 
   void restore(Workspace& ws) const {
-    ws.error_value = error_value_;
+    ws.fit.error_value = error_value_;
     if (!have_shown_ || !ws.data) return;
     DataSet& d = *ws.data;
-    std::lock_guard<std::mutex> guard(ws.shown_fit_lock);
+    std::lock_guard<std::mutex> guard(ws.fit.shown_fit_lock);
     std::copy(shown_.begin(), shown_.end(), d.column(d.shown_fit_col()));
   }
 
@@ -227,7 +227,7 @@ bool fit_completed(FitOutcome outcome) {
 
 FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing, int32_t* iterations_done,
                    FitStatistics* statistics) {
-  std::lock_guard<FitLock> hold(ws.fit_lock);
+  std::lock_guard<FitLock> hold(ws.fit.fit_lock);
   if (iterations_done) *iterations_done = 0;
   Frontend& frontend = ws.frontend();
   FitOutcome outcome;
@@ -237,7 +237,7 @@ FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing, int32_t* ite
   }
   FitProvider& provider = *ws.current_provider();
   const ObjectiveFn objective = ws.current_objective();
-  const FitOptions options = ws.options;
+  const FitOptions options = ws.settings.options;
   if (const std::string why = start_refusal(ws, options); !why.empty()) {
     if (!is_set(closing)) frontend.show_message(why);
     return FitOutcome::kCannotStart;
@@ -246,16 +246,16 @@ FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing, int32_t* ite
   save_values(ws);
   fill_status_values(ws);
   evaluate(ws);  // computes the masks first
-  if (ws.abort_flag.load()) return FitOutcome::kFirstEvaluationFailed;
+  if (ws.fit.abort_flag.load()) return FitOutcome::kFirstEvaluationFailed;
   // evaluate cleared the flag: a close that came before must still end the run
-  if (is_set(closing)) ws.abort_flag.store(true);
+  if (is_set(closing)) ws.fit.abort_flag.store(true);
   const FirstEvaluation first(ws);
 
   RunProgress progress(ws, options, closing);
   const SimplexResult result =
       run_fit_method(ws, provider, objective, options, &progress, is_set(closing));
   if (iterations_done) *iterations_done = result.iterations;
-  if (ws.provider_failed.load()) {
+  if (ws.fit.provider_failed.load()) {
     end_unfinished(ws, first, closing);
     return FitOutcome::kProviderFailed;
   }
@@ -265,8 +265,8 @@ FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing, int32_t* ite
     if (!is_set(closing)) frontend.show_message(why);
     return FitOutcome::kNoUsableStart;
   }
-  ws.undo_available = true;
-  ws.error_value = copy_back(ws, result.best);
+  ws.fit.undo_available = true;
+  ws.fit.error_value = copy_back(ws, result.best);
   rewrite_param_lines(ws, ws.params.value);
   // at the best point, still in the trial cells while the marks are set
   if (statistics != nullptr && result.iterations > 0 && !is_set(closing))
@@ -280,16 +280,16 @@ FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing, int32_t* ite
 }
 
 void status_refresh(Workspace& ws, int32_t iterations, double best, double worst) {
-  ws.error_value = best;
+  ws.fit.error_value = best;
   Frontend& frontend = ws.frontend();
   if (!frontend.status_window_open()) return;
-  if (ws.params.nparams > 0) rewrite_param_lines(ws, ws.status_values);
-  frontend.show_status(iterations, best, worst, ws.param_list);
+  if (ws.params.nparams > 0) rewrite_param_lines(ws, ws.fit.status_values);
+  frontend.show_status(iterations, best, worst, ws.params.param_list);
 }
 
 void fill_status_values(Workspace& ws) {
   const int np = std::clamp(ws.params.nparams, 0, MAX_PARAMS);
-  for (int i = 1; i <= np; ++i) ws.status_values[i] = ws.params.value[i];
+  for (int i = 1; i <= np; ++i) ws.fit.status_values[i] = ws.params.value[i];
 }
 
 std::string status_param_text(const TextList& param_lines) {
@@ -314,7 +314,7 @@ std::string format_status_iterations(int32_t iterations) {
 }
 
 bool show_current(Workspace& ws) {
-  std::unique_lock<FitLock> hold(ws.fit_lock, std::try_to_lock);
+  std::unique_lock<FitLock> hold(ws.fit.fit_lock, std::try_to_lock);
   if (!hold.owns_lock()) return false;
   unmark_all(ws);
   evaluate(ws);
@@ -323,8 +323,8 @@ bool show_current(Workspace& ws) {
 }
 
 bool undo_fit(Workspace& ws) {
-  std::unique_lock<FitLock> hold(ws.fit_lock, std::try_to_lock);
-  if (!hold.owns_lock() || !ws.undo_available) return false;
+  std::unique_lock<FitLock> hold(ws.fit.fit_lock, std::try_to_lock);
+  if (!hold.owns_lock() || !ws.fit.undo_available) return false;
   unmark_all(ws);
   const int np = std::clamp(ws.params.nparams, 0, MAX_PARAMS);
   for (int i = 1; i <= np; ++i) std::swap(ws.params.value[i], ws.params.saved_value[i]);
@@ -384,7 +384,7 @@ void FitRunner::wait_idle() {
 
 void FitRunner::close() {
   closing_.store(true);
-  ws_.abort_flag.store(true);
+  ws_.fit.abort_flag.store(true);
   {
     std::lock_guard<std::mutex> guard(mutex_);
     pending_ = 0;

@@ -117,9 +117,9 @@ class FitRunner {
   // has a stack of kWorkerStackBytes.
   void start_fit();
   // "Abort Fit": sets the abort flag, which the minimiser polls once per iteration.
-  void abort_fit() { ws_.abort_flag.store(true); }
+  void abort_fit() { ws_.fit.abort_flag.store(true); }
   // Whether a fit holds fit_lock (what the window asks to enable its commands).
-  bool fit_running() const { return ws_.fit_lock.held(); }
+  bool fit_running() const { return ws_.fit.fit_lock.held(); }
   // Waits until every queued fit has ended and the worker is gone.
   void wait_idle();
   // Aborts the running fit, drops queued ones and waits for the worker; the

@@ -76,7 +76,7 @@ int first_non_finite(const double* v, int32_t m) {
 class Restorer {
  public:
   Restorer(Workspace& ws, TrialEvaluator& ev, const std::vector<double>& x)
-      : ws_(ws), ev_(ev), x_(x), aborted_(ws.abort_flag.exchange(false)) {
+      : ws_(ws), ev_(ev), x_(x), aborted_(ws.fit.abort_flag.exchange(false)) {
     const DataSet& d = *ws.data;
     const double* fit = d.column(d.fit_col());
     fit_.assign(fit, fit + d.npoints);
@@ -85,7 +85,7 @@ class Restorer {
     ev_.put(x_.data());
     DataSet& d = *ws_.data;
     std::copy(fit_.begin(), fit_.end(), d.column(d.fit_col()));
-    ws_.abort_flag.store(aborted_);
+    ws_.fit.abort_flag.store(aborted_);
   }
   Restorer(const Restorer&) = delete;
   Restorer& operator=(const Restorer&) = delete;
@@ -252,18 +252,18 @@ double student_t_quantile(double level, int32_t dof) {
 
 FitStatistics fit_statistics(Workspace& ws, FitProvider& provider) {
   FitStatistics st;
-  const bool least_squares = least_squares_objective(ws.options.residual_type);
+  const bool least_squares = least_squares_objective(ws.settings.options.residual_type);
   // the absolute difference still has points, a curve and its R², from plain residuals
   std::optional<ResidualModel> model =
-      ResidualModel::make(ws, least_squares ? static_cast<int>(ws.options.residual_type)
+      ResidualModel::make(ws, least_squares ? static_cast<int>(ws.settings.options.residual_type)
                                             : static_cast<int>(OBJ_SUM_SQUARE_DIFF));
-  if (!model || ws.params.marked_count <= 0) return st;
+  if (!model || ws.params.marks.marked_count <= 0) return st;
   TrialEvaluator ev(ws, provider, *model);
   const int n = ev.n();
   const int32_t m = ev.m();
   std::vector<double> x(static_cast<size_t>(n));
   ev.get(x.data());
-  const bool aborted = ws.abort_flag.load();
+  const bool aborted = ws.fit.abort_flag.load();
   Restorer restore(ws, ev, x);
 
   st.points = m;

@@ -27,7 +27,7 @@ bool within_limits(const Workspace& ws) {
   const ParamTable& p = ws.params;
   const int np = parameter_count(ws);
   for (int i = 1; i <= np; ++i) {
-    const double v = *p.value_ref[i];
+    const double v = *p.marks.value_ref[i];
     if (!(v >= p.lower_limit[i]) || v > p.upper_limit[i]) return false;
   }
   return true;
@@ -37,7 +37,7 @@ TrialEvaluator::TrialEvaluator(Workspace& ws, FitProvider& provider, const Resid
     : ws_(ws),
       provider_(provider),
       model_(model),
-      n_(std::clamp(ws.params.marked_count, 0, SimplexTable::kMaxMarked)) {
+      n_(std::clamp(ws.params.marks.marked_count, 0, SimplexTable::kMaxMarked)) {
   params_.assign(static_cast<size_t>(n_), 0);
   for (int p = 1; p <= parameter_count(ws); ++p)
     if (int r = marked_row(ws, p); r >= 1 && r <= n_) params_[r - 1] = p;
@@ -52,24 +52,24 @@ double TrialEvaluator::upper(int j) const {
 }
 
 double TrialEvaluator::increment(int j) const {
-  return ws_.simplex->step[j + 1];
+  return ws_.params.marks.simplex->step[j + 1];
 }
 
 void TrialEvaluator::get(double* x) const {
-  for (int j = 0; j < n_; ++j) x[j] = ws_.simplex->cell[j + 1][0];
+  for (int j = 0; j < n_; ++j) x[j] = ws_.params.marks.simplex->cell[j + 1][0];
 }
 
 void TrialEvaluator::put(const double* x) {
-  for (int j = 0; j < n_; ++j) ws_.simplex->cell[j + 1][0] = x[j];
+  for (int j = 0; j < n_; ++j) ws_.params.marks.simplex->cell[j + 1][0] = x[j];
 }
 
 TrialEvaluator::Result TrialEvaluator::residuals(const double* x, double* r) {
   put(x);
   if (!within_limits(ws_)) return Result::kInfeasible;
-  if (ws_.abort_flag.load()) return Result::kFailed;
+  if (ws_.fit.abort_flag.load()) return Result::kFailed;
   ++calls_;
   provider_.evaluate(ws_);
-  if (ws_.abort_flag.load()) return Result::kFailed;
+  if (ws_.fit.abort_flag.load()) return Result::kFailed;
   model_.compute(*ws_.data, r);
   return Result::kOk;
 }

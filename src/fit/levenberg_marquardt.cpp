@@ -26,7 +26,7 @@ class LevenbergMarquardt {
   LevenbergMarquardt(Workspace& ws, FitProvider& provider, ObjectiveFn objective,
                      const ResidualModel& model, IterationObserver* observer, int32_t first)
       : ws_(ws),
-        t_(*ws.simplex),
+        t_(*ws.params.marks.simplex),
         objective_(objective),
         ev_(ws, provider, model),
         observer_(observer),
@@ -231,7 +231,7 @@ LevenbergMarquardt::Step LevenbergMarquardt::inner_loop(int32_t limit, double to
       report(worst);
     }
     if (iterations_ >= limit) return Step::kLimit;
-    if (ws_.abort_flag.load()) return Step::kAborted;
+    if (ws_.fit.abort_flag.load()) return Step::kAborted;
     if (taken) return Step::kTaken;
     if (lambda_ > kMaxDamping) return Step::kStuck;
   }
@@ -241,7 +241,7 @@ SimplexResult LevenbergMarquardt::run(int32_t limit, double tolerance) {
   SimplexResult result;
   result.best = kBestColumn;
   const bool started = start();
-  if (!started && ws_.abort_flag.load()) {
+  if (!started && ws_.fit.abort_flag.load()) {
     result.end = SimplexEnd::kAbortedAtStart;
   } else if (observer_ != nullptr && !observer_->after_start(start_summary_)) {
     result.end = SimplexEnd::kStartRefused;
@@ -290,7 +290,7 @@ SimplexResult levenberg_marquardt(Workspace& ws, FitProvider& provider, Objectiv
                                   int32_t limit, double tolerance, IterationObserver* observer,
                                   int32_t first_iteration) {
   SimplexResult result;
-  const int n = ws.params.marked_count;
+  const int n = ws.params.marks.marked_count;
   if (n < 1 || n > SimplexTable::kMaxMarked || objective == nullptr) return result;
   std::optional<ResidualModel> model = ResidualModel::make(ws);
   if (!model) return result;

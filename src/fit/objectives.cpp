@@ -36,7 +36,7 @@ double mean_of_terms(const DataSet& d, Used used, Term term) {
 }
 
 bool log_mode(const Workspace& ws) {
-  return ws.options.y_axis_log != 0;
+  return ws.settings.options.y_axis_log != 0;
 }
 
 // Log residuals need both operands non-zero.
@@ -100,7 +100,7 @@ double chi_sqrt_y(const Workspace& ws) {
 double chi_fixed_sd(const Workspace& ws) {
   const DataSet* d = ws.data.get();
   if (!readable(d)) return 0.0;
-  const double s = ws.options.standard_deviation;
+  const double s = ws.settings.options.standard_deviation;
   if (log_mode(ws)) {
     const double log_sd = std::fabs(std::log(s));
     return mean_of_terms(
@@ -116,7 +116,7 @@ double chi_fixed_sd(const Workspace& ws) {
 double chi_sd_column(const Workspace& ws) {
   const DataSet* d = ws.data.get();
   if (!readable(d)) return 0.0;
-  const double* sd = d->column(std_dev_column_index(*d, ws.options.std_dev_column));
+  const double* sd = d->column(std_dev_column_index(*d, ws.settings.options.std_dev_column));
   if (log_mode(ws))
     return mean_of_terms(
         *d, [sd](int32_t i, double f, double y) { return log_operands(f, y) && sd[i] > 0.0; },

@@ -46,7 +46,7 @@ bool least_squares_objective(int residual_type) {
 }
 
 std::optional<ResidualModel> ResidualModel::make(const Workspace& ws) {
-  return make(ws, ws.options.residual_type);
+  return make(ws, ws.settings.options.residual_type);
 }
 
 std::optional<ResidualModel> ResidualModel::make(const Workspace& ws, int residual_type) {
@@ -54,9 +54,9 @@ std::optional<ResidualModel> ResidualModel::make(const Workspace& ws, int residu
   if (!readable(d) || !least_squares_objective(residual_type)) return std::nullopt;
   Weighting w;
   w.kind = residual_type;
-  w.log = ws.options.y_axis_log != 0;
-  w.fixed_sd = ws.options.standard_deviation;
-  w.sd_column = d->column(std_dev_column_index(*d, ws.options.std_dev_column));
+  w.log = ws.settings.options.y_axis_log != 0;
+  w.fixed_sd = ws.settings.options.standard_deviation;
+  w.sd_column = d->column(std_dev_column_index(*d, ws.settings.options.std_dev_column));
   const double* y = d->column(1);
   const double* mask = d->column(d->mask_col());
   ResidualModel model;

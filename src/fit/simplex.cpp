@@ -12,7 +12,7 @@ int parameter_count(const Workspace& ws) {
 
 // The param_list line of parameter p (line k describes parameter k), or null.
 ListItem* param_line(Workspace& ws, int p) {
-  ListItem* line = ws.param_list.head();
+  ListItem* line = ws.params.param_list.head();
   for (int k = 1; line != nullptr && k < p; ++k) line = line->next;
   return line;
 }
@@ -27,10 +27,10 @@ void set_line_mark(Workspace& ws, int p, int row) {
 
 int marked_row(const Workspace& ws, int p) {
   if (p < 1 || p > MAX_PARAMS) return 0;
-  const SimplexTable& t = *ws.simplex;
-  const int n = std::clamp(ws.params.marked_count, 0, SimplexTable::kMaxMarked);
+  const SimplexTable& t = *ws.params.marks.simplex;
+  const int n = std::clamp(ws.params.marks.marked_count, 0, SimplexTable::kMaxMarked);
   for (int r = 1; r <= n; ++r)
-    if (ws.params.value_ref[p] == &t.cell[r][0]) return r;
+    if (ws.params.marks.value_ref[p] == &t.cell[r][0]) return r;
   return 0;
 }
 
@@ -42,12 +42,12 @@ Status mark_parameter(Workspace& ws, int p) {
     return Status::success();
   }
   ParamTable& params = ws.params;
-  if (params.marked_count >= SimplexTable::kMaxMarked) return Status::failure(kMsgTooManyMarks);
-  SimplexTable& t = *ws.simplex;
-  const int row = ++params.marked_count;
+  if (params.marks.marked_count >= SimplexTable::kMaxMarked) return Status::failure(kMsgTooManyMarks);
+  SimplexTable& t = *ws.params.marks.simplex;
+  const int row = ++params.marks.marked_count;
   t.cell[row][0] = params.value[p];
   t.step[row] = params.increment[p];
-  params.value_ref[p] = &t.cell[row][0];
+  params.marks.value_ref[p] = &t.cell[row][0];
   set_line_mark(ws, p, row);
   return Status::success();
 }
@@ -56,27 +56,27 @@ void unmark_parameter(Workspace& ws, int p) {
   if (p < 1 || p > MAX_PARAMS) return;
   ParamTable& params = ws.params;
   const int row = marked_row(ws, p);
-  params.value_ref[p] = &params.value[p];
+  params.marks.value_ref[p] = &params.value[p];
   set_line_mark(ws, p, 0);
   if (row == 0) return;
-  SimplexTable& t = *ws.simplex;
-  const int n = params.marked_count;
+  SimplexTable& t = *ws.params.marks.simplex;
+  const int n = params.marks.marked_count;
   const int np = parameter_count(ws);
   for (int r = row; r < n; ++r) {
     t.cell[r][0] = t.cell[r + 1][0];
     t.step[r] = t.step[r + 1];
     for (int q = 1; q <= np; ++q) {
-      if (params.value_ref[q] != &t.cell[r + 1][0]) continue;
-      params.value_ref[q] = &t.cell[r][0];
+      if (params.marks.value_ref[q] != &t.cell[r + 1][0]) continue;
+      params.marks.value_ref[q] = &t.cell[r][0];
       set_line_mark(ws, q, r);
     }
   }
-  params.marked_count = n - 1;
+  params.marks.marked_count = n - 1;
 }
 
 double copy_back(Workspace& ws, int column) {
   if (column < 0 || column >= SimplexTable::kCols) return DBL_MAX;
-  const SimplexTable& t = *ws.simplex;
+  const SimplexTable& t = *ws.params.marks.simplex;
   const int np = parameter_count(ws);
   for (int p = 1; p <= np; ++p)
     if (int r = marked_row(ws, p)) ws.params.value[p] = t.cell[r][column];
@@ -85,27 +85,27 @@ double copy_back(Workspace& ws, int column) {
 
 void copy_vertex_to_status(Workspace& ws, int column) {
   if (column < 0 || column >= SimplexTable::kCols) return;
-  const SimplexTable& t = *ws.simplex;
+  const SimplexTable& t = *ws.params.marks.simplex;
   const int np = parameter_count(ws);
   for (int p = 1; p <= np; ++p)
-    if (int r = marked_row(ws, p)) ws.status_values[p] = t.cell[r][column];
+    if (int r = marked_row(ws, p)) ws.fit.status_values[p] = t.cell[r][column];
 }
 
 // ---- The minimiser ----
 
 Simplex::Simplex(Workspace& ws, FitProvider& provider, ObjectiveFn objective)
     : ws_(ws),
-      t_(*ws.simplex),
+      t_(*ws.params.marks.simplex),
       provider_(provider),
       objective_(objective),
       // a count the table cannot hold leaves nothing to vary (runnable() is false)
-      n_(ws.params.marked_count <= SimplexTable::kMaxMarked ? ws.params.marked_count : 0) {}
+      n_(ws.params.marks.marked_count <= SimplexTable::kMaxMarked ? ws.params.marks.marked_count : 0) {}
 
 bool Simplex::feasible() const {
   const ParamTable& p = ws_.params;
   const int np = parameter_count(ws_);
   for (int i = 1; i <= np; ++i) {
-    const double v = *p.value_ref[i];
+    const double v = *p.marks.value_ref[i];
     // written so that a not-a-number value fails
     if (!(v >= p.lower_limit[i]) || v > p.upper_limit[i]) return false;
   }
@@ -125,8 +125,8 @@ Simplex::Evaluation Simplex::evaluate_point(int c) {
     return Evaluation::kInfeasible;
   }
   // once aborted, the run ends with this iteration: no point in more calls
-  if (!ws_.abort_flag.load()) provider_.evaluate(ws_);
-  if (ws_.abort_flag.load()) {
+  if (!ws_.fit.abort_flag.load()) provider_.evaluate(ws_);
+  if (ws_.fit.abort_flag.load()) {
     t_.value[c] = DBL_MAX;
     return Evaluation::kProviderFailed;
   }
@@ -282,7 +282,7 @@ SimplexResult minimise(Workspace& ws, FitProvider& provider, ObjectiveFn objecti
         result.end = SimplexEnd::kIterationLimit;
         break;
       }
-      if (ws.abort_flag.load()) {
+      if (ws.fit.abort_flag.load()) {
         result.end = SimplexEnd::kAborted;
         break;
       }

@@ -75,7 +75,7 @@ Status bind_workspace(Runtime& rt, DataSet& data, ParamTable& params) {
     st = bind_column(rt, numbered("dat", k), data.column(k), n);
   const int np = std::clamp(params.nparams, 0, MAX_PARAMS);
   for (int i = 1; st.ok() && i <= np; ++i) {
-    double* live = params.value_ref[static_cast<size_t>(i)];
+    double* live = params.marks.value_ref[static_cast<size_t>(i)];
     if (live == nullptr) live = &params.value[static_cast<size_t>(i)];
     st = bind_parameter(rt, numbered("P", i), live);
   }

@@ -283,7 +283,7 @@ bool InterpretedProvider::binding_changed(const Workspace& ws) const {
   if (d != bound_data_ || ws.params.nparams != bound_nparams_) return true;
   if (d != nullptr && (d->values.data() != bound_values_ || d->npoints != bound_npoints_))
     return true;
-  return ws.params.value_ref != bound_refs_;
+  return ws.params.marks.value_ref != bound_refs_;
 }
 
 void InterpretedProvider::remember_binding(const Workspace& ws) {
@@ -291,20 +291,20 @@ void InterpretedProvider::remember_binding(const Workspace& ws) {
   bound_values_ = bound_data_ != nullptr ? bound_data_->values.data() : nullptr;
   bound_npoints_ = bound_data_ != nullptr ? bound_data_->npoints : 0;
   bound_nparams_ = ws.params.nparams;
-  bound_refs_ = ws.params.value_ref;
+  bound_refs_ = ws.params.marks.value_ref;
 }
 
 void InterpretedProvider::evaluate(Workspace& ws) {
   NamedLists& lists = ws.named_lists;
   interp_.set_workspace(&ws);
   // "Abort Fit" also ends a program that would otherwise loop for ever.
-  interp_.runtime().abort_flag = &ws.abort_flag;
+  interp_.runtime().abort_flag = &ws.fit.abort_flag;
   std::string error_line;
   std::string message;
   auto fail = [&](int result) {
     // The flag was set while the program ran: the user aborted the fit and
     // the program was stopped on purpose. That is no error of the program.
-    if (ws.abort_flag.load()) {
+    if (ws.fit.abort_flag.load()) {
       reset_message_list(lists.errors());
       return;
     }

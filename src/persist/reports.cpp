@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "persist/file_io.h"
+#include "persist/round_trip.h"
 #include "workspace/workspace.h"
 
 namespace qvex {
@@ -48,11 +49,11 @@ int parameter_count(const Workspace& ws) {
 }
 
 Status write_report(const Workspace& ws, const std::string& text) {
-  bool ok = replace_file(ws.output_file_name, [&](FILE* f) {
+  bool ok = replace_file(ws.settings.output_file_name, [&](FILE* f) {
     return std::fwrite(text.data(), 1, text.size(), f) == text.size();
   });
   if (ok) return Status::success();
-  return Status::failure("unable to write to " + ws.output_file_name, kReportFailed);
+  return Status::failure("unable to write to " + ws.settings.output_file_name, kReportFailed);
 }
 
 Status no_data() {
@@ -129,8 +130,8 @@ std::string parameters_text(const Workspace& ws) {
   std::string out;
   const ParamTable& p = ws.params;
   for (int i = 1; i <= parameter_count(ws); ++i) {
-    const double* live = p.value_ref[i] ? p.value_ref[i] : &p.value[i];
-    appendf(out, "%-11g \n", *live);
+    const double* live = p.marks.value_ref[i] ? p.marks.value_ref[i] : &p.value[i];
+    out += round_trip_text("%-11g", *live) + " \n";
   }
   return out;
 }
@@ -145,9 +146,9 @@ std::string plot_script_text(const Workspace& ws) {
   const double residual = objective ? objective(ws) : 0.0;
 
   out += kScriptHead;
-  appendf(out, "// Input data file name = %s \n", ws.data_file_name.c_str());
+  appendf(out, "// Input data file name = %s \n", ws.settings.data_file_name.c_str());
   appendf(out, "// Summed Residual = %-11g  \n", residual);
-  appendf(out, "// fit tolerance = %-11g  \n\n", ws.options.fit_tolerance);
+  appendf(out, "// fit tolerance = %-11g  \n\n", ws.settings.options.fit_tolerance);
   out += kScriptDefines;
   appendf(out, "#define NDAT %d \n", d->npoints);
   appendf(out, "#define NPARAM %d \n", n);
@@ -158,9 +159,9 @@ std::string plot_script_text(const Workspace& ws) {
   out += " \n";
   append_data_table(out, *d);
   out += kScriptMainStart;
-  if (ws.options.x_axis_log) out += "   set(AXESTYPE,LOGX); \n";
-  if (ws.options.y_axis_log) out += "   set(AXESTYPE,LOGY); \n";
-  if (ws.options.data_connect_points) out += "   set(PLOTTYPE,SYMBOLS); \n";
+  if (ws.settings.options.x_axis_log) out += "   set(AXESTYPE,LOGX); \n";
+  if (ws.settings.options.y_axis_log) out += "   set(AXESTYPE,LOGY); \n";
+  if (ws.settings.options.data_connect_points) out += "   set(PLOTTYPE,SYMBOLS); \n";
   out += kScriptDrawing;
   return out;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "persist/file_io.h"
+#include "persist/round_trip.h"
 #include "persist/window_settings.h"
 #include "workspace/workspace.h"
 
@@ -20,7 +21,7 @@ struct StateKey {
   const char* key;
   Kind kind;
   const char* default_text = nullptr;  // texts only; options default to FitOptions{}
-  std::string Workspace::*text = nullptr;
+  std::string Settings::*text = nullptr;
   double FitOptions::*real = nullptr;
   int32_t FitOptions::*integer = nullptr;
   int16_t FitOptions::*small = nullptr;
@@ -31,11 +32,11 @@ const std::array<StateKey, 16> kStateKeys = {{
     {.key = "data file name ",
      .kind = Kind::kText,
      .default_text = "data.dat",
-     .text = &Workspace::data_file_name},
+     .text = &Settings::data_file_name},
     {.key = "output file name ",
      .kind = Kind::kText,
      .default_text = "out.adx",
-     .text = &Workspace::output_file_name},
+     .text = &Settings::output_file_name},
     {.key = "fit tolerance ",
      .kind = Kind::kDouble,
      .real = &FitOptions::fit_tolerance},
@@ -122,10 +123,10 @@ std::string format_int(int v) {
 // A missing key leaves the option at its FitOptions default.
 void read_option(Workspace& ws, const KeyedLines& lines, const StateKey& k) {
   static const FitOptions kDefaults;
-  FitOptions& o = ws.options;
+  FitOptions& o = ws.settings.options;
   switch (k.kind) {
     case Kind::kText:
-      lookup_text(lines, k.key, ws.*k.text, k.default_text);
+      lookup_text(lines, k.key, ws.settings.*k.text, k.default_text);
       break;
     case Kind::kDouble:
       if (!lookup_double(lines, k.key, o.*k.real, "")) o.*k.real = kDefaults.*k.real;
@@ -172,12 +173,12 @@ void correct_options(FitOptions& o) {
 }
 
 void read_fit_function(Workspace& ws, const KeyedLines& lines) {
-  if (lookup_text(lines, kInterpretedKey, ws.function_file_name, kInterpretedDefault)) {
-    ws.fitfn_kind = FITFN_INTERPRETED;
+  if (lookup_text(lines, kInterpretedKey, ws.settings.function_file_name, kInterpretedDefault)) {
+    ws.settings.fitfn_kind = FITFN_INTERPRETED;
     return;
   }
-  lookup_text(lines, kPluginKey, ws.function_file_name, kPluginDefault);
-  ws.fitfn_kind = FITFN_PLUGIN;
+  lookup_text(lines, kPluginKey, ws.settings.function_file_name, kPluginDefault);
+  ws.settings.fitfn_kind = FITFN_PLUGIN;
 }
 
 // Regions are numbered from 0 without gaps; one number holds one region of either kind.
@@ -189,9 +190,9 @@ Status read_regions(Workspace& ws, const KeyedLines& lines) {
       if (!lookup_text(lines, numbered(kIncludeStem, z), text, "")) break;
       include = true;
     }
-    Status s = ws.region_ring.ring_add_item(text);
+    Status s = ws.view.region_ring.ring_add_item(text);
     if (!s.ok()) return s;
-    ws.region_ring.current()->mark = include ? 1 : 0;
+    ws.view.region_ring.current()->mark = include ? 1 : 0;
   }
   return Status::success();
 }
@@ -209,7 +210,7 @@ Status read_parameters(Workspace& ws, const KeyedLines& lines) {
     std::string text = format_double("%-15g ", p.value[i]);
     if (p.label[i]) text.append(" ").append(*p.label[i]);
     Status s;
-    ListItem* item = ws.param_list.append(text, &s);
+    ListItem* item = ws.params.param_list.append(text, &s);
     if (item == nullptr) return s;
     item->number = static_cast<uint32_t>(i);
     item->mark = 0;
@@ -220,7 +221,7 @@ Status read_parameters(Workspace& ws, const KeyedLines& lines) {
     }
     lookup_double(lines, numbered(kLowerStem, i), p.lower_limit[i], "-1e+307");
     lookup_double(lines, numbered(kUpperStem, i), p.upper_limit[i], "1e+307");
-    p.value_ref[i] = &p.value[i];
+    p.marks.value_ref[i] = &p.value[i];
     count = i;
   }
   p.nparams = count;
@@ -230,12 +231,12 @@ Status read_parameters(Workspace& ws, const KeyedLines& lines) {
 // ---- writing ----
 
 std::string option_text(const Workspace& ws, const StateKey& k) {
-  const FitOptions& o = ws.options;
+  const FitOptions& o = ws.settings.options;
   switch (k.kind) {
     case Kind::kText:
-      return ws.*k.text;
+      return ws.settings.*k.text;
     case Kind::kDouble:
-      return format_double("%le", o.*k.real);
+      return round_trip_text("%le", o.*k.real);
     case Kind::kInt:
       return format_int(o.*k.integer);
     case Kind::kShort:
@@ -246,14 +247,14 @@ std::string option_text(const Workspace& ws, const StateKey& k) {
 
 // Exactly one of the two function keys remains; a change of kind keeps the line's place.
 void set_fit_function(const Workspace& ws, KeyedLines& lines) {
-  const bool plugin = ws.fitfn_kind == FITFN_PLUGIN;
+  const bool plugin = ws.settings.fitfn_kind == FITFN_PLUGIN;
   const char* keep = plugin ? kPluginKey : kInterpretedKey;
   const char* drop = plugin ? kInterpretedKey : kPluginKey;
   ListItem* old = lines.find(drop);
   if (lines.find(keep) == nullptr && old != nullptr)
-    lines.replace(old, keep, ws.function_file_name);
+    lines.replace(old, keep, ws.settings.function_file_name);
   else
-    lines.set(keep, ws.function_file_name);
+    lines.set(keep, ws.settings.function_file_name);
   lines.remove_all(drop);
 }
 
@@ -264,7 +265,7 @@ void set_fit_function(const Workspace& ws, KeyedLines& lines) {
 void set_regions(const Workspace& ws, KeyedLines& lines) {
   long z = 0;
   ListItem* previous = nullptr;
-  if (RingItem* newest = ws.region_ring.current()) {
+  if (RingItem* newest = ws.view.region_ring.current()) {
     for (RingItem* r = newest->next;; r = r->next, ++z) {
       const std::string key = numbered(r->mark ? kIncludeStem : kExcludeStem, z);
       const std::string other = numbered(r->mark ? kExcludeStem : kIncludeStem, z);
@@ -291,7 +292,7 @@ void set_regions(const Workspace& ws, KeyedLines& lines) {
 }
 
 std::string parameter_text(const ParamTable& p, int i) {
-  std::string text = format_double("%-11g", p.value[i]);
+  std::string text = round_trip_text("%-11g", p.value[i]);
   if (p.label[i]) text.append(" ").append(*p.label[i]);
   return text;
 }
@@ -304,11 +305,11 @@ void set_parameters(const Workspace& ws, KeyedLines& lines) {
   for (int i = 1; i <= n; ++i) {
     previous = lines.set(numbered(kParameterStem, i), parameter_text(p, i), previous);
     previous =
-        lines.set(numbered(kIncrementStem, i), format_double("%-11g", p.increment[i]), previous);
+        lines.set(numbered(kIncrementStem, i), round_trip_text("%-11g", p.increment[i]), previous);
     previous =
-        lines.set(numbered(kLowerStem, i), format_double("%-11g", p.lower_limit[i]), previous);
+        lines.set(numbered(kLowerStem, i), round_trip_text("%-11g", p.lower_limit[i]), previous);
     previous =
-        lines.set(numbered(kUpperStem, i), format_double("%-11g", p.upper_limit[i]), previous);
+        lines.set(numbered(kUpperStem, i), round_trip_text("%-11g", p.upper_limit[i]), previous);
   }
   // Every line of a parameter that is gone, so that none comes back on reading.
   for (int i = n + 1; i <= MAX_PARAMS; ++i)
@@ -350,8 +351,8 @@ FitOptions uncorrected_options(const KeyedLines& lines, std::vector<std::string>
 
 Status apply_state_keys(Workspace& ws, const KeyedLines& lines) {
   for (const StateKey& k : kStateKeys) read_option(ws, lines, k);
-  lookup_short(lines, kFitMethodKey, ws.options.fit_method, kFitMethodDefault);
-  correct_options(ws.options);
+  lookup_short(lines, kFitMethodKey, ws.settings.options.fit_method, kFitMethodDefault);
+  correct_options(ws.settings.options);
   read_fit_function(ws, lines);
   Status s = read_regions(ws, lines);
   if (!s.ok()) return s;
@@ -360,8 +361,8 @@ Status apply_state_keys(Workspace& ws, const KeyedLines& lines) {
 
 void set_state_keys(const Workspace& ws, KeyedLines& lines) {
   for (const StateKey& k : kStateKeys) lines.set(k.key, option_text(ws, k));
-  if (ws.options.fit_method != FIT_METHOD_SIMPLEX || lines.find(kFitMethodKey) != nullptr)
-    lines.set(kFitMethodKey, format_int(ws.options.fit_method), lines.find(kLastOptionKey));
+  if (ws.settings.options.fit_method != FIT_METHOD_SIMPLEX || lines.find(kFitMethodKey) != nullptr)
+    lines.set(kFitMethodKey, format_int(ws.settings.options.fit_method), lines.find(kLastOptionKey));
   set_fit_function(ws, lines);
   set_regions(ws, lines);
   set_parameters(ws, lines);
@@ -370,7 +371,7 @@ void set_state_keys(const Workspace& ws, KeyedLines& lines) {
 Status read_state(Workspace& ws, const std::string& settings_file, const std::string& state_file,
                   const std::string& program_dir) {
   for (auto& label : ws.params.label) label.reset();
-  Status s = read_window_settings(ws.placement, settings_file, program_dir);
+  Status s = read_window_settings(ws.settings.placement, settings_file, program_dir);
   if (!s.ok()) return s;
   std::string message;
   std::optional<TextList> text = read_keyed_file(state_file, program_dir, message);
@@ -382,7 +383,7 @@ Status read_state(Workspace& ws, const std::string& settings_file, const std::st
 
 Status write_state(Workspace& ws, const std::string& settings_file, const std::string& state_file,
                    const std::string& program_dir, DefaultCopy copy) {
-  Status s = write_window_settings(ws.placement, settings_file, program_dir);
+  Status s = write_window_settings(ws.settings.placement, settings_file, program_dir);
   if (!s.ok()) return Status::failure(s.message, kSettingsWriteFailed);
   const Status state_failed =
       Status::failure("unable to write to " + state_file, kStateWriteFailed);

@@ -47,7 +47,7 @@ std::string results_tsv_text(const Workspace& ws) {
 
 std::string gnuplot_script_text(const Workspace& ws, const std::string& tsv_name,
                                 bool beside_script) {
-  const FitOptions& o = ws.options;
+  const FitOptions& o = ws.settings.options;
   std::string s = "# Quorvex fit: data and fitted curve; run with  gnuplot -p <this file>\n";
   s += "set datafile separator '\\t'\n";
   s += "set key autotitle columnhead\n";

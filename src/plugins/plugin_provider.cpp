@@ -89,10 +89,10 @@ void PluginProvider::evaluate(Workspace& ws) {
 }
 
 Status load_plugin_function(Workspace& ws, PluginProvider& provider, const std::string& path) {
-  ws.function_file_name = path;
-  ws.last_plugin_pattern = path;
+  ws.settings.function_file_name = path;
+  ws.settings.last_plugin_pattern = path;
   Status status = provider.load(ws, path);
-  if (status.ok()) ws.fitfn_kind = FITFN_PLUGIN;
+  if (status.ok()) ws.settings.fitfn_kind = FITFN_PLUGIN;
   return status;
 }
 
@@ -100,7 +100,7 @@ std::optional<TextList> dll_info_lines(const Workspace& ws, const PluginProvider
                                        Status& status) {
   status = Status::success();
   const qvex_get_dll_info_fn describe = provider.library().info_entry();
-  if (ws.fitfn_kind != FITFN_PLUGIN || !describe) return std::nullopt;
+  if (ws.settings.fitfn_kind != FITFN_PLUGIN || !describe) return std::nullopt;
   TextList lines;
   const char* const* line = describe();
   for (; line && *line; ++line)

@@ -119,6 +119,9 @@ MenuState initial_menu_state();
 // window does each time the menu is about to open. Items that a rule leaves
 // alone keep what `state` holds ("Last Error" and "Output" without source text).
 void apply_menu_rules(int menu, const MenuFacts& facts, MenuState& state);
+// "The function is available": a loaded plug-in with FITFN_PLUGIN selected,
+// or source text with FITFN_INTERPRETED.
+bool fit_function_available(const MenuFacts& facts);
 // Every menu's rules, starting from `previous`.
 MenuState menu_state(const MenuFacts& facts, const MenuState& previous = initial_menu_state());
 

@@ -19,6 +19,22 @@ ScreenRect placement_rect(const WindowPlacement& p, int screen_height) {
   return r;
 }
 
+ScreenRect first_start_rect(const ScreenRect& available) {
+  ScreenRect r;
+  r.width = available.width * 2 / 3;
+  r.height = available.height * 2 / 3;
+  r.x = available.x + (available.width - r.width) / 2;
+  r.y = available.y + (available.height - r.height) / 2;
+  return r;
+}
+
+void set_placement(WindowPlacement& p, const ScreenRect& r, int screen_height) {
+  p.win_x = to_field(r.x);
+  p.win_y = to_field(screen_height - r.y - r.height);
+  p.win_width = to_field(r.width);
+  p.win_height = to_field(r.height);
+}
+
 bool update_placement(WindowPlacement& p, const ScreenRect& r, int screen_height,
                       bool minimised_or_maximised) {
   if (minimised_or_maximised) return false;

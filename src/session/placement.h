@@ -16,6 +16,15 @@ struct ScreenRect {
 // two conversions below are the only place where that is mapped.
 ScreenRect placement_rect(const WindowPlacement& placement, int screen_height);
 
+// Where the window opens when no window settings file was found: about two
+// thirds of the `available` screen area in each direction, centred in it.
+ScreenRect first_start_rect(const ScreenRect& available);
+
+// Sets the four window fields to `rect` (each kept to what a 16-bit field
+// holds) and leaves placement_unchanged as it is: a place the program chose
+// is no change of the user's, and writes no settings file.
+void set_placement(WindowPlacement& placement, const ScreenRect& rect, int screen_height);
+
 // The placement update of a move or a size: nothing while the window is
 // minimised or maximised; otherwise the four fields take the rectangle (each
 // kept to what a 16-bit field holds) and placement_unchanged is cleared when

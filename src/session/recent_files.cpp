@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "persist/file_io.h"
+#include "session/view_settings.h"
 #include "text/text_list.h"
 
 namespace qvex {
@@ -13,18 +14,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kFolder = "quorvex";
 constexpr const char* kFileName = "recent-state-files";
-
-bool absolute_folder(const char* dir) { return dir != nullptr && dir[0] == '/'; }
 
 }  // namespace
 
 std::string recent_files_path(const char* xdg_config_home, const char* home) {
-  if (absolute_folder(xdg_config_home))
-    return (fs::path(xdg_config_home) / kFolder / kFileName).string();
-  if (absolute_folder(home)) return (fs::path(home) / ".config" / kFolder / kFileName).string();
-  return {};
+  return user_config_path(xdg_config_home, home, kFileName);
 }
 
 std::string recent_files_path() {

@@ -14,7 +14,7 @@
 #include "persist/state_file.h"
 #include "persist/window_settings.h"
 #include "session/statistics_lines.h"
-#include "session/view_commands.h"
+#include "plot/view_commands.h"
 #include "workspace/data_file.h"
 
 namespace qvex {
@@ -113,12 +113,13 @@ bool Session::state_file_exists(const std::string& name) const {
 }
 
 Status Session::read_state_files() {
-  return read_state(ws_, kWindowSettingsFile, ws_.state_file_name, program_dir_);
+  window_settings_found_ = open_for_reading(kWindowSettingsFile, program_dir_) != nullptr;
+  return read_state(ws_, kWindowSettingsFile, ws_.settings.state_file_name, program_dir_);
 }
 
 std::string Session::locate(const std::string& name) const {
   if (!look_beside_state_ || name.empty() || name[0] == '/') return name;
-  const std::string& state = ws_.state_file_name;
+  const std::string& state = ws_.settings.state_file_name;
   size_t slash = state.rfind('/');
   if (slash == std::string::npos) return name;
   std::string beside = state.substr(0, slash + 1) + name;
@@ -127,21 +128,21 @@ std::string Session::locate(const std::string& name) const {
   return beside;
 }
 
-Status Session::load_data() { return load_data_file(ws_, locate(ws_.data_file_name)); }
+Status Session::load_data() { return load_data_file(ws_, locate(ws_.settings.data_file_name)); }
 
 Status Session::load_fit_function() {
-  const std::string path = locate(ws_.function_file_name);
+  const std::string path = locate(ws_.settings.function_file_name);
   // A plug-in found beside the state file is loaded by its path; otherwise its
   // bare name is searched for as always.
-  if (ws_.fitfn_kind == FITFN_PLUGIN) return plugin_.load(ws_, path);
+  if (ws_.settings.fitfn_kind == FITFN_PLUGIN) return plugin_.load(ws_, path);
   Status s = interp::load_source(ws_, path, &interp_);
   // the source is read relative to the current directory, as the data file is
-  if (!s.ok()) s.message += " " + ws_.function_file_name;
+  if (!s.ok()) s.message += " " + ws_.settings.function_file_name;
   return s;
 }
 
 bool Session::read_workspace(const std::string& state_file) {
-  ws_.state_file_name = state_file;
+  ws_.settings.state_file_name = state_file;
   return show_failure(read_state_files()).ok();
 }
 
@@ -156,7 +157,7 @@ bool Session::open_workspace(const std::string& state_file) {
 }
 
 Status Session::write_back() {
-  return write_state(ws_, kWindowSettingsFile, ws_.state_file_name, program_dir_);
+  return write_state(ws_, kWindowSettingsFile, ws_.settings.state_file_name, program_dir_);
 }
 
 Status Session::shutdown() {
@@ -183,18 +184,18 @@ MenuFacts Session::menu_facts() const {
   f.edit_window_open = edit_window_open_;
   f.data_loaded = ws_.data != nullptr;
   f.nparams = ws_.params.nparams;
-  f.fitfn_kind = ws_.fitfn_kind;
+  f.fitfn_kind = ws_.settings.fitfn_kind;
   f.plugin_loaded = plugin_.library().loaded();
   f.source_present = source_present();
-  f.regions_present = !ws_.region_ring.empty();
-  f.zoom_entries = ws_.zoom_history.count();
-  f.auto_scale_y = ws_.auto_scale_y.load();
-  f.residual_type = ws_.options.residual_type;
+  f.regions_present = !ws_.view.region_ring.empty();
+  f.zoom_entries = ws_.view.zoom_history.count();
+  f.auto_scale_y = ws_.fit.auto_scale_y.load();
+  f.residual_type = ws_.settings.options.residual_type;
   // The fit worker writes these while it runs; every item that reads them is
   // disabled then, so they are read only when no fit runs.
   if (!f.fit_running) {
-    f.fit_valid = ws_.fit_valid;
-    f.undo_available = ws_.undo_available;
+    f.fit_valid = ws_.fit.fit_valid;
+    f.undo_available = ws_.fit.undo_available;
     const NamedLists& lists = ws_.named_lists;
     f.error_lines = message_lines(lists.errors());
     f.error_message_count = lists.errors().message_count;
@@ -208,14 +209,14 @@ MenuFacts Session::menu_facts() const {
 
 Status Session::restore_state(const std::string& chosen) {
   if (fit_running()) return refused_while_fitting();
-  ws_.state_file_name = chosen;
-  if (ws_.save_state_name.empty()) ws_.save_state_name = chosen;
+  ws_.settings.state_file_name = chosen;
+  if (ws_.settings.save_state_name.empty()) ws_.settings.save_state_name = chosen;
   release_contents(ws_);
   Status result = show_failure(read_state_files());
   if (Status s = show_failure(load_data()); !s.ok()) result = s;
   if (Status s = show_failure(load_fit_function()); !s.ok()) result = s;
-  ws_.fit_valid = false;
-  ws_.undo_available = false;
+  ws_.fit.fit_valid = false;
+  ws_.fit.undo_available = false;
   return result;
 }
 
@@ -228,7 +229,7 @@ Status Session::overwrite_check(const std::string& path) {
 
 Status Session::save_state_as(const std::string& chosen) {
   if (fit_running()) return refused_while_fitting();
-  ws_.save_state_name = chosen;
+  ws_.settings.save_state_name = chosen;
   if (Status s = overwrite_check(chosen); !s.ok()) return show_failure(s);
   return show_failure(write_state(ws_, kWindowSettingsFile, chosen, program_dir_));
 }
@@ -237,13 +238,13 @@ Status Session::new_data_file(const std::string* chosen) {
   if (fit_running()) return refused_while_fitting();
   Status result;
   if (chosen != nullptr) {
-    ws_.data_file_name = *chosen;
+    ws_.settings.data_file_name = *chosen;
     {
-      std::lock_guard<std::mutex> guard(ws_.data_lock);
+      std::lock_guard<std::mutex> guard(ws_.fit.data_lock);
       ws_.data.reset();
     }
-    result = show_failure(load_data_file(ws_, ws_.data_file_name));
-    ws_.fit_valid = false;
+    result = show_failure(load_data_file(ws_, ws_.settings.data_file_name));
+    ws_.fit.fit_valid = false;
   }
   reset_zoom_history();
   return result;
@@ -253,7 +254,7 @@ void Session::reset_zoom_history() { qvex::reset_zoom_history(ws_); }
 
 Status Session::file_report(ReportKind kind, const std::string& chosen) {
   if (fit_running()) return refused_while_fitting();
-  ws_.output_file_name = chosen;
+  ws_.settings.output_file_name = chosen;
   if (Status s = overwrite_check(chosen); !s.ok()) return show_failure(s);
   return show_failure(report_writer(kind)(ws_));
 }
@@ -291,23 +292,23 @@ void Session::remove_all_regions() {
 // ---- Function menu ----
 
 std::string Session::source_proposal() {
-  ws_.last_source_pattern = dialog_pattern(ws_.last_source_pattern);
-  return ws_.last_source_pattern;
+  ws_.settings.last_source_pattern = dialog_pattern(ws_.settings.last_source_pattern);
+  return ws_.settings.last_source_pattern;
 }
 
 Status Session::load_source_file(const std::string& chosen) {
   if (fit_running()) return refused_while_fitting();
-  ws_.function_file_name = chosen;
-  ws_.last_source_pattern = chosen;
+  ws_.settings.function_file_name = chosen;
+  ws_.settings.last_source_pattern = chosen;
   Status s = interp::load_source(ws_, chosen, &interp_);
   if (!s.ok()) return show_failure(s);
-  ws_.fitfn_kind = FITFN_INTERPRETED;
+  ws_.settings.fitfn_kind = FITFN_INTERPRETED;
   return s;
 }
 
 Status Session::save_source(const std::string& chosen) {
   if (fit_running()) return refused_while_fitting();
-  ws_.function_file_name = chosen;
+  ws_.settings.function_file_name = chosen;
   if (Status s = overwrite_check(chosen); !s.ok()) return show_failure(s);
   TextList& lines = ws_.named_lists.exec().lines;
   const bool written =
@@ -326,7 +327,7 @@ Status Session::gen_template() {
   // after a memory failure the lines made so far replaced the source all the same
   exec.run_state = 0;
   exec.changed = 1;
-  ws_.fitfn_kind = FITFN_INTERPRETED;
+  ws_.settings.fitfn_kind = FITFN_INTERPRETED;
   return show_failure(s);
 }
 
@@ -357,8 +358,8 @@ void Session::clear_output_list() {
 }
 
 std::string Session::plugin_proposal() {
-  ws_.last_plugin_pattern = dialog_pattern(ws_.last_plugin_pattern);
-  return ws_.last_plugin_pattern;
+  ws_.settings.last_plugin_pattern = dialog_pattern(ws_.settings.last_plugin_pattern);
+  return ws_.settings.last_plugin_pattern;
 }
 
 Status Session::load_plugin(const std::string& chosen) {
@@ -376,7 +377,7 @@ std::optional<TextList> Session::dll_info() {
 // ---- Object menu ----
 
 void Session::set_residual_type(ObjectiveKind kind) {
-  if (!fit_running()) ws_.options.residual_type = kind;
+  if (!fit_running()) ws_.settings.options.residual_type = kind;
 }
 
 TextList Session::statistics_text() {

@@ -9,8 +9,9 @@
 #include "fit/fit_run.h"
 #include "interp/driver.h"
 #include "plugins/plugin_provider.h"
-#include "session/edit_param.h"
+#include "params/edit_param.h"
 #include "session/menu_rules.h"
+#include "session/view_settings.h"
 #include "text/status.h"
 #include "text/text_list.h"
 #include "workspace/regions.h"
@@ -79,6 +80,10 @@ class Session {
   PluginProvider& plugin() { return plugin_; }
   interp::Interpreter& interpreter() { return interp_; }
   const std::string& program_dir() const { return program_dir_; }
+  // The window's view preferences (the defaults until the window reads the
+  // user's file); the command-line tools never look at them.
+  const ViewSettings& view() const { return view_; }
+  void set_view(ViewSettings view) { view_ = std::move(view); }
 
   // ---- start-up ----
 
@@ -96,6 +101,9 @@ class Session {
   // Reads "qvex.cfg" and then the state file `state_file_name` into the
   // workspace (each as given, else in the program's directory).
   Status read_state_files();
+  // Whether the last read_state_files found a window settings file (the
+  // window then opens exactly where it says).
+  bool window_settings_found() const { return window_settings_found_; }
   // load_data_file(data_file_name); on failure there is no data set.
   Status load_data();
   // The plug-in function_file_name when fitfn_kind is FITFN_PLUGIN, else the
@@ -126,7 +134,7 @@ class Session {
 
   // A fit runs, or an evaluation of the Edit Parameter window (which uses
   // the same things and is refused the same commands).
-  bool fit_running() const { return ws_.fit_lock.held() || edit_.busy(); }
+  bool fit_running() const { return ws_.fit.fit_lock.held() || edit_.busy(); }
   // The exec list holds unsaved changes.
   bool source_unsaved() const { return ws_.named_lists.exec().changed != 0; }
   // "confirm unsaved": true to go on (no unsaved source, or Yes to
@@ -145,13 +153,13 @@ class Session {
   // the fit function (each failure shown), clear fit_valid and undo_available.
   // A cancelled dialog calls nothing, so state_file_name stays. Refused (false
   // status, nothing shown) while a fit runs.
-  std::string restore_proposal() const { return dialog_pattern(ws_.state_file_name); }
+  std::string restore_proposal() const { return dialog_pattern(ws_.settings.state_file_name); }
   Status restore_state(const std::string& chosen);
 
   // 303 Save State as: proposes save_state_name; on OK save_state_name =
   // chosen, the overwrite check, then "qvex.cfg" and the state to it (and to
   // "qvex.ini" when the name differs).
-  const std::string& save_state_proposal() const { return ws_.save_state_name; }
+  const std::string& save_state_proposal() const { return ws_.settings.save_state_name; }
   Status save_state_as(const std::string& chosen);
 
   // The overwrite check of every save: passes for a missing file; an existing
@@ -165,14 +173,14 @@ class Session {
   // loaded, fit_valid cleared; a failure is shown and leaves no data. With
   // none (cancelled): nothing of that. In both cases the zoom history is reset
   // to the extent. Refused while a fit runs.
-  const std::string& data_file_proposal() const { return ws_.data_file_name; }
+  const std::string& data_file_proposal() const { return ws_.settings.data_file_name; }
   Status new_data_file(const std::string* chosen);
   // zoom_history becomes the one entry "%g %g %g %g" of extent.
   void reset_zoom_history();
 
   // 325, 343, 327: output_file_name = chosen, the overwrite check, then the
   // report through its writer. The dialog proposes output_file_name.
-  const std::string& report_proposal() const { return ws_.output_file_name; }
+  const std::string& report_proposal() const { return ws_.settings.output_file_name; }
   Status file_report(ReportKind kind, const std::string& chosen);
 
   // 337 Output List: one output_list_line per point (x, y, fit column) when
@@ -216,7 +224,7 @@ class Session {
   bool edit_window_open() const { return edit_window_open_; }
 
   // 341: toggles auto_scale_y.
-  void toggle_auto_scale_y() { ws_.auto_scale_y.store(!ws_.auto_scale_y.load()); }
+  void toggle_auto_scale_y() { ws_.fit.auto_scale_y.store(!ws_.fit.auto_scale_y.load()); }
   // 322 / 338: a region from the drawn box (null when none is drawn: the
   // message asks for one); 323 / 340. A failure is shown. Refused while a fit runs.
   Status add_region(const PlotRect* box, bool include);
@@ -236,7 +244,7 @@ class Session {
   // 316 Save Function: proposes function_file_name; function_file_name =
   // chosen, the overwrite check, the source lines written ("file error" when
   // the file cannot be written); on success the changed mark is cleared.
-  const std::string& save_source_proposal() const { return ws_.function_file_name; }
+  const std::string& save_source_proposal() const { return ws_.settings.function_file_name; }
   Status save_source(const std::string& chosen);
 
   // 312 Gen template: confirm_unsaved, then the template for the workspace into
@@ -247,7 +255,7 @@ class Session {
   // 313 Edit: the window edits exec().lines and on OK hands the new list to
   // replace_source (marked changed, not run); either way select_interpreted().
   void replace_source(TextList lines);
-  void select_interpreted() { ws_.fitfn_kind = FITFN_INTERPRETED; }
+  void select_interpreted() { ws_.settings.fitfn_kind = FITFN_INTERPRETED; }
 
   // 314 Last Error / 315 Output: the list's lines (null when it holds none),
   // shown in the Edit Function window; afterwards clear_*_list frees them.
@@ -277,6 +285,8 @@ class Session {
 
   std::string program_dir_;
   bool look_beside_state_ = false;
+  ViewSettings view_;
+  bool window_settings_found_ = false;
   Workspace ws_;
   PluginProvider plugin_;
   interp::Interpreter interp_;

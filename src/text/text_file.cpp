@@ -141,6 +141,10 @@ Status write_text_file(TextList& list, FILE* file) {
     } catch (const std::bad_alloc&) {
       return Status::failure("out of mem");
     }
+    // A line's own CRs at its end would read back as part of a CR LF line end
+    // and be lost then: they are dropped now, so that what is written once is
+    // written again the same after reading it back.
+    while (!buffer.empty() && buffer.back() == '\r') buffer.pop_back();
     buffer.push_back('\n');
     if (std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size())
       return Status::failure("unable to write to file");

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "session/help.h"
+#include "help/help.h"
 
 namespace qvex {
 namespace {

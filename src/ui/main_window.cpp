@@ -14,8 +14,8 @@
 #include <QMenuBar>
 #include <QScreen>
 
-#include "session/help.h"
-#include "session/param_commands.h"
+#include "help/help.h"
+#include "params/param_commands.h"
 #include "session/placement.h"
 #include "session/open_file.h"
 #include "session/session.h"
@@ -92,6 +92,8 @@ std::optional<std::string> file_dialog(QWidget* parent, const MainWindow::FileRe
 MainWindow::MainWindow(Session& session, QtFrontend& frontend, QWidget* parent)
     : QMainWindow(parent), session_(session), frontend_(frontend),
       menu_state_(initial_menu_state()) {
+  // read before anything is built: the plot and the dialogs ask it what to show
+  session_.set_view(ViewSettings::load_user());
   plot_ = new PlotView(session_, this);
   setCentralWidget(plot_);
 
@@ -255,15 +257,26 @@ int MainWindow::screen_height() const {
 
 // The placement is the client area's (geometry(), without the frame the
 // window manager adds), so that it reads back the same whatever the frame.
+//
+// Without a settings file the stored placement is only the defaults (a small
+// window in the bottom-left corner): the window then opens at a size that
+// suits the screen, centred, unless the view is classic.
 void MainWindow::place_from_settings() {
-  const ScreenRect r = placement_rect(session_.workspace().placement, screen_height());
+  WindowPlacement& placement = session_.workspace().settings.placement;
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (s != nullptr && !session_.window_settings_found() && !session_.view().classic()) {
+    const QRect a = s->availableGeometry();
+    set_placement(placement, first_start_rect({a.x(), a.y(), a.width(), a.height()}),
+                  screen_height());
+  }
+  const ScreenRect r = placement_rect(placement, screen_height());
   setGeometry(r.x, r.y, r.width, r.height);
 }
 
 void MainWindow::track_placement() {
   const QRect g = geometry();
   const ScreenRect r{g.x(), g.y(), g.width(), g.height()};
-  update_placement(session_.workspace().placement, r, screen_height(),
+  update_placement(session_.workspace().settings.placement, r, screen_height(),
                    isMinimized() || isMaximized() || isFullScreen());
 }
 

@@ -77,7 +77,9 @@ class MainWindow : public QMainWindow {
   // the window redraws as after the menu commands. Nothing while a fit runs.
   void open_file(const std::string& path);
 
-  // Places the window where the settings say (win_x, win_y, win_width, win_height).
+  // Places the window where the settings say (win_x, win_y, win_width, win_height);
+  // when no settings file was read (and the view is not classic), at about two
+  // thirds of the screen, centred, which then counts as the unchanged placement.
   void place_from_settings();
   // The title for `error_value` (kProgramTitle, with the error when not 0).
   void refresh_title(double error_value);

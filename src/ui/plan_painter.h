@@ -5,8 +5,8 @@
 
 #include <QImage>
 
-#include "session/draw_plan.h"
-#include "session/plot_state.h"
+#include "plot/draw_plan.h"
+#include "plot/plot_state.h"
 
 namespace qvex {
 

@@ -2,13 +2,16 @@
 
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <mutex>
 
-#include "session/plot_interaction.h"
+#include "plot/plot_interaction.h"
+#include "session/first_steps.h"
 #include "session/session.h"
 #include "ui/dialogs/display_limits_dialog.h"
 #include "ui/plan_painter.h"
@@ -32,6 +35,26 @@ ScrollAction scroll_action_of(int action) {
       return ScrollAction::kSliderTrack;
     default:
       return ScrollAction::kOther;
+  }
+}
+
+// The lines of an empty plot, a block centred in the frame (left-aligned
+// within it, so the numbered steps line up).
+void paint_first_steps(QImage& frame, const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  QPainter p(&frame);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setPen(QColor(64, 64, 64));
+  const QFontMetrics m(p.font());
+  int width = 0;
+  for (const std::string& line : lines)
+    width = std::max(width, m.horizontalAdvance(QString::fromStdString(line)));
+  const int height = m.lineSpacing() * static_cast<int>(lines.size());
+  const int left = std::max(4, (frame.width() - width) / 2);
+  int y = std::max(4, (frame.height() - height) / 2) + m.ascent();
+  for (const std::string& line : lines) {
+    p.drawText(left, y, QString::fromStdString(line));
+    y += m.lineSpacing();
   }
 }
 
@@ -86,7 +109,7 @@ void PlotView::report(const Status& s) {
 void PlotView::redraw(bool with_title) {
   plot_dirty_ = true;
   viewport()->update();
-  if (with_title) set_title(window_title(title_error_ ? title_error_() : ws_.error_value));
+  if (with_title) set_title(window_title(title_error_ ? title_error_() : ws_.fit.error_value));
 }
 
 void PlotView::post_update(bool rescale) {
@@ -110,10 +133,11 @@ void PlotView::render_plot() {
   DrawPlan plan;
   Status s;
   {
-    std::lock_guard<std::mutex> guard(ws_.shown_fit_lock);
+    std::lock_guard<std::mutex> guard(ws_.fit.shown_fit_lock);
     s = build_paint_plan(ws_, transform_, plan);
   }
   paint_plan(frame_, plan);
+  if (!session_.view().classic()) paint_first_steps(frame_, first_steps(session_.menu_facts()));
   interaction_.repainted();
   if (s.ok()) {
     paint_errors_.clear();
@@ -245,7 +269,7 @@ void PlotView::undo_zoom() {
 bool PlotView::undo_zoom_enabled() const { return qvex::undo_zoom_enabled(ws_); }
 
 void PlotView::enter_limits() {
-  DisplayLimitsDialog dialog(display_limit_fields(ws_.view), this);
+  DisplayLimitsDialog dialog(display_limit_fields(ws_.view.shown), this);
   if (dialog.exec() == QDialog::Accepted) accept_display_limits(ws_, dialog.fields());
   show_view(ws_, transform_);
   view_changed();
@@ -270,13 +294,13 @@ void PlotView::add_region(bool include) {
 }
 
 void PlotView::remove_last_region() {
-  if (ws_.region_ring.empty() || session_.fit_running()) return;
+  if (ws_.view.region_ring.empty() || session_.fit_running()) return;
   interaction_.box_drawn = false;
   session_.remove_last_region();
 }
 
 void PlotView::remove_all_regions() {
-  if (ws_.region_ring.empty() || session_.fit_running()) return;
+  if (ws_.view.region_ring.empty() || session_.fit_running()) return;
   interaction_.box_drawn = false;
   session_.remove_all_regions();
 }

@@ -10,10 +10,10 @@
 #include <functional>
 #include <string>
 
-#include "session/draw_plan.h"
-#include "session/plot_state.h"
-#include "session/plot_transform.h"
-#include "session/view_commands.h"
+#include "plot/draw_plan.h"
+#include "plot/plot_state.h"
+#include "plot/plot_transform.h"
+#include "plot/view_commands.h"
 #include "text/status.h"
 
 namespace qvex {

@@ -52,7 +52,7 @@ bool QtFrontend::closing() const {
 
 bool QtFrontend::on_gui_thread() const { return QThread::currentThread() == thread(); }
 
-double QtFrontend::current_error() const { return ws_ ? ws_->error_value : 0.0; }
+double QtFrontend::current_error() const { return ws_ ? ws_->fit.error_value : 0.0; }
 
 void QtFrontend::wake_locked() {
   if (wake_pending_ || wake_fd_ < 0) return;

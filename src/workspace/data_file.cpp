@@ -376,12 +376,12 @@ Status load_data_file(Workspace& ws, const std::string& path, DataFileNotes* not
   Status status;
   std::unique_ptr<DataSet> data = read_data_file(path, status, notes);
   {
-    std::lock_guard<std::mutex> guard(ws.data_lock);
+    std::lock_guard<std::mutex> guard(ws.fit.data_lock);
     ws.data = std::move(data);
   }
   if (!ws.data) return status;
-  ws.data->x_log = ws.options.x_axis_log != 0;
-  ws.data->y_log = ws.options.y_axis_log != 0;
+  ws.data->x_log = ws.settings.options.x_axis_log != 0;
+  ws.data->y_log = ws.settings.options.y_axis_log != 0;
   ws.frontend().data_loaded();
   return Status::success();
 }

@@ -23,7 +23,7 @@ void apply_region(Workspace& ws, const RingItem& region) {
   const double* y = d.column(1);
   double* mask = d.column(d.mask_col());
   const double inside_mask = region.mark ? 0.0 : 1.0;
-  const bool xl = ws.options.x_axis_log != 0, yl = ws.options.y_axis_log != 0;
+  const bool xl = ws.settings.options.x_axis_log != 0, yl = ws.settings.options.y_axis_log != 0;
   for (int32_t i = 0; i < d.npoints; ++i) {
     double px = plot_coordinate(x[i], xl), py = plot_coordinate(y[i], yl);
     if (xlo <= px && px <= xhi && ylo <= py && py <= yhi) mask[i] = inside_mask;
@@ -39,15 +39,15 @@ void compute_masks(Workspace& ws) {
   ws.provider_init.ncols = d.ncols;
   ws.provider_init.nparams = ws.params.nparams;
   ws.provider_init.values = d.values.data();
-  ws.provider_init.value_ref = ws.params.value_ref.data();
+  ws.provider_init.value_ref = ws.params.marks.value_ref.data();
   ws.provider_init.init_pending = true;
 
   // the plot draws the mask column too; an evaluation off the window thread
   // recomputes it while the window may paint
-  std::lock_guard<std::mutex> guard(ws.shown_fit_lock);
+  std::lock_guard<std::mutex> guard(ws.fit.shown_fit_lock);
   double* mask = d.column(d.mask_col());
   std::fill_n(mask, d.npoints, 0.0);
-  RingItem* newest = ws.region_ring.current();
+  RingItem* newest = ws.view.region_ring.current();
   if (newest == nullptr) return;
   RingItem* oldest = newest->next;
   if (oldest->mark) std::fill_n(mask, d.npoints, 1.0);
@@ -58,10 +58,10 @@ void compute_masks(Workspace& ws) {
 }
 
 void reevaluate_regions(Workspace& ws) {
-  if (!ws.fit_valid || !ws.data) return;
+  if (!ws.fit.fit_valid || !ws.data) return;
   compute_masks(ws);
   ObjectiveFn objective = ws.current_objective();
-  if (objective) ws.error_value = objective(ws);
+  if (objective) ws.fit.error_value = objective(ws);
   ws.frontend().redraw(true);
 }
 
@@ -72,26 +72,26 @@ Status add_region(Workspace& ws, const PlotRect* box, bool include) {
   double ylo = std::min(box->y1, box->y2), yhi = std::max(box->y1, box->y2);
   char text[128];
   std::snprintf(text, sizeof text, "%g %g %g %g", xlo, ylo, xhi, yhi);
-  Status s = ws.region_ring.ring_add_item(text);
+  Status s = ws.view.region_ring.ring_add_item(text);
   if (!s.ok()) return s;
-  ws.region_ring.current()->mark = include ? 1 : 0;
+  ws.view.region_ring.current()->mark = include ? 1 : 0;
   reevaluate_regions(ws);
   return Status::success();
 }
 
 void remove_last_region(Workspace& ws) {
-  if (ws.region_ring.empty()) return;
+  if (ws.view.region_ring.empty()) return;
   // the handle moves to the next item (the oldest); step back to the newest remaining
-  RingItem* prev = ws.region_ring.current()->prev;
-  bool last_one = prev == ws.region_ring.current();
-  ws.region_ring.ring_rem_item();
-  if (!last_one) ws.region_ring.set_current(prev);
+  RingItem* prev = ws.view.region_ring.current()->prev;
+  bool last_one = prev == ws.view.region_ring.current();
+  ws.view.region_ring.ring_rem_item();
+  if (!last_one) ws.view.region_ring.set_current(prev);
   reevaluate_regions(ws);
 }
 
 void remove_all_regions(Workspace& ws) {
-  if (ws.region_ring.empty()) return;
-  ws.region_ring.clear();
+  if (ws.view.region_ring.empty()) return;
+  ws.view.region_ring.clear();
   reevaluate_regions(ws);
 }
 

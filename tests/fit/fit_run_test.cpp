@@ -45,7 +45,7 @@ class FitRun : public ::testing::Test {
     add_param(ws, 0, 1, kDefaultLowerLimit, kDefaultUpperLimit, "//a");
     add_param(ws, 0, 1, kDefaultLowerLimit, kDefaultUpperLimit, "//b");
     add_param(ws, 42, 1, kDefaultLowerLimit, kDefaultUpperLimit, "//unused");
-    ws.options.fit_tolerance = 1e-12;
+    ws.settings.options.fit_tolerance = 1e-12;
   }
   void mark_line() {
     ASSERT_TRUE(mark_parameter(ws, 1).ok());
@@ -71,8 +71,8 @@ class FitRun : public ::testing::Test {
 
 TEST_F(FitRun, FitReachesTheLeastSquaresLine) {
   mark_line();
-  ws.options.graph_update = 1000000;
-  ws.options.param_update = 1000000;
+  ws.settings.options.graph_update = 1000000;
+  ws.settings.options.param_update = 1000000;
   EXPECT_EQ(run_fit(ws), FitOutcome::kConverged);
   double a, b;
   exact_line(a, b);
@@ -80,23 +80,23 @@ TEST_F(FitRun, FitReachesTheLeastSquaresLine) {
   EXPECT_NEAR(ws.params.value[2], b, 1e-5);
   EXPECT_EQ(ws.params.value[3], 42);
   EXPECT_EQ(recorder.events(), (Strings{"redraw with title", "message: fit done"}));
-  EXPECT_TRUE(ws.undo_available);
+  EXPECT_TRUE(ws.fit.undo_available);
   EXPECT_EQ(ws.params.saved_value[1], 0);
   EXPECT_EQ(ws.params.saved_value[2], 0);
   EXPECT_EQ(ws.params.saved_value[3], 42);
   // the marks are gone
-  EXPECT_EQ(ws.params.marked_count, 0);
+  EXPECT_EQ(ws.params.marks.marked_count, 0);
   EXPECT_EQ(line_marks(ws), (std::vector<int>{0, 0, 0}));
-  for (int i = 1; i <= 3; ++i) EXPECT_EQ(ws.params.value_ref[i], &ws.params.value[i]);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(ws.params.marks.value_ref[i], &ws.params.value[i]);
   // the lines carry the fitted values before their labels
   const Strings lines = line_texts(ws);
   EXPECT_EQ(lines[0], value_field(ws.params.value[1]) + "   //a");
   EXPECT_EQ(lines[1], value_field(ws.params.value[2]) + "   //b");
   EXPECT_EQ(lines[2], value_field(42) + "   //unused");
   // error_value is the objective at the values written back
-  const double fitted_error = ws.error_value;
+  const double fitted_error = ws.fit.error_value;
   evaluate(ws);
-  EXPECT_EQ(ws.error_value, fitted_error);
+  EXPECT_EQ(ws.fit.error_value, fitted_error);
 }
 
 TEST_F(FitRun, NoDataLoaded) {
@@ -106,20 +106,20 @@ TEST_F(FitRun, NoDataLoaded) {
   EXPECT_EQ(run_fit(ws), FitOutcome::kNoData);
   EXPECT_EQ(recorder.events(), (Strings{"message: no data loaded"}));
   EXPECT_EQ(ws.params.saved_value[1], -5);
-  EXPECT_FALSE(ws.undo_available);
+  EXPECT_FALSE(ws.fit.undo_available);
   EXPECT_EQ(provider.calls, 0);
-  EXPECT_FALSE(ws.fit_lock.held());
+  EXPECT_FALSE(ws.fit.fit_lock.held());
 }
 
 TEST_F(FitRun, NoParametersMarkedLeavesEverythingAsItWas) {
   for (bool undo : {false, true}) {
     SCOPED_TRACE(undo);
     recorder.clear();
-    ws.undo_available = undo;
+    ws.fit.undo_available = undo;
     ws.params.saved_value[1] = -5;
     EXPECT_EQ(run_fit(ws), FitOutcome::kNoMarks);
     EXPECT_EQ(recorder.events(), (Strings{"message: no parameters marked"}));
-    EXPECT_EQ(ws.undo_available, undo);
+    EXPECT_EQ(ws.fit.undo_available, undo);
     EXPECT_EQ(ws.params.saved_value[1], -5);
     EXPECT_EQ(provider.calls, 0);
   }
@@ -138,11 +138,11 @@ TEST_F(FitRun, MissingFunctionMessages) {
   ws.fit_providers[FITFN_PLUGIN] = nullptr;
   EXPECT_EQ(run_fit(ws), FitOutcome::kNoFunction);
   ws.fit_providers[FITFN_PLUGIN] = &provider;
-  ws.options.residual_type = 7;
+  ws.settings.options.residual_type = 7;
   EXPECT_EQ(run_fit(ws), FitOutcome::kNoFunction);
   EXPECT_EQ(recorder.messages(), (Strings{"no fit function selected", "unknown residual type"}));
   EXPECT_EQ(provider.calls, 0);
-  EXPECT_EQ(ws.params.marked_count, 2);
+  EXPECT_EQ(ws.params.marks.marked_count, 2);
 }
 
 // The provider fails as a plug-in or the interpreter does: it shows its own
@@ -166,9 +166,9 @@ TEST_F(FitRun, FailureInTheFirstEvaluationEndsSilently) {
   EXPECT_EQ(run_fit(ws), FitOutcome::kFirstEvaluationFailed);
   EXPECT_EQ(recorder.events(), (Strings{"message: fit function failed"}));
   EXPECT_EQ(ws.params.saved_value[1], 0.5) << "saved values were taken";
-  EXPECT_FALSE(ws.undo_available);
+  EXPECT_FALSE(ws.fit.undo_available);
   EXPECT_EQ(provider.calls, 1);
-  EXPECT_FALSE(ws.fit_lock.held());
+  EXPECT_FALSE(ws.fit.fit_lock.held());
 }
 
 // A failure of the fit function in the middle of the run is no result: nothing
@@ -181,9 +181,9 @@ TEST_F(FitRun, FailureDuringTheRunFailsTheFit) {
     ws.params.value[1] = 1;
     ws.params.value[2] = 0.5;
     rewrite_param_lines(ws, ws.params.value);
-    ws.undo_available = undo_before;
+    ws.fit.undo_available = undo_before;
     mark_line();
-    ws.options.param_update = 1;  // the status window rewrites the lines while it runs
+    ws.settings.options.param_update = 1;  // the status window rewrites the lines while it runs
     recorder.status_open = true;
     const Strings lines_before = line_texts(ws);
     fail_at_call(provider, 30);
@@ -195,19 +195,19 @@ TEST_F(FitRun, FailureDuringTheRunFailsTheFit) {
     EXPECT_EQ(ws.params.value[1], 1);
     EXPECT_EQ(ws.params.value[2], 0.5);
     EXPECT_EQ(ws.params.saved_value[2], 0.5) << "saved values were taken";
-    EXPECT_EQ(ws.undo_available, undo_before);
-    EXPECT_EQ(ws.params.marked_count, 0);
-    for (int i = 1; i <= 3; ++i) EXPECT_EQ(ws.params.value_ref[i], &ws.params.value[i]);
+    EXPECT_EQ(ws.fit.undo_available, undo_before);
+    EXPECT_EQ(ws.params.marks.marked_count, 0);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(ws.params.marks.value_ref[i], &ws.params.value[i]);
     EXPECT_EQ(line_texts(ws), lines_before);
     // the error and the curve of the values kept: 1 + 0.5 x
-    EXPECT_DOUBLE_EQ(ws.error_value, (1.6 * 1.6 + 2.9 * 2.9 + 4.7 * 4.7 + 5.8 * 5.8) / 4);
+    EXPECT_DOUBLE_EQ(ws.fit.error_value, (1.6 * 1.6 + 2.9 * 2.9 + 4.7 * 4.7 + 5.8 * 5.8) / 4);
     const DataSet& d = *ws.data;
     for (int i = 0; i < 4; ++i) EXPECT_EQ(d.column(d.shown_fit_col())[i], 1 + 0.5 * (i + 1)) << i;
     // the next evaluation starts clean
     provider.before = nullptr;
     evaluate(ws);
-    EXPECT_FALSE(ws.provider_failed.load());
-    EXPECT_FALSE(ws.abort_flag.load());
+    EXPECT_FALSE(ws.fit.provider_failed.load());
+    EXPECT_FALSE(ws.fit.abort_flag.load());
   }
 }
 
@@ -216,12 +216,12 @@ TEST_F(FitRun, FailureDuringTheRunFailsTheFit) {
 TEST_F(FitRun, AbortDuringACallEndsWithTheBestPoint) {
   mark_line();
   provider.before = [](Workspace& ws, int n, const ParamView&) {
-    if (n == 30) ws.abort_flag.store(true);
+    if (n == 30) ws.fit.abort_flag.store(true);
     return true;
   };
   EXPECT_EQ(run_fit(ws), FitOutcome::kAborted);
   EXPECT_EQ(recorder.messages(), (Strings{"fit done"}));
-  EXPECT_TRUE(ws.undo_available);
+  EXPECT_TRUE(ws.fit.undo_available);
   EXPECT_NE(ws.params.value[2], 0) << "the best point found was written back";
 }
 
@@ -244,19 +244,19 @@ TEST_F(FitRun, FitsThatCannotStart) {
          w.params.upper_limit[3] = 40;
        },
        FitOutcome::kCannotStart, "P3 has a lower limit above its upper limit", 0},
-      {"infinite tolerance", [inf](Workspace& w, ModelProvider&) { w.options.fit_tolerance = inf; },
+      {"infinite tolerance", [inf](Workspace& w, ModelProvider&) { w.settings.options.fit_tolerance = inf; },
        FitOutcome::kCannotStart, "the fit tolerance is not a finite number", 0},
       {"every increment zero",
-       [](Workspace& w, ModelProvider&) { w.simplex->step[1] = w.simplex->step[2] = 0; },
+       [](Workspace& w, ModelProvider&) { w.params.marks.simplex->step[1] = w.params.marks.simplex->step[2] = 0; },
        FitOutcome::kCannotStart, "every increment of the marked parameters is zero", 0},
-      {"one increment zero", [](Workspace& w, ModelProvider&) { w.simplex->step[1] = 0; },
+      {"one increment zero", [](Workspace& w, ModelProvider&) { w.params.marks.simplex->step[1] = 0; },
        FitOutcome::kConverged, "", -1},
-      {"an increment not finite", [nan](Workspace& w, ModelProvider&) { w.simplex->step[2] = nan; },
+      {"an increment not finite", [nan](Workspace& w, ModelProvider&) { w.params.marks.simplex->step[2] = nan; },
        FitOutcome::kCannotStart, "the increment of P2 is not a finite number", 0},
       {"every point excluded",
        [](Workspace& w, ModelProvider&) {
-         ASSERT_TRUE(w.region_ring.ring_add_item("0 -100 10 100").ok());
-         w.region_ring.current()->mark = 0;
+         ASSERT_TRUE(w.view.region_ring.ring_add_item("0 -100 10 100").ok());
+         w.view.region_ring.current()->mark = 0;
        },
        FitOutcome::kCannotStart, "no data point is used by the regions", 0},
       {"unmarked parameter outside its limits",
@@ -264,7 +264,7 @@ TEST_F(FitRun, FitsThatCannotStart) {
        "P3 lies outside its limits", 1},
       {"marked start not a number",
        [nan](Workspace& w, ModelProvider&) {
-         w.simplex->cell[1][0] = w.params.value[1] = nan;
+         w.params.marks.simplex->cell[1][0] = w.params.value[1] = nan;
          rewrite_param_lines(w, w.params.value);
        },
        FitOutcome::kNoUsableStart, "P1 is not a number", 1},
@@ -277,10 +277,10 @@ TEST_F(FitRun, FitsThatCannotStart) {
       {"that point left out (only points 1, 2 and 4 included)",
        [nan](Workspace& w, ModelProvider&) {
          w.data->column(1)[2] = nan;
-         ASSERT_TRUE(w.region_ring.ring_add_item("0 -100 2.5 100").ok());
-         w.region_ring.current()->mark = 1;
-         ASSERT_TRUE(w.region_ring.ring_add_item("3.5 -100 4.5 100").ok());
-         w.region_ring.current()->mark = 1;
+         ASSERT_TRUE(w.view.region_ring.ring_add_item("0 -100 2.5 100").ok());
+         w.view.region_ring.current()->mark = 1;
+         ASSERT_TRUE(w.view.region_ring.ring_add_item("3.5 -100 4.5 100").ok());
+         w.view.region_ring.current()->mark = 1;
        },
        FitOutcome::kConverged, "", -1},
       {"a fit function that gives no number",
@@ -309,8 +309,8 @@ TEST_F(FitRun, FitsThatCannotStart) {
     add_param(w, 0, 1, kDefaultLowerLimit, kDefaultUpperLimit, "//a");
     add_param(w, 0, 1, kDefaultLowerLimit, kDefaultUpperLimit, "//b");
     add_param(w, 42, 1, kDefaultLowerLimit, kDefaultUpperLimit, "//unused");
-    w.options.fit_tolerance = 1e-10;
-    w.options.fit_method = method;
+    w.settings.options.fit_tolerance = 1e-10;
+    w.settings.options.fit_method = method;
     ASSERT_TRUE(mark_parameter(w, 1).ok());
     ASSERT_TRUE(mark_parameter(w, 2).ok());
     w.params.saved_value[1] = -5;
@@ -325,11 +325,11 @@ TEST_F(FitRun, FitsThatCannotStart) {
     }
     if (c.message.empty()) {
       EXPECT_EQ(rec.messages(), (Strings{"fit done"}));
-      EXPECT_TRUE(w.undo_available);
+      EXPECT_TRUE(w.fit.undo_available);
       continue;
     }
     EXPECT_EQ(rec.messages(), (Strings{c.message}));
-    EXPECT_FALSE(w.undo_available);
+    EXPECT_FALSE(w.fit.undo_available);
     EXPECT_EQ(line_texts(w), lines_before);
     EXPECT_EQ(std::isnan(w.params.value[1]) ? 0.0 : w.params.value[1], std::isnan(p1) ? 0.0 : p1)
         << "nothing written back";
@@ -337,9 +337,9 @@ TEST_F(FitRun, FitsThatCannotStart) {
     EXPECT_EQ(w.params.value[2], 0);
     if (c.outcome == FitOutcome::kCannotStart) {
       EXPECT_EQ(w.params.saved_value[1], -5) << "nothing touched";
-      EXPECT_EQ(w.params.marked_count, 2) << "the marks stay";
+      EXPECT_EQ(w.params.marks.marked_count, 2) << "the marks stay";
     } else {
-      EXPECT_EQ(w.params.marked_count, 0);
+      EXPECT_EQ(w.params.marks.marked_count, 0);
     }
   }
 }
@@ -347,7 +347,7 @@ TEST_F(FitRun, FitsThatCannotStart) {
 TEST_F(FitRun, UndoTwiceReturnsToTheFit) {
   mark_line();
   ASSERT_EQ(run_fit(ws), FitOutcome::kConverged);
-  const double a = ws.params.value[1], b = ws.params.value[2], fitted_error = ws.error_value;
+  const double a = ws.params.value[1], b = ws.params.value[2], fitted_error = ws.fit.error_value;
   const Strings fitted_lines = line_texts(ws);
   recorder.clear();
 
@@ -357,13 +357,13 @@ TEST_F(FitRun, UndoTwiceReturnsToTheFit) {
   EXPECT_EQ(ws.params.value[3], 42);
   EXPECT_EQ(line_texts(ws)[0], value_field(0) + "   //a");
   // error_value follows the evaluation: the mean square of y at a = b = 0
-  EXPECT_DOUBLE_EQ(ws.error_value, (3.1 * 3.1 + 4.9 * 4.9 + 7.2 * 7.2 + 8.8 * 8.8) / 4);
-  EXPECT_TRUE(ws.undo_available);
+  EXPECT_DOUBLE_EQ(ws.fit.error_value, (3.1 * 3.1 + 4.9 * 4.9 + 7.2 * 7.2 + 8.8 * 8.8) / 4);
+  EXPECT_TRUE(ws.fit.undo_available);
 
   ASSERT_TRUE(undo_fit(ws));
   EXPECT_EQ(ws.params.value[1], a);
   EXPECT_EQ(ws.params.value[2], b);
-  EXPECT_EQ(ws.error_value, fitted_error);
+  EXPECT_EQ(ws.fit.error_value, fitted_error);
   EXPECT_EQ(line_texts(ws), fitted_lines);
   EXPECT_EQ(recorder.events(),
             (Strings{"rescale y", "redraw with title", "rescale y", "redraw with title"}));
@@ -379,15 +379,15 @@ TEST_F(FitRun, ShowCurrentClearsTheMarksAndEvaluates) {
   mark_line();
   ws.params.value[1] = 1;
   ws.params.value[2] = 2;
-  ws.auto_scale_y = false;
+  ws.fit.auto_scale_y = false;
   ASSERT_TRUE(show_current(ws));
-  EXPECT_EQ(ws.params.marked_count, 0);
+  EXPECT_EQ(ws.params.marks.marked_count, 0);
   EXPECT_EQ(line_marks(ws), (std::vector<int>{0, 0, 0}));
-  EXPECT_TRUE(ws.fit_valid);
+  EXPECT_TRUE(ws.fit.fit_valid);
   // residuals 0.1, -0.1, 0.2, -0.2
-  EXPECT_NEAR(ws.error_value, (0.01 + 0.01 + 0.04 + 0.04) / 4, 1e-15);
+  EXPECT_NEAR(ws.fit.error_value, (0.01 + 0.01 + 0.04 + 0.04) / 4, 1e-15);
   EXPECT_EQ(recorder.events(), (Strings{"redraw with title"}));
-  ws.auto_scale_y = true;
+  ws.fit.auto_scale_y = true;
   ASSERT_TRUE(show_current(ws));
   EXPECT_EQ(recorder.count("rescale y"), 1);
 }
@@ -407,9 +407,9 @@ TEST_F(FitRun, ProgressCadence) {
   testing::install(wood, model, OBJ_SUM_SQUARE_DIFF);
   for (double v : {-3.0, -1.0, -3.0, -1.0}) add_param(wood, v, 1);
   for (int i = 1; i <= 4; ++i) ASSERT_TRUE(mark_parameter(wood, i).ok());
-  wood.options.max_no_iterations = 250;
-  wood.options.graph_update = 100;
-  wood.options.param_update = 10;
+  wood.settings.options.max_no_iterations = 250;
+  wood.settings.options.graph_update = 100;
+  wood.settings.options.param_update = 10;
   recorder.status_open = true;
   EXPECT_EQ(run_fit(wood), FitOutcome::kIterationLimit);
   EXPECT_EQ(recorder.count("redraw"), 2 + 1) << "two progress redraws and the final one";
@@ -429,7 +429,7 @@ TEST_F(FitRun, ProgressCadence) {
 
 TEST_F(FitRun, StatusWindowShowsTheBestVertexWhileItRuns) {
   mark_line();
-  ws.options.param_update = 1;
+  ws.settings.options.param_update = 1;
   recorder.status_open = true;
   ASSERT_EQ(run_fit(ws), FitOutcome::kConverged);
   // the last refresh came with the last iteration, whose best vertex was written back
@@ -447,12 +447,12 @@ TEST_F(FitRun, StatusWindowShowsTheBestVertexWhileItRuns) {
 
 TEST_F(FitRun, StatusWindowClosedLinesChangeOnlyAtTheEnd) {
   mark_line();
-  ws.options.graph_update = 1;
-  ws.options.param_update = 1;
+  ws.settings.options.graph_update = 1;
+  ws.settings.options.param_update = 1;
   const Strings before = line_texts(ws);
   int checked = 0;
   recorder.on_redraw = [&] {
-    if (ws.fit_lock.held() && ws.params.marked_count > 0) {
+    if (ws.fit.fit_lock.held() && ws.params.marks.marked_count > 0) {
       EXPECT_EQ(line_texts(ws), before);
       ++checked;
     }
@@ -472,7 +472,7 @@ TEST_F(FitRun, ClosingBeforeTheFirstEvaluationEndsAtOnce) {
   EXPECT_TRUE(recorder.events().empty());
   EXPECT_EQ(ws.params.value[1], 0.5) << "the start point is the result";
   EXPECT_EQ(ws.params.value[2], 0);
-  EXPECT_EQ(ws.params.marked_count, 0);
+  EXPECT_EQ(ws.params.marks.marked_count, 0);
 }
 
 TEST(StatusTexts, Formats) {
@@ -489,12 +489,12 @@ TEST(StatusTexts, Formats) {
 
 TEST_F(FitRun, StatusRefreshSetsTheErrorEvenWhenClosed) {
   status_refresh(ws, 7, 0.5, 2.0);
-  EXPECT_EQ(ws.error_value, 0.5);
+  EXPECT_EQ(ws.fit.error_value, 0.5);
   EXPECT_TRUE(recorder.events().empty());
   recorder.status_open = true;
-  ws.status_values[1] = 1.5;
-  ws.status_values[2] = -2;
-  ws.status_values[3] = 3;
+  ws.fit.status_values[1] = 1.5;
+  ws.fit.status_values[2] = -2;
+  ws.fit.status_values[3] = 3;
   status_refresh(ws, 8, 0.25, 1.0);
   EXPECT_EQ(recorder.events(), (Strings{"status 8 0.25 1"}));
   EXPECT_EQ(recorder.status_lines(),
@@ -540,8 +540,8 @@ class WorkerRun : public FitRun {
     testing::install(ws, endless, OBJ_SUM_ABS_DIFF);
     ws.data->column(1)[0] = 0;
     mark_line();
-    ws.options.graph_update = 1;
-    ws.options.param_update = 1000000;
+    ws.settings.options.graph_update = 1;
+    ws.settings.options.param_update = 1000000;
   }
   ModelProvider endless{[this](const ParamView& p, const DataSet& d, double* fit) {
     for (int i = 0; i < d.npoints; ++i) fit[i] = 0;
@@ -578,10 +578,10 @@ TEST_F(WorkerRun, AbortEndsTheFitWithinOneIteration) {
   EXPECT_EQ(recorder.messages(), (Strings{"fit done"}));
   // iterations = progress redraws; the last redraw is the final one
   EXPECT_EQ(recorder.count("redraw") - 1, iterations_at_abort.load() + 1);
-  EXPECT_TRUE(ws.undo_available);
-  EXPECT_EQ(ws.params.marked_count, 0);
+  EXPECT_TRUE(ws.fit.undo_available);
+  EXPECT_EQ(ws.params.marks.marked_count, 0);
   // the best point found: its value is the smallest of the simplex
-  EXPECT_EQ(ws.error_value, ws.simplex->value[0]);
+  EXPECT_EQ(ws.fit.error_value, ws.params.marks.simplex->value[0]);
   EXPECT_EQ(endless.calls, gate_call) << "no fit function calls once aborted";
 }
 
@@ -608,8 +608,8 @@ TEST_F(WorkerRun, ClosingAbortsAndJoinsWithoutShowingMore) {
   EXPECT_FALSE(runner.fit_running());
   EXPECT_TRUE(recorder.messages().empty());
   EXPECT_EQ(recorder.count("status "), 0);
-  EXPECT_TRUE(ws.undo_available) << "the best point was written back";
-  EXPECT_EQ(ws.params.marked_count, 0);
+  EXPECT_TRUE(ws.fit.undo_available) << "the best point was written back";
+  EXPECT_EQ(ws.params.marks.marked_count, 0);
   const int calls = endless.calls;
   runner.start_fit();  // ignored once closed
   runner.wait_idle();
@@ -623,7 +623,7 @@ TEST_F(WorkerRun, DestroyingTheRunnerClosesIt) {
     runner.start_fit();
     gate.wait_until_reached();
   }
-  EXPECT_FALSE(ws.fit_lock.held());
+  EXPECT_FALSE(ws.fit.fit_lock.held());
   EXPECT_TRUE(recorder.messages().empty());
 }
 
@@ -639,7 +639,7 @@ TEST_F(WorkerRun, ClosingRightAfterStartStillEnds) {
     FitRunner runner(fresh);
     runner.start_fit();
     runner.close();
-    EXPECT_FALSE(fresh.fit_lock.held());
+    EXPECT_FALSE(fresh.fit.fit_lock.held());
   }
 }
 

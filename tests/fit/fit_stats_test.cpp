@@ -136,8 +136,8 @@ TEST_F(LineStats, CovarianceOfTheStraightLine) {
 // The chi-square with a column of standard deviations weighs each point by
 // 1 / d^2; on a log axis the residuals are logarithmic.
 TEST_F(LineStats, WeightsOfTheStandardDeviationColumn) {
-  ws.options.residual_type = OBJ_CHI_SD_COLUMN;
-  ws.options.std_dev_column = 2;
+  ws.settings.options.residual_type = OBJ_CHI_SD_COLUMN;
+  ws.settings.options.std_dev_column = 2;
   double w[6];
   for (int i = 0; i < 6; ++i) w[i] = 1 / (sd[i] * sd[i]);
   double a, b, va, vb, cab, rss;
@@ -153,8 +153,8 @@ TEST_F(LineStats, WeightsOfTheStandardDeviationColumn) {
 }
 
 TEST_F(LineStats, MaskedPointsDoNotCount) {
-  ASSERT_TRUE(ws.region_ring.ring_add_item("5.5 -100 7 100").ok());
-  ws.region_ring.current()->mark = 0;  // an exclude region over the last point
+  ASSERT_TRUE(ws.view.region_ring.ring_add_item("5.5 -100 7 100").ok());
+  ws.view.region_ring.current()->mark = 0;  // an exclude region over the last point
   at(1, 2);
   EXPECT_EQ(fit_statistics(ws, line).points, 5);
 }
@@ -169,9 +169,9 @@ TEST_F(LineStats, NothingOfTheFitChanges) {
   fit_statistics(ws, line);
   EXPECT_GT(line.calls, calls);
   EXPECT_EQ(std::vector<double>(fit, fit + 6), before);
-  EXPECT_EQ(*ws.params.value_ref[1], 1.0);
-  EXPECT_EQ(*ws.params.value_ref[2], 2.0);
-  EXPECT_FALSE(ws.abort_flag.load());
+  EXPECT_EQ(*ws.params.marks.value_ref[1], 1.0);
+  EXPECT_EQ(*ws.params.marks.value_ref[2], 2.0);
+  EXPECT_FALSE(ws.fit.abort_flag.load());
 }
 
 // Each note, from a case that calls for it, with the lines it leaves out.
@@ -185,14 +185,14 @@ TEST_F(LineStats, Notes) {
   };
   const Case cases[] = {
       {"absolute difference",
-       [&] { ws.options.residual_type = OBJ_SUM_ABS_DIFF; },
+       [&] { ws.settings.options.residual_type = OBJ_SUM_ABS_DIFF; },
        {"no standard errors for the absolute-difference objective"},
        false,
        false},
       {"no degrees of freedom",
        [&] {
-         ASSERT_TRUE(ws.region_ring.ring_add_item("2.5 -100 7 100").ok());
-         ws.region_ring.current()->mark = 0;
+         ASSERT_TRUE(ws.view.region_ring.ring_add_item("2.5 -100 7 100").ok());
+         ws.view.region_ring.current()->mark = 0;
        },
        {"no degrees of freedom left (2 points, 2 varied parameters)"},
        true,
@@ -253,24 +253,24 @@ TEST_F(LineStats, Notes) {
        true,
        false},
       {"aborted",
-       [&] { ws.abort_flag.store(true); },
+       [&] { ws.fit.abort_flag.store(true); },
        {"no statistics: the fit was aborted"},
        false,
        false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ws.options.residual_type = OBJ_SUM_SQUARE_DIFF;
+    ws.settings.options.residual_type = OBJ_SUM_SQUARE_DIFF;
     ws.params.upper_limit[2] = kDefaultUpperLimit;
-    ws.region_ring.clear();
-    ws.abort_flag.store(false);
+    ws.view.region_ring.clear();
+    ws.fit.abort_flag.store(false);
     line = ModelProvider([](const ParamView& p, const DataSet& d, double* fit) {
       for (int i = 0; i < d.npoints; ++i) fit[i] = p[1] + p[2] * d.column(0)[i];
     });
     c.setup();
-    const bool aborted = ws.abort_flag.load();
+    const bool aborted = ws.fit.abort_flag.load();
     at(1.0, 2.0);
-    ws.abort_flag.store(aborted);
+    ws.fit.abort_flag.store(aborted);
     const FitStatistics st = fit_statistics(ws, line);
     if (std::string(c.name) == "nearly trading") {
       ASSERT_EQ(st.notes.size(), 1u);
@@ -291,13 +291,13 @@ TEST_F(LineStats, Notes) {
 // The fit procedure computes them after the fit when asked, changing nothing of
 // its result, and skips them when the minimiser never ran.
 TEST_F(LineStats, AfterTheFitOfRunFit) {
-  ws.options.fit_tolerance = 1e-12;
+  ws.settings.options.fit_tolerance = 1e-12;
   ASSERT_TRUE(mark_parameter(ws, 1).ok());
   ASSERT_TRUE(mark_parameter(ws, 2).ok());
   FitStatistics st;
   int32_t with_stats = 0;
   run_fit(ws, nullptr, &with_stats, &st);
-  const double a = ws.params.value[1], b = ws.params.value[2], e = ws.error_value;
+  const double a = ws.params.value[1], b = ws.params.value[2], e = ws.fit.error_value;
   EXPECT_EQ(st.points, 6);
   EXPECT_TRUE(st.parameters[0].error.has_value());
   EXPECT_EQ(st.parameters[0].value, a);
@@ -305,7 +305,7 @@ TEST_F(LineStats, AfterTheFitOfRunFit) {
   Workspace again;
   again.data = std::make_unique<DataSet>(*ws.data);
   install(again, line, OBJ_SUM_SQUARE_DIFF);
-  again.options.fit_tolerance = 1e-12;
+  again.settings.options.fit_tolerance = 1e-12;
   add_param(again, 0.0, 1.0);
   add_param(again, 0.0, 1.0);
   ASSERT_TRUE(mark_parameter(again, 1).ok());
@@ -315,7 +315,7 @@ TEST_F(LineStats, AfterTheFitOfRunFit) {
   EXPECT_EQ(with_stats, without);
   EXPECT_EQ(again.params.value[1], a);
   EXPECT_EQ(again.params.value[2], b);
-  EXPECT_EQ(again.error_value, e);
+  EXPECT_EQ(again.fit.error_value, e);
 
   FitStatistics none;
   none.points = -7;
@@ -325,7 +325,7 @@ TEST_F(LineStats, AfterTheFitOfRunFit) {
 
 // The window's fit worker keeps the statistics of its last fit for "Statistics...".
 TEST_F(LineStats, TheWorkerKeepsTheLastFitsStatistics) {
-  ws.options.fit_tolerance = 1e-12;
+  ws.settings.options.fit_tolerance = 1e-12;
   FitRunner runner(ws);
   FitStatistics st;
   EXPECT_FALSE(runner.last_statistics(st));
@@ -378,9 +378,9 @@ TEST(NistStandardErrors, CertifiedDigits) {
       nist::ModelFunction f(entry->model, n);
       install(ws, f, OBJ_SUM_SQUARE_DIFF);
       ws.data = nist::data_set(*p);
-      ws.options.y_axis_log = entry->log_y ? 1 : 0;
-      ws.options.fit_tolerance = 1e-15;
-      ws.options.fit_method = FIT_METHOD_LM;
+      ws.settings.options.y_axis_log = entry->log_y ? 1 : 0;
+      ws.settings.options.fit_tolerance = 1e-15;
+      ws.settings.options.fit_method = FIT_METHOD_LM;
       const std::vector<double>& s = start == 1 ? p->start1 : p->start2;
       for (int i = 0; i < n; ++i) add_param(ws, s[i], s[i] / 3.0);
       for (int i = 1; i <= n; ++i) ASSERT_TRUE(mark_parameter(ws, i).ok());

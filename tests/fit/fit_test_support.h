@@ -42,7 +42,7 @@ using ParamView = std::array<double, kParamSlots>;
 
 inline ParamView read_params(const Workspace& ws) {
   ParamView p{};
-  for (int i = 1; i <= ws.params.nparams; ++i) p[i] = *ws.params.value_ref[i];
+  for (int i = 1; i <= ws.params.nparams; ++i) p[i] = *ws.params.marks.value_ref[i];
   return p;
 }
 
@@ -80,8 +80,8 @@ class ModelProvider : public FitProvider {
 inline void install(Workspace& ws, FitProvider& provider, ObjectiveKind kind) {
   install_objectives(ws);
   ws.fit_providers[FITFN_PLUGIN] = &provider;
-  ws.fitfn_kind = FITFN_PLUGIN;
-  ws.options.residual_type = kind;
+  ws.settings.fitfn_kind = FITFN_PLUGIN;
+  ws.settings.options.residual_type = kind;
 }
 
 // Records every frontend call, in order, as text. Thread-safe: the fit worker
@@ -152,13 +152,13 @@ class RecorderFrontend : public Frontend {
 // The param_list line texts, in order.
 inline std::vector<std::string> line_texts(const Workspace& ws) {
   std::vector<std::string> out;
-  for (const ListItem* l = ws.param_list.head(); l; l = l->next) out.push_back(l->text);
+  for (const ListItem* l = ws.params.param_list.head(); l; l = l->next) out.push_back(l->text);
   return out;
 }
 
 inline std::vector<int> line_marks(const Workspace& ws) {
   std::vector<int> out;
-  for (const ListItem* l = ws.param_list.head(); l; l = l->next) out.push_back(l->mark);
+  for (const ListItem* l = ws.params.param_list.head(); l; l = l->next) out.push_back(l->mark);
   return out;
 }
 

@@ -38,9 +38,9 @@ NistOutcome fit_nist(const nist::Entry& e, const nist::Problem& p, int start, in
   nist::ModelFunction f(e.model, n);
   install(ws, f, OBJ_SUM_SQUARE_DIFF);
   ws.data = nist::data_set(p);
-  ws.options.y_axis_log = e.log_y ? 1 : 0;
-  ws.options.fit_tolerance = tolerance;
-  ws.options.fit_method = method;
+  ws.settings.options.y_axis_log = e.log_y ? 1 : 0;
+  ws.settings.options.fit_tolerance = tolerance;
+  ws.settings.options.fit_method = method;
   const std::vector<double>& s = start == 1 ? p.start1 : p.start2;
   for (int i = 0; i < n; ++i) {
     const double inc = s[i] != 0.0 ? s[i] / 3.0 : 1.0;
@@ -111,8 +111,8 @@ class LmFit : public ::testing::Test {
       ws.data->column(1)[i] = 2.0 * std::exp(-0.5 * x) + 0.01 * std::sin(7.0 * x);
     }
     install(ws, provider, OBJ_SUM_SQUARE_DIFF);
-    ws.options.fit_method = FIT_METHOD_LM;
-    ws.options.fit_tolerance = 1e-14;
+    ws.settings.options.fit_method = FIT_METHOD_LM;
+    ws.settings.options.fit_tolerance = 1e-14;
   }
   void add_and_mark(double a_upper = kDefaultUpperLimit) {
     add_param(ws, 1.0, 0.3, kDefaultLowerLimit, a_upper, "//a");
@@ -148,19 +148,19 @@ TEST_F(LmFit, ConvergesAndEndsAsEveryFitDoes) {
   // the gradient vanishes at the point written back
   EXPECT_NEAR(slope_in_b(ws.params.value[1], ws.params.value[2]), 0.0, 1e-9);
   EXPECT_EQ(recorder.messages(), (std::vector<std::string>{"fit done"}));
-  EXPECT_TRUE(ws.undo_available);
-  EXPECT_EQ(ws.params.marked_count, 0);
+  EXPECT_TRUE(ws.fit.undo_available);
+  EXPECT_EQ(ws.params.marks.marked_count, 0);
   EXPECT_EQ(ws.params.saved_value[1], 1.0);
-  const double fitted_error = ws.error_value;
+  const double fitted_error = ws.fit.error_value;
   evaluate(ws);
-  EXPECT_EQ(ws.error_value, fitted_error);
+  EXPECT_EQ(ws.fit.error_value, fitted_error);
 }
 
 // The optimum of a lies above its upper limit: a ends on the limit and b at
 // the optimum for that a.
 TEST_F(LmFit, ParameterOnItsLimitOthersAtTheirConstrainedOptimum) {
   add_and_mark(1.5);
-  ws.options.fit_tolerance = 1e-15;
+  ws.settings.options.fit_tolerance = 1e-15;
   EXPECT_EQ(run_fit(ws), FitOutcome::kConverged);
   EXPECT_EQ(ws.params.value[1], 1.5);
   // b* solves d/db sum (1.5 e^(-b x) - y)^2 = 0
@@ -191,26 +191,26 @@ TEST_F(LmFit, AbortMidFitCallsTheFunctionNoMore) {
   add_and_mark();
   const int abort_at = 12;
   provider.before = [&](Workspace& w, int call, const ParamView&) {
-    if (call == abort_at) w.abort_flag.store(true);
+    if (call == abort_at) w.fit.abort_flag.store(true);
     return true;
   };
   int32_t iterations = 0;
   EXPECT_EQ(run_fit(ws, nullptr, &iterations), FitOutcome::kAborted);
   EXPECT_EQ(provider.calls, abort_at);
   EXPECT_GT(iterations, 0);
-  EXPECT_TRUE(ws.undo_available);
+  EXPECT_TRUE(ws.fit.undo_available);
   EXPECT_EQ(recorder.messages(), (std::vector<std::string>{"fit done"}));
   // the point written back is better than the start and is what error_value says
   EXPECT_NE(ws.params.value[1], 1.0);
-  const double written = ws.error_value;
+  const double written = ws.fit.error_value;
   evaluate(ws);
-  EXPECT_EQ(ws.error_value, written);
+  EXPECT_EQ(ws.fit.error_value, written);
 }
 
 TEST_F(LmFit, ProgressEveryParamUpdateIterations) {
   add_and_mark();
-  ws.options.param_update = 3;
-  ws.options.graph_update = 5;
+  ws.settings.options.param_update = 3;
+  ws.settings.options.graph_update = 5;
   recorder.status_open = true;
   int32_t iterations = 0;
   run_fit(ws, nullptr, &iterations);
@@ -227,7 +227,7 @@ TEST_F(LmFit, ProgressEveryParamUpdateIterations) {
 
 TEST_F(LmFit, IterationLimit) {
   add_and_mark();
-  ws.options.max_no_iterations = 2;
+  ws.settings.options.max_no_iterations = 2;
   int32_t iterations = 0;
   EXPECT_EQ(run_fit(ws, nullptr, &iterations), FitOutcome::kIterationLimit);
   EXPECT_EQ(iterations, 2);
@@ -236,8 +236,8 @@ TEST_F(LmFit, IterationLimit) {
 // Fewer used points than parameters: the one point left is fitted exactly.
 TEST_F(LmFit, FewerPointsThanParameters) {
   add_and_mark();
-  ASSERT_TRUE(ws.region_ring.ring_add_item("0.5 -100 100 100").ok());
-  ws.region_ring.current()->mark = 0;  // exclude all but x = 0
+  ASSERT_TRUE(ws.view.region_ring.ring_add_item("0.5 -100 100 100").ok());
+  ws.view.region_ring.current()->mark = 0;  // exclude all but x = 0
   int32_t iterations = 0;
   EXPECT_EQ(run_fit(ws, nullptr, &iterations), FitOutcome::kConverged);
   EXPECT_LT(iterations, 1000);
@@ -248,8 +248,8 @@ TEST_F(LmFit, FewerPointsThanParameters) {
 // the simplex runs, exactly as with the simplex chosen.
 TEST_F(LmFit, AbsoluteDifferenceRefusesAndRunsTheSimplex) {
   add_and_mark();
-  ws.options.residual_type = OBJ_SUM_ABS_DIFF;
-  ws.options.fit_tolerance = 1e-8;
+  ws.settings.options.residual_type = OBJ_SUM_ABS_DIFF;
+  ws.settings.options.fit_tolerance = 1e-8;
   int32_t lm_iterations = 0;
   run_fit(ws, nullptr, &lm_iterations);
   EXPECT_EQ(recorder.messages(),
@@ -264,7 +264,7 @@ TEST_F(LmFit, AbsoluteDifferenceRefusesAndRunsTheSimplex) {
   }};
   plain.data = std::make_unique<DataSet>(*ws.data);
   install(plain, same, OBJ_SUM_ABS_DIFF);
-  plain.options.fit_tolerance = 1e-8;
+  plain.settings.options.fit_tolerance = 1e-8;
   add_param(plain, 1.0, 0.3, kDefaultLowerLimit, kDefaultUpperLimit, "//a");
   add_param(plain, 1.0, 0.3, kDefaultLowerLimit, kDefaultUpperLimit, "//b");
   ASSERT_TRUE(mark_parameter(plain, 1).ok());
@@ -274,15 +274,15 @@ TEST_F(LmFit, AbsoluteDifferenceRefusesAndRunsTheSimplex) {
   EXPECT_EQ(lm_iterations, simplex_iterations);
   EXPECT_EQ(plain.params.value[1], a);
   EXPECT_EQ(plain.params.value[2], b);
-  EXPECT_EQ(effective_fit_method(ws.options), FIT_METHOD_SIMPLEX);
+  EXPECT_EQ(effective_fit_method(ws.settings.options), FIT_METHOD_SIMPLEX);
 }
 
 // Simplex then LM is one fit: the simplex's iterations, then LM's on top, one
 // "fit done", and LM's optimum.
 TEST_F(LmFit, SimplexThenLmIsOneFit) {
   add_and_mark();
-  ws.options.fit_method = FIT_METHOD_SIMPLEX;
-  ws.options.fit_tolerance = 1e-6;
+  ws.settings.options.fit_method = FIT_METHOD_SIMPLEX;
+  ws.settings.options.fit_tolerance = 1e-6;
   int32_t simplex_only = 0;
   run_fit(ws, nullptr, &simplex_only);
   const double simplex_b = ws.params.value[2];
@@ -292,7 +292,7 @@ TEST_F(LmFit, SimplexThenLmIsOneFit) {
   ASSERT_EQ(ws.params.value[1], 1.0);
   ASSERT_TRUE(mark_parameter(ws, 1).ok());
   ASSERT_TRUE(mark_parameter(ws, 2).ok());
-  ws.options.fit_method = FIT_METHOD_SIMPLEX_LM;
+  ws.settings.options.fit_method = FIT_METHOD_SIMPLEX_LM;
   int32_t both = 0;
   EXPECT_EQ(run_fit(ws, nullptr, &both), FitOutcome::kConverged);
   EXPECT_GT(both, simplex_only);

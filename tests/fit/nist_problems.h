@@ -126,7 +126,7 @@ class ModelFunction : public FitProvider {
   void evaluate(Workspace& ws) override {
     ++calls;
     double b[16] = {};
-    for (int i = 0; i < nparams_ && i < 16; ++i) b[i] = *ws.params.value_ref[i + 1];
+    for (int i = 0; i < nparams_ && i < 16; ++i) b[i] = *ws.params.marks.value_ref[i + 1];
     DataSet& d = *ws.data;
     const double* x = d.column(0);
     const double* x2 = d.ncols > 5 ? d.column(2) : nullptr;

@@ -34,7 +34,7 @@ void load_points(Workspace& ws, const std::vector<Pt>& pts) {
     d.column(d.fit_col())[i] = pts[i].fit;
     d.column(d.mask_col())[i] = pts[i].mask;
   }
-  ws.options.std_dev_column = 2;
+  ws.settings.options.std_dev_column = 2;
 }
 
 double objective(Workspace& ws, ObjectiveKind kind) {
@@ -116,8 +116,8 @@ TEST(Objectives, TermsSkipsAndMeans) {
     SCOPED_TRACE(c.name);
     Workspace ws;
     load_points(ws, c.pts);
-    ws.options.y_axis_log = c.log ? 1 : 0;
-    ws.options.standard_deviation = c.s;
+    ws.settings.options.y_axis_log = c.log ? 1 : 0;
+    ws.settings.options.standard_deviation = c.s;
     const double got = objective(ws, c.kind);
     if (std::isnan(c.expected))
       EXPECT_TRUE(std::isnan(got)) << got;
@@ -131,7 +131,7 @@ TEST(Objectives, NoDataGivesZero) {
     for (const ObjectiveEntry& e : kObjectives) {
       SCOPED_TRACE(e.name);
       Workspace ws;
-      ws.options.y_axis_log = static_cast<int16_t>(log);
+      ws.settings.options.y_axis_log = static_cast<int16_t>(log);
       EXPECT_EQ(e.fn(ws), 0.0);
     }
 }
@@ -141,10 +141,10 @@ TEST(Objectives, AllMaskedAndPerfectFitGiveTheFloor) {
     for (const ObjectiveEntry& e : kObjectives) {
       SCOPED_TRACE(std::string(e.name) + (log ? " (log)" : ""));
       Workspace ws;
-      ws.options.y_axis_log = static_cast<int16_t>(log);
-      ws.options.standard_deviation = 2.0;
+      ws.settings.options.y_axis_log = static_cast<int16_t>(log);
+      ws.settings.options.standard_deviation = 2.0;
       load_points(ws, {{3, 1, 1.0, 2}, {5, 2, 1.0, 2}});
-      ws.options.y_axis_log = static_cast<int16_t>(log);
+      ws.settings.options.y_axis_log = static_cast<int16_t>(log);
       EXPECT_EQ(e.fn(ws), 1e-307) << "all masked";
       load_points(ws, {{2, 2, 0, 2}, {3, 3, 0, 2}});
       EXPECT_EQ(e.fn(ws), 1e-307) << "perfect fit";
@@ -156,7 +156,7 @@ TEST(Objectives, TableIsOrderedByKind) {
   Workspace ws;
   install_objectives(ws);
   for (int k = 0; k < kObjectiveCount; ++k) {
-    ws.options.residual_type = static_cast<int16_t>(k);
+    ws.settings.options.residual_type = static_cast<int16_t>(k);
     EXPECT_EQ(ws.current_objective(), kObjectives[k].fn);
   }
 }
@@ -175,10 +175,10 @@ TEST(Objectives, StdDevColumnIsBoundedToExistingColumns) {
     EXPECT_EQ(std_dev_column_index(*ws.data, c.k), c.expected);
   }
   // Column 0 (x = 1, 2) as standard deviation: ((3-1)/1)^2 and ((1-2)/2)^2.
-  ws.options.std_dev_column = -7;
+  ws.settings.options.std_dev_column = -7;
   EXPECT_DOUBLE_EQ(chi_sd_column(ws), (4.0 + 0.25) / 2);
   // Beyond the matrix reads the last column, the masks (0.0 for used points).
-  ws.options.std_dev_column = 1000;
+  ws.settings.options.std_dev_column = 1000;
   EXPECT_EQ(chi_sd_column(ws), kInf);
 }
 
@@ -200,10 +200,10 @@ TEST(Objectives, EvaluateCallsTheObjectiveSelectedAtThatMoment) {
   });
   testing::install(ws, provider, OBJ_SUM_SQUARE_DIFF);
   evaluate(ws);
-  EXPECT_DOUBLE_EQ(ws.error_value, 5.0);
-  ws.options.residual_type = OBJ_SUM_ABS_DIFF;
+  EXPECT_DOUBLE_EQ(ws.fit.error_value, 5.0);
+  ws.settings.options.residual_type = OBJ_SUM_ABS_DIFF;
   evaluate(ws);
-  EXPECT_DOUBLE_EQ(ws.error_value, 2.0);
+  EXPECT_DOUBLE_EQ(ws.fit.error_value, 2.0);
 }
 
 }  // namespace

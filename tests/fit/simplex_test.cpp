@@ -39,18 +39,18 @@ class Marks : public ::testing::Test {
       const int row = marks[p - 1];
       EXPECT_EQ(marked_row(ws, p), row);
       if (row == 0) {
-        EXPECT_EQ(ws.params.value_ref[p], &ws.params.value[p]);
+        EXPECT_EQ(ws.params.marks.value_ref[p], &ws.params.value[p]);
         continue;
       }
-      ASSERT_LE(row, ws.params.marked_count);
-      EXPECT_EQ(ws.params.value_ref[p], &ws.simplex->cell[row][0]);
+      ASSERT_LE(row, ws.params.marks.marked_count);
+      EXPECT_EQ(ws.params.marks.value_ref[p], &ws.params.marks.simplex->cell[row][0]);
       EXPECT_EQ(owner[row], 0);
       owner[row] = p;
       // each row carries its parameter's start value and step along
-      EXPECT_EQ(ws.simplex->cell[row][0], ws.params.value[p]);
-      EXPECT_EQ(ws.simplex->step[row], ws.params.increment[p]);
+      EXPECT_EQ(ws.params.marks.simplex->cell[row][0], ws.params.value[p]);
+      EXPECT_EQ(ws.params.marks.simplex->step[row], ws.params.increment[p]);
     }
-    for (int r = 1; r <= ws.params.marked_count; ++r) EXPECT_NE(owner[r], 0) << "row " << r;
+    for (int r = 1; r <= ws.params.marks.marked_count; ++r) EXPECT_NE(owner[r], 0) << "row " << r;
   }
   Workspace ws;
 };
@@ -80,7 +80,7 @@ TEST_F(Marks, MarkUnmarkAndCloseTheGap) {
     EXPECT_EQ(line_marks(ws), s.marks);
     int n = 0;
     for (int m : s.marks) n += m != 0;
-    EXPECT_EQ(ws.params.marked_count, n);
+    EXPECT_EQ(ws.params.marks.marked_count, n);
     expect_consistent();
   }
   unmark_all(ws);
@@ -94,7 +94,7 @@ TEST_F(Marks, NoSuchParameterMessage) {
     Status s = mark_parameter(ws, p);
     EXPECT_EQ(s.message, "no such parameter");
     EXPECT_FALSE(s.ok());
-    EXPECT_EQ(ws.params.marked_count, 0);
+    EXPECT_EQ(ws.params.marks.marked_count, 0);
   }
 }
 
@@ -105,9 +105,9 @@ TEST(MarksLimit, HundredthMarkIsRefused) {
   Status s = mark_parameter(ws, 100);
   EXPECT_FALSE(s.ok());
   EXPECT_EQ(s.message, "at most 99 parameters can be marked");
-  EXPECT_EQ(ws.params.marked_count, 99);
-  EXPECT_EQ(ws.params.value_ref[100], &ws.params.value[100]);
-  EXPECT_EQ(ws.param_list.last()->mark, 0);
+  EXPECT_EQ(ws.params.marks.marked_count, 99);
+  EXPECT_EQ(ws.params.marks.value_ref[100], &ws.params.value[100]);
+  EXPECT_EQ(ws.params.param_list.last()->mark, 0);
   // unmarking one makes room again
   unmark_parameter(ws, 1);
   EXPECT_TRUE(mark_parameter(ws, 100).ok());
@@ -117,9 +117,9 @@ TEST(MarksLimit, HundredthMarkIsRefused) {
 TEST_F(Marks, CopyBackWritesOnlyMarkedParameters) {
   ASSERT_TRUE(mark_parameter(ws, 4).ok());
   ASSERT_TRUE(mark_parameter(ws, 2).ok());
-  ws.simplex->cell[1][3] = -4;  // row 1 = parameter 4
-  ws.simplex->cell[2][3] = -2;
-  ws.simplex->value[3] = 0.125;
+  ws.params.marks.simplex->cell[1][3] = -4;  // row 1 = parameter 4
+  ws.params.marks.simplex->cell[2][3] = -2;
+  ws.params.marks.simplex->value[3] = 0.125;
   EXPECT_EQ(copy_back(ws, 3), 0.125);
   EXPECT_EQ(ws.params.value[4], -4);
   EXPECT_EQ(ws.params.value[2], -2);
@@ -169,20 +169,20 @@ TEST(SimplexSteps, OneParameterTrace) {
   EXPECT_EQ(s.lo(), 1);
   // centroid 1, reflected 2 (value 1) beats the best: expanded 3 (value 0) is taken
   s.iterate();
-  EXPECT_EQ(pb.ws.simplex->cell[1][2], 3.0);
+  EXPECT_EQ(pb.ws.params.marks.simplex->cell[1][2], 3.0);
   EXPECT_EQ(s.value(2), 1e-307);
   EXPECT_EQ(s.lo(), 2);
   // centroid 3, reflected 5 (value 4) only equals the worst: contracted 2 (value 1)
   s.iterate();
-  EXPECT_EQ(pb.ws.simplex->cell[1][1], 2.0);
+  EXPECT_EQ(pb.ws.params.marks.simplex->cell[1][1], 2.0);
   // centroid 3, reflected 4 (value 1) equals the worst: contracted 2.5 (value 0.25)
   s.iterate();
-  EXPECT_EQ(pb.ws.simplex->cell[1][1], 2.5);
+  EXPECT_EQ(pb.ws.params.marks.simplex->cell[1][1], 2.5);
   EXPECT_EQ(s.iterations(), 3);
   EXPECT_EQ(pb.seen(1), (std::vector<double>{1, 0, 2, 3, 5, 2, 4, 2.5}));
   s.finish();
-  EXPECT_EQ(pb.ws.simplex->cell[1][0], 3.0);
-  EXPECT_EQ(pb.ws.simplex->value[0], 1e-307);
+  EXPECT_EQ(pb.ws.params.marks.simplex->cell[1][0], 3.0);
+  EXPECT_EQ(pb.ws.params.marks.simplex->value[0], 1e-307);
 }
 
 TEST(SimplexSteps, StartIsTheValueAtMarkingInListOrder) {
@@ -203,7 +203,7 @@ TEST(SimplexSteps, StartIsTheValueAtMarkingInListOrder) {
 TEST(SimplexSteps, MoreMarksThanRowsRunNothing) {
   ScalarProblem pb([](const ParamView&) { return 1.0; });
   add_param(pb.ws, 1, 1);
-  pb.ws.params.marked_count = SimplexTable::kRows;  // a broken count
+  pb.ws.params.marks.marked_count = SimplexTable::kRows;  // a broken count
   Simplex s(pb.ws, pb.provider, pb.ws.current_objective());
   EXPECT_FALSE(s.runnable());
   EXPECT_EQ(pb.run().end, SimplexEnd::kNothingMarked);
@@ -220,8 +220,8 @@ TEST(SimplexSteps, ReflectedEqualToBestIsNoImprovement) {
   ASSERT_TRUE(s.start());
   s.iterate();
   EXPECT_EQ(pb.seen(1), (std::vector<double>{2, 0, 4}));
-  EXPECT_EQ(pb.ws.simplex->cell[1][1], 2.0);
-  EXPECT_EQ(pb.ws.simplex->cell[1][2], 4.0);
+  EXPECT_EQ(pb.ws.params.marks.simplex->cell[1][1], 2.0);
+  EXPECT_EQ(pb.ws.params.marks.simplex->cell[1][2], 4.0);
   EXPECT_EQ(s.lo(), 1);  // the tie keeps the lower column
 }
 
@@ -234,7 +234,7 @@ TEST(SimplexSteps, ExpandedEqualToReflectedIsTaken) {
   ASSERT_TRUE(s.start());
   s.iterate();
   EXPECT_EQ(pb.seen(1), (std::vector<double>{1, 0, 2, 3}));
-  EXPECT_EQ(pb.ws.simplex->cell[1][2], 3.0);
+  EXPECT_EQ(pb.ws.params.marks.simplex->cell[1][2], 3.0);
   EXPECT_EQ(s.value(2), 0.25);
 }
 
@@ -260,8 +260,8 @@ TEST(SimplexSteps, ShrinkMovesEveryOtherVertexHalfwayAndEvaluatesInOrder) {
   const std::vector<double> want_y = {0, 1, 0, 1, 0.25, 0.5, 0.5};
   EXPECT_EQ(x, want_x);
   EXPECT_EQ(y, want_y);
-  EXPECT_EQ(pb.ws.simplex->cell[1][2], 0.0);  // the best vertex stays
-  EXPECT_EQ(pb.ws.simplex->cell[2][2], 1.0);
+  EXPECT_EQ(pb.ws.params.marks.simplex->cell[1][2], 0.0);  // the best vertex stays
+  EXPECT_EQ(pb.ws.params.marks.simplex->cell[2][2], 1.0);
   EXPECT_EQ(s.lo(), 2);
 }
 
@@ -272,7 +272,7 @@ TEST(SimplexSteps, ZeroStepGivesAVertexAtTheStart) {
   pb.mark_all();
   Simplex s(pb.ws, pb.provider, pb.ws.current_objective());
   ASSERT_TRUE(s.start());
-  const SimplexTable& t = *pb.ws.simplex;
+  const SimplexTable& t = *pb.ws.params.marks.simplex;
   EXPECT_EQ(t.cell[1][1], 6);
   EXPECT_EQ(t.cell[2][1], 7);
   for (int k : {2, 3}) {
@@ -376,7 +376,7 @@ TEST(SimplexRuns, InfeasibleUnmarkedParameterBlocksEveryPoint) {
     EXPECT_EQ(r.end, SimplexEnd::kConverged);
     EXPECT_EQ(r.best, 1);
     EXPECT_EQ(r.best_value, DBL_MAX);
-    for (int k = 0; k <= 4; ++k) EXPECT_EQ(pb.ws.simplex->value[k], DBL_MAX) << k;
+    for (int k = 0; k <= 4; ++k) EXPECT_EQ(pb.ws.params.marks.simplex->value[k], DBL_MAX) << k;
   }
 }
 
@@ -510,7 +510,7 @@ void fail_at(ModelProvider& provider, int call) {
     if (n != call) return true;
     DataSet& d = *ws.data;
     std::fill_n(d.column(d.fit_col()), d.npoints, 0.0);
-    ws.abort_flag.store(true);
+    ws.fit.abort_flag.store(true);
     return false;
   };
 }
@@ -526,7 +526,7 @@ TEST(SimplexRuns, FailureDuringTheFirstVerticesStopsAtOnce) {
     add_param(pb.ws, 0, 1);
     add_param(pb.ws, 0, 1);
     pb.mark_all();
-    std::fill_n(pb.ws.simplex->value, SimplexTable::kCols, 0.5);  // an earlier run's values
+    std::fill_n(pb.ws.params.marks.simplex->value, SimplexTable::kCols, 0.5);  // an earlier run's values
     fail_at(pb.provider, c.failing_call);
     SimplexResult r = pb.run();
     EXPECT_EQ(r.end, SimplexEnd::kAbortedAtStart);
@@ -555,7 +555,7 @@ TEST(SimplexRuns, FailureDuringAnIterationEndsItThereAndIsNeverTheResult) {
     if (n != 20) return true;
     iterations_at_failure = counter.done;
     std::fill_n(ws.data->column(ws.data->fit_col()), ws.data->npoints, 0.0);
-    ws.abort_flag.store(true);
+    ws.fit.abort_flag.store(true);
     return false;
   };
   SimplexResult r = pb.run(100000, 1e-12, &counter);
@@ -574,7 +574,7 @@ TEST(SimplexRuns, ShownFitIsTheBestCurveAndTrialPointTheBestVertex) {
   pb.mark_all();
   SimplexResult r = pb.run(15);
   const DataSet& d = *pb.ws.data;
-  const SimplexTable& t = *pb.ws.simplex;
+  const SimplexTable& t = *pb.ws.params.marks.simplex;
   ParamView best{};
   best[1] = t.cell[1][r.best];
   best[2] = t.cell[2][r.best];

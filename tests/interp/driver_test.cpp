@@ -53,7 +53,7 @@ class DriverTest : public ::testing::Test {
   void SetUp() override {
     ws.set_frontend(&frontend);
     install_interpreted_provider(ws, interp);
-    ws.fitfn_kind = FITFN_INTERPRETED;
+    ws.settings.fitfn_kind = FITFN_INTERPRETED;
   }
 
   // A data set of n points, x = i, y = 2i + 1, with `extra` additional columns.
@@ -73,7 +73,7 @@ class DriverTest : public ::testing::Test {
     ws.params.nparams = static_cast<int32_t>(values.size());
     for (size_t i = 0; i < values.size(); ++i) {
       ws.params.value[i + 1] = values[i];
-      ws.params.value_ref[i + 1] = &ws.params.value[i + 1];
+      ws.params.marks.value_ref[i + 1] = &ws.params.value[i + 1];
     }
   }
 
@@ -362,8 +362,8 @@ TEST_F(DriverTest, ProviderFailureShowsItsMessageAndAppendsTheErrorLine) {
   load({"main() { exit(1); }", "fitfunc() { }"});
   ws.provider_init.init_pending = true;
   interp.provider().evaluate(ws);
-  EXPECT_TRUE(ws.abort_flag.load());
-  EXPECT_TRUE(ws.provider_failed.load()) << "a failure, not an abort";
+  EXPECT_TRUE(ws.fit.abort_flag.load());
+  EXPECT_TRUE(ws.fit.provider_failed.load()) << "a failure, not an abort";
   EXPECT_EQ(frontend.messages, (Lines{kProviderFailure}));
   EXPECT_EQ(errors().back(), "main() { exit(1); }");
 }
@@ -371,11 +371,11 @@ TEST_F(DriverTest, ProviderFailureShowsItsMessageAndAppendsTheErrorLine) {
 TEST_F(DriverTest, AbortFitEndsALoopingProgramWithoutAMessage) {
   // without the abort this would never end
   load({"int n;", "main() { while (1) n = n + 1; }", "fitfunc() { }"});
-  ws.abort_flag.store(true);
+  ws.fit.abort_flag.store(true);
   ws.provider_init.init_pending = true;
   interp.provider().evaluate(ws);
-  EXPECT_TRUE(ws.abort_flag.load());
-  EXPECT_FALSE(ws.provider_failed.load()) << "the user's abort is no failure";
+  EXPECT_TRUE(ws.fit.abort_flag.load());
+  EXPECT_FALSE(ws.fit.provider_failed.load()) << "the user's abort is no failure";
   EXPECT_TRUE(frontend.messages.empty());
   EXPECT_EQ(errors(), (Lines{"", ""}));  // no error of the program
 }
@@ -389,7 +389,7 @@ TEST_F(DriverTest, ProviderBindsAndFitfuncWritesTheFitColumn) {
         "fitfunc() { int i; for (i = 0; i < Ndat; i++) datt[i] = *P1 * datx[i] + *P2; }"});
   ws.provider_init.init_pending = true;
   interp.provider().evaluate(ws);
-  EXPECT_FALSE(ws.abort_flag.load()) << (errors().size() > 1 ? errors()[1] : "");
+  EXPECT_FALSE(ws.fit.abort_flag.load()) << (errors().size() > 1 ? errors()[1] : "");
   EXPECT_FALSE(ws.provider_init.init_pending);
   const double* fit = ws.data->column(ws.data->fit_col());
   for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(fit[i], 2.0 * i + 0.5);
@@ -483,7 +483,7 @@ TEST_F(DriverTest, MoreThan65535PointsBindFully) {
         "fitfunc() { int i; for (i = 0; i < Ndat; i++) datt[i] = datx[i] * *P1; }"});
   ws.provider_init.init_pending = true;
   interp.provider().evaluate(ws);
-  ASSERT_FALSE(ws.abort_flag.load()) << (errors().size() > 1 ? errors()[1] : "");
+  ASSERT_FALSE(ws.fit.abort_flag.load()) << (errors().size() > 1 ? errors()[1] : "");
   EXPECT_DOUBLE_EQ(ws.data->column(ws.data->fit_col())[n - 1], n - 1.0);
 }
 
@@ -501,7 +501,7 @@ TEST_F(DriverTest, GeneratedTemplateCompletedRuns) {
   ASSERT_TRUE(reset_message_list(ws.named_lists.output()).ok());
   ws.provider_init.init_pending = true;
   interp.provider().evaluate(ws);
-  EXPECT_TRUE(ws.abort_flag.load());
+  EXPECT_TRUE(ws.fit.abort_flag.load());
   EXPECT_EQ(message_line(), "syntax error. ");
   // saved, loaded again and completed
   std::string path = ::testing::TempDir() + "/driver_template.c";
@@ -515,10 +515,10 @@ TEST_F(DriverTest, GeneratedTemplateCompletedRuns) {
     if (i->text == "      datt[i] = ; ")
       i->text = "      datt[i] = *P1 * datx[i] + *P2 + dat2[i]; ";
   ws.named_lists.exec().run_state = 0;
-  ws.abort_flag.store(false);
+  ws.fit.abort_flag.store(false);
   ws.provider_init.init_pending = true;
   interp.provider().evaluate(ws);
-  ASSERT_FALSE(ws.abort_flag.load()) << (errors().size() > 1 ? errors()[1] : "");
+  ASSERT_FALSE(ws.fit.abort_flag.load()) << (errors().size() > 1 ? errors()[1] : "");
   for (int i = 0; i < 6; ++i)
     EXPECT_DOUBLE_EQ(ws.data->column(ws.data->fit_col())[i], 2.0 * i + 1.0);
 }

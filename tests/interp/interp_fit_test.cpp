@@ -27,11 +27,11 @@ class QuietFrontend : public SilentFrontend {
 void set_up_decay(Workspace& ws) {
   ASSERT_TRUE(load_data_file(ws, kExample + "/decay.dat").ok());
   install_objectives(ws);
-  ws.options.residual_type = OBJ_SUM_SQUARE_DIFF;
-  ws.options.fit_tolerance = 1e-10;
-  ws.options.max_no_iterations = 20000;
-  ws.options.graph_update = 1000000;
-  ws.options.param_update = 1000000;
+  ws.settings.options.residual_type = OBJ_SUM_SQUARE_DIFF;
+  ws.settings.options.fit_tolerance = 1e-10;
+  ws.settings.options.max_no_iterations = 20000;
+  ws.settings.options.graph_update = 1000000;
+  ws.settings.options.param_update = 1000000;
   const double start[] = {0, 6, 1};
   const double inc[] = {0.1, 1, 0.5};
   for (int i = 0; i < 3; ++i) {
@@ -61,7 +61,7 @@ TEST(InterpretedFit, ReachesTheParametersOfThePlugin) {
   Interpreter interp;
   install_interpreted_provider(ws, interp);
   ASSERT_TRUE(load_source(ws, kExample + "/fitfunc.c").ok());
-  ws.fitfn_kind = FITFN_INTERPRETED;
+  ws.settings.fitfn_kind = FITFN_INTERPRETED;
   ASSERT_EQ(run_fit(ws), FitOutcome::kConverged) << interp_frontend.messages;
 
   for (int i = 1; i <= 3; ++i) {
@@ -71,7 +71,7 @@ TEST(InterpretedFit, ReachesTheParametersOfThePlugin) {
   }
   EXPECT_NEAR(ws.params.value[2], 10.0, 0.2);
   EXPECT_NEAR(ws.params.value[3], 2.5, 0.2);
-  EXPECT_NEAR(ws.error_value, plugin_ws.error_value, 1e-12 + 1e-9 * plugin_ws.error_value);
+  EXPECT_NEAR(ws.fit.error_value, plugin_ws.fit.error_value, 1e-12 + 1e-9 * plugin_ws.fit.error_value);
 }
 
 }  // namespace

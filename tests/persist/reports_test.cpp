@@ -36,8 +36,8 @@ class Reports : public testing::InScratchDir {
     InScratchDir::SetUp();
     ws_.objectives[OBJ_SUM_ABS_DIFF] = sum_abs_included;
     ws_.objectives[OBJ_SUM_SQUARE_DIFF] = always_minus_one;
-    ws_.options.residual_type = OBJ_SUM_ABS_DIFF;
-    ws_.output_file_name = "out.adx";
+    ws_.settings.options.residual_type = OBJ_SUM_ABS_DIFF;
+    ws_.settings.output_file_name = "out.adx";
   }
   // Three points, one additional column; point 1 excluded.
   void add_sample_data() {
@@ -57,7 +57,7 @@ class Reports : public testing::InScratchDir {
     ASSERT_TRUE(append_param(ws_, -1e-3, 1, -1e307, 1e307, std::nullopt, "l"));
     ASSERT_TRUE(append_param(ws_, 7, 1, -1e307, 1e307, std::nullopt, "l"));
     live_ = 8;
-    ws_.params.value_ref[3] = &live_;  // parameter 3 is marked: its live value is elsewhere
+    ws_.params.marks.value_ref[3] = &live_;  // parameter 3 is marked: its live value is elsewhere
   }
   Workspace ws_;
   double live_ = 0;
@@ -85,9 +85,9 @@ TEST_F(Reports, ParameterFileWithoutParametersOrDataIsEmpty) {
 TEST_F(Reports, PlotScript) {
   add_sample_data();
   add_sample_parameters();
-  ws_.data_file_name = "peaks.dat";
-  ws_.options.x_axis_log = 1;
-  ws_.error_value = 99;  // the residual is computed when the script is written
+  ws_.settings.data_file_name = "peaks.dat";
+  ws_.settings.options.x_axis_log = 1;
+  ws_.fit.error_value = 99;  // the residual is computed when the script is written
   ASSERT_TRUE(write_plot_script(ws_).ok());
   EXPECT_EQ(slurp("out.adx"), fixture("script_expected.adx"));
 }
@@ -99,8 +99,8 @@ TEST_F(Reports, PlotScriptTwoPointsNoFlagsNoLabel) {
   d->values = {0, 1, 3, 4, 3.5, 4, 0, 0, 1, 0};
   ws_.data = std::move(d);
   ASSERT_TRUE(append_param(ws_, 5, 1, -1, 1, std::nullopt, "l"));
-  ws_.options.data_connect_points = 0;
-  ws_.options.residual_type = OBJ_SUM_SQUARE_DIFF;
+  ws_.settings.options.data_connect_points = 0;
+  ws_.settings.options.residual_type = OBJ_SUM_SQUARE_DIFF;
   const std::string script = plot_script_text(ws_);
   EXPECT_NE(script.find("// Summed Residual = -1           \n"), std::string::npos);
   EXPECT_NE(script.find("double P1 = 5          ;   \n"), std::string::npos);
@@ -123,7 +123,7 @@ TEST_F(Reports, WithoutDataNoResultsAndNoScript) {
 TEST_F(Reports, UnwritableFile) {
   put("afile", "");
   add_sample_data();
-  ws_.output_file_name = "afile/out.adx";
+  ws_.settings.output_file_name = "afile/out.adx";
   for (Status s : {write_results(ws_), write_parameters(ws_), write_plot_script(ws_)}) {
     EXPECT_EQ(s.code, kReportFailed);
     EXPECT_EQ(s.message, "unable to write to afile/out.adx");

@@ -42,7 +42,7 @@ class StateFile : public testing::InScratchDir {
 
 std::vector<std::pair<std::string, int>> regions_of(const Workspace& ws) {
   std::vector<std::pair<std::string, int>> out;
-  RingItem* newest = ws.region_ring.current();
+  RingItem* newest = ws.view.region_ring.current();
   if (newest == nullptr) return out;
   for (RingItem* r = newest->next;; r = r->next) {
     out.emplace_back(r->text, r->mark);
@@ -53,7 +53,7 @@ std::vector<std::pair<std::string, int>> regions_of(const Workspace& ws) {
 
 std::vector<std::string> param_lines(const Workspace& ws) {
   std::vector<std::string> out;
-  for (ListItem* l = ws.param_list.head(); l; l = l->next) out.push_back(l->text);
+  for (ListItem* l = ws.params.param_list.head(); l; l = l->next) out.push_back(l->text);
   return out;
 }
 
@@ -64,9 +64,9 @@ void add_param(Workspace& ws, double v, double inc, double lo, double hi,
 
 // The workspace whose state is tests/data/persist/state_fresh.ini.
 void fill_sample(Workspace& ws) {
-  ws.data_file_name = "peaks.dat";
-  ws.output_file_name = "fit.adx";
-  FitOptions& o = ws.options;
+  ws.settings.data_file_name = "peaks.dat";
+  ws.settings.output_file_name = "fit.adx";
+  FitOptions& o = ws.settings.options;
   o.fit_tolerance = 1e-4;
   o.standard_deviation = 0.5;
   o.param_update = 5;
@@ -81,12 +81,12 @@ void fill_sample(Workspace& ws) {
   o.std_dev_column = 4;
   o.x_axis_log = 1;
   o.y_axis_log = 0;
-  ws.fitfn_kind = FITFN_INTERPRETED;
-  ws.function_file_name = "model.c";
-  ws.region_ring.ring_add_item("0 0 1 1");
-  ws.region_ring.current()->mark = 0;
-  ws.region_ring.ring_add_item("2 -1 3.5 4");
-  ws.region_ring.current()->mark = 1;
+  ws.settings.fitfn_kind = FITFN_INTERPRETED;
+  ws.settings.function_file_name = "model.c";
+  ws.view.region_ring.ring_add_item("0 0 1 1");
+  ws.view.region_ring.current()->mark = 0;
+  ws.view.region_ring.ring_add_item("2 -1 3.5 4");
+  ws.view.region_ring.current()->mark = 1;
   add_param(ws, 5, 0.5, -1e307, 1e307, "//width");
   add_param(ws, -0.25, 1, -10, 10, std::nullopt);
 }
@@ -98,31 +98,31 @@ TEST_F(StateFile, MissingOrEmptyFileGivesTheDefaults) {
     std::filesystem::remove("state.ini");
     if (content) put("state.ini", content);
     Workspace ws;
-    ws.options.residual_type = OBJ_CHI_SD_COLUMN;
-    ws.options.fit_tolerance = 3;
-    ws.fitfn_kind = FITFN_INTERPRETED;
+    ws.settings.options.residual_type = OBJ_CHI_SD_COLUMN;
+    ws.settings.options.fit_tolerance = 3;
+    ws.settings.fitfn_kind = FITFN_INTERPRETED;
     ASSERT_TRUE(read(ws).ok());
-    EXPECT_EQ(ws.options.residual_type, OBJ_SUM_ABS_DIFF);
-    EXPECT_EQ(ws.options.fit_tolerance, 1e-6);
-    EXPECT_EQ(ws.options.standard_deviation, 1.0);
-    EXPECT_EQ(ws.options.param_update, 10);
-    EXPECT_EQ(ws.options.graph_update, 100);
-    EXPECT_EQ(ws.options.max_no_iterations, 2147483647);
-    EXPECT_EQ(ws.options.fit_connect_points, 1);
-    EXPECT_EQ(ws.options.data_connect_points, 1);
-    EXPECT_EQ(ws.options.fit_include_colour, 2);
-    EXPECT_EQ(ws.options.fit_exclude_colour, 4);
-    EXPECT_EQ(ws.options.data_colour, 0);
-    EXPECT_EQ(ws.options.std_dev_column, 3);
-    EXPECT_EQ(ws.options.x_axis_log, 0);
-    EXPECT_EQ(ws.options.y_axis_log, 0);
-    EXPECT_EQ(ws.data_file_name, "data.dat");
-    EXPECT_EQ(ws.output_file_name, "out.adx");
-    EXPECT_EQ(ws.fitfn_kind, FITFN_PLUGIN);
-    EXPECT_EQ(ws.function_file_name, "fitfunc.dll");
+    EXPECT_EQ(ws.settings.options.residual_type, OBJ_SUM_ABS_DIFF);
+    EXPECT_EQ(ws.settings.options.fit_tolerance, 1e-6);
+    EXPECT_EQ(ws.settings.options.standard_deviation, 1.0);
+    EXPECT_EQ(ws.settings.options.param_update, 10);
+    EXPECT_EQ(ws.settings.options.graph_update, 100);
+    EXPECT_EQ(ws.settings.options.max_no_iterations, 2147483647);
+    EXPECT_EQ(ws.settings.options.fit_connect_points, 1);
+    EXPECT_EQ(ws.settings.options.data_connect_points, 1);
+    EXPECT_EQ(ws.settings.options.fit_include_colour, 2);
+    EXPECT_EQ(ws.settings.options.fit_exclude_colour, 4);
+    EXPECT_EQ(ws.settings.options.data_colour, 0);
+    EXPECT_EQ(ws.settings.options.std_dev_column, 3);
+    EXPECT_EQ(ws.settings.options.x_axis_log, 0);
+    EXPECT_EQ(ws.settings.options.y_axis_log, 0);
+    EXPECT_EQ(ws.settings.data_file_name, "data.dat");
+    EXPECT_EQ(ws.settings.output_file_name, "out.adx");
+    EXPECT_EQ(ws.settings.fitfn_kind, FITFN_PLUGIN);
+    EXPECT_EQ(ws.settings.function_file_name, "fitfunc.dll");
     EXPECT_EQ(ws.params.nparams, 0);
-    EXPECT_TRUE(ws.param_list.empty());
-    EXPECT_TRUE(ws.region_ring.empty());
+    EXPECT_TRUE(ws.params.param_list.empty());
+    EXPECT_TRUE(ws.view.region_ring.empty());
   }
 }
 
@@ -147,32 +147,32 @@ TEST_F(StateFile, CorrectionsAfterReading) {
     SCOPED_TRACE(c.line);
     Workspace ws;
     read_text(ws, c.line);
-    EXPECT_EQ(ws.options.param_update, c.param_update);
-    EXPECT_EQ(ws.options.graph_update, c.graph_update);
-    EXPECT_EQ(ws.options.max_no_iterations, c.max_iterations);
-    EXPECT_EQ(ws.options.fit_tolerance, c.tolerance);
+    EXPECT_EQ(ws.settings.options.param_update, c.param_update);
+    EXPECT_EQ(ws.settings.options.graph_update, c.graph_update);
+    EXPECT_EQ(ws.settings.options.max_no_iterations, c.max_iterations);
+    EXPECT_EQ(ws.settings.options.fit_tolerance, c.tolerance);
   }
 }
 
 TEST_F(StateFile, ValuesThatDoNotConvertKeepTheField) {
   Workspace ws;
-  ws.options.param_update = 77;
-  ws.options.residual_type = OBJ_CHI_SQRT_Y;
-  ws.options.standard_deviation = 2.5;
+  ws.settings.options.param_update = 77;
+  ws.settings.options.residual_type = OBJ_CHI_SQRT_Y;
+  ws.settings.options.standard_deviation = 2.5;
   read_text(ws,
             "param update  many\nresidual type  chi\nstandard deviation  \x01\x02\n"
             "graph update  -\n");
-  EXPECT_EQ(ws.options.param_update, 77);
-  EXPECT_EQ(ws.options.residual_type, OBJ_CHI_SQRT_Y);
-  EXPECT_EQ(ws.options.standard_deviation, 2.5);
-  EXPECT_EQ(ws.options.graph_update, 100);  // the workspace's own value, corrected if <= 0
+  EXPECT_EQ(ws.settings.options.param_update, 77);
+  EXPECT_EQ(ws.settings.options.residual_type, OBJ_CHI_SQRT_Y);
+  EXPECT_EQ(ws.settings.options.standard_deviation, 2.5);
+  EXPECT_EQ(ws.settings.options.graph_update, 100);  // the workspace's own value, corrected if <= 0
 }
 
 TEST_F(StateFile, ShortFieldsTakeTheLow16Bits) {
   Workspace ws;
   read_text(ws, "data colour  65538\nresidual type  -65535\n");
-  EXPECT_EQ(ws.options.data_colour, 2);
-  EXPECT_EQ(ws.options.residual_type, 1);
+  EXPECT_EQ(ws.settings.options.data_colour, 2);
+  EXPECT_EQ(ws.settings.options.residual_type, 1);
 }
 
 TEST_F(StateFile, FitFunctionKeySelectsTheKind) {
@@ -191,8 +191,8 @@ TEST_F(StateFile, FitFunctionKeySelectsTheKind) {
     SCOPED_TRACE(c.file);
     Workspace ws;
     read_text(ws, c.file);
-    EXPECT_EQ(ws.fitfn_kind, c.kind);
-    EXPECT_EQ(ws.function_file_name, c.name);
+    EXPECT_EQ(ws.settings.fitfn_kind, c.kind);
+    EXPECT_EQ(ws.settings.function_file_name, c.name);
   }
 }
 
@@ -247,9 +247,9 @@ TEST_F(StateFile, ParametersFromOneUpToTheFirstMissingNumber) {
   EXPECT_EQ(param_lines(ws),
             (std::vector<std::string>{"0" + std::string(15, ' '),
                                       "5" + std::string(14 + 2, ' ') + " //width"}));
-  EXPECT_EQ(ws.param_list.head()->number, 1u);
-  EXPECT_EQ(ws.param_list.last()->number, 2u);
-  EXPECT_EQ(p.value_ref[2], &p.value[2]);
+  EXPECT_EQ(ws.params.param_list.head()->number, 1u);
+  EXPECT_EQ(ws.params.param_list.last()->number, 2u);
+  EXPECT_EQ(p.marks.value_ref[2], &p.value[2]);
 }
 
 TEST_F(StateFile, ZeroValueGetsIncrementOne) {
@@ -262,7 +262,7 @@ TEST_F(StateFile, WithoutParameterOneNoParameterIsRead) {
   Workspace ws;
   read_text(ws, "parameter 2  5 //width\nparameter 01  3\n");
   EXPECT_EQ(ws.params.nparams, 0);
-  EXPECT_TRUE(ws.param_list.empty());
+  EXPECT_TRUE(ws.params.param_list.empty());
 }
 
 TEST_F(StateFile, ReadingClearsTheLabels) {
@@ -278,7 +278,7 @@ TEST_F(StateFile, DuplicatedKeysTheFirstWins) {
   read_text(ws,
             "data file name  first.dat\ndata file name  second.dat\n"
             "parameter 1  1\nparameter 1  2\nexclude zone 0  1 1 2 2\nexclude zone 0  3 3 4 4\n");
-  EXPECT_EQ(ws.data_file_name, "first.dat");
+  EXPECT_EQ(ws.settings.data_file_name, "first.dat");
   EXPECT_EQ(ws.params.value[1], 1);
   EXPECT_EQ(regions_of(ws).at(0).first, "1 1 2 2");
 }
@@ -286,8 +286,8 @@ TEST_F(StateFile, DuplicatedKeysTheFirstWins) {
 TEST_F(StateFile, StandardDeviationIsNotReadFromTheColumnLine) {
   Workspace ws;
   read_text(ws, "standard deviation column  5\n");
-  EXPECT_EQ(ws.options.standard_deviation, 1.0);
-  EXPECT_EQ(ws.options.std_dev_column, 5);
+  EXPECT_EQ(ws.settings.options.standard_deviation, 1.0);
+  EXPECT_EQ(ws.settings.options.std_dev_column, 5);
 }
 
 TEST_F(StateFile, FreshWriteMatchesTheExpectedFile) {
@@ -314,6 +314,38 @@ TEST_F(StateFile, WriteReadWriteIsByteIdentical) {
   }
 }
 
+// Fitted values that "%-11g" and "%le" would cut to 6 or 7 digits are written
+// with the fewest digits that read back to the same double; the label moves
+// right behind a value wider than its field.
+TEST_F(StateFile, FittedValuesReadBackExactly) {
+  Workspace ws;
+  fill_sample(ws);
+  ws.settings.options.fit_tolerance = 1.0 / 3.0 * 1e-5;
+  ws.settings.options.standard_deviation = 0.123456789;
+  ws.params.value[1] = 4.785432178654312;
+  ws.params.increment[1] = 0.1 + 0.2;
+  ws.params.lower_limit[2] = -1.0 / 7.0;
+  ws.params.upper_limit[2] = 12.3456789;
+  ASSERT_TRUE(write(ws).ok());
+  const std::string text = slurp("state.ini");
+  EXPECT_NE(text.find("parameter 1  4.785432178654312 //width\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("increment 1  0.30000000000000004\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("parameter 2  -0.25      \n"), std::string::npos) << text;
+  Workspace back;
+  ASSERT_TRUE(read(back).ok());
+  EXPECT_EQ(back.settings.options.fit_tolerance, ws.settings.options.fit_tolerance);
+  EXPECT_EQ(back.settings.options.standard_deviation, ws.settings.options.standard_deviation);
+  ASSERT_EQ(back.params.nparams, 2);
+  for (int i = 1; i <= 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back.params.value[i], ws.params.value[i]);
+    EXPECT_EQ(back.params.increment[i], ws.params.increment[i]);
+    EXPECT_EQ(back.params.lower_limit[i], ws.params.lower_limit[i]);
+    EXPECT_EQ(back.params.upper_limit[i], ws.params.upper_limit[i]);
+  }
+  EXPECT_EQ(back.params.label[1], " //width");
+}
+
 // "fit method ": missing means the simplex, and a file without the line keeps
 // none while the simplex is chosen; another method adds it after the options
 // and it then round-trips byte for byte, also when set back to the simplex.
@@ -330,9 +362,9 @@ TEST_F(StateFile, FitMethodKey) {
     SCOPED_TRACE(c.line);
     put("state.ini", c.line);
     Workspace ws;
-    ws.options.fit_method = FIT_METHOD_LM;
+    ws.settings.options.fit_method = FIT_METHOD_LM;
     ASSERT_TRUE(read(ws).ok());
-    EXPECT_EQ(ws.options.fit_method, c.method);
+    EXPECT_EQ(ws.settings.options.fit_method, c.method);
   }
 
   std::filesystem::remove("state.ini");
@@ -343,7 +375,7 @@ TEST_F(StateFile, FitMethodKey) {
   const std::string without = slurp("state.ini");
   EXPECT_EQ(without.find("fit method"), std::string::npos);
 
-  plain.options.fit_method = FIT_METHOD_SIMPLEX_LM;
+  plain.settings.options.fit_method = FIT_METHOD_SIMPLEX_LM;
   ASSERT_TRUE(write(plain).ok());
   const std::string with = slurp("state.ini");
   const size_t axis = with.find("y-axis log  ");
@@ -351,11 +383,11 @@ TEST_F(StateFile, FitMethodKey) {
   EXPECT_EQ(with.compare(with.find('\n', axis) + 1, 14, "fit method  2\n"), 0) << with;
   Workspace again;
   ASSERT_TRUE(read(again).ok());
-  EXPECT_EQ(again.options.fit_method, FIT_METHOD_SIMPLEX_LM);
+  EXPECT_EQ(again.settings.options.fit_method, FIT_METHOD_SIMPLEX_LM);
   ASSERT_TRUE(write(again).ok());
   EXPECT_EQ(slurp("state.ini"), with);
 
-  again.options.fit_method = FIT_METHOD_SIMPLEX;
+  again.settings.options.fit_method = FIT_METHOD_SIMPLEX;
   ASSERT_TRUE(write(again).ok());
   const std::string back = slurp("state.ini");
   EXPECT_NE(back.find("fit method  0\n"), std::string::npos);
@@ -394,20 +426,20 @@ TEST_F(StateFile, ReadBackHoldsEverythingWritten) {
   ASSERT_TRUE(write(ws).ok());
   Workspace back;
   ASSERT_TRUE(read(back).ok());
-  EXPECT_EQ(back.data_file_name, "peaks.dat");
-  EXPECT_EQ(back.output_file_name, "fit.adx");
-  EXPECT_EQ(back.options.fit_tolerance, 1e-4);
-  EXPECT_EQ(back.options.standard_deviation, 0.5);
-  EXPECT_EQ(back.options.param_update, 5);
-  EXPECT_EQ(back.options.graph_update, 50);
-  EXPECT_EQ(back.options.max_no_iterations, 1000);
-  EXPECT_EQ(back.options.fit_connect_points, 0);
-  EXPECT_EQ(back.options.data_colour, 1);
-  EXPECT_EQ(back.options.residual_type, OBJ_CHI_FIXED_SD);
-  EXPECT_EQ(back.options.std_dev_column, 4);
-  EXPECT_EQ(back.options.x_axis_log, 1);
-  EXPECT_EQ(back.fitfn_kind, FITFN_INTERPRETED);
-  EXPECT_EQ(back.function_file_name, "model.c");
+  EXPECT_EQ(back.settings.data_file_name, "peaks.dat");
+  EXPECT_EQ(back.settings.output_file_name, "fit.adx");
+  EXPECT_EQ(back.settings.options.fit_tolerance, 1e-4);
+  EXPECT_EQ(back.settings.options.standard_deviation, 0.5);
+  EXPECT_EQ(back.settings.options.param_update, 5);
+  EXPECT_EQ(back.settings.options.graph_update, 50);
+  EXPECT_EQ(back.settings.options.max_no_iterations, 1000);
+  EXPECT_EQ(back.settings.options.fit_connect_points, 0);
+  EXPECT_EQ(back.settings.options.data_colour, 1);
+  EXPECT_EQ(back.settings.options.residual_type, OBJ_CHI_FIXED_SD);
+  EXPECT_EQ(back.settings.options.std_dev_column, 4);
+  EXPECT_EQ(back.settings.options.x_axis_log, 1);
+  EXPECT_EQ(back.settings.fitfn_kind, FITFN_INTERPRETED);
+  EXPECT_EQ(back.settings.function_file_name, "model.c");
   EXPECT_EQ(regions_of(back), regions_of(ws));
   ASSERT_EQ(back.params.nparams, 2);
   EXPECT_EQ(back.params.value[1], 5);
@@ -424,7 +456,7 @@ TEST_F(StateFile, SavingFewerParametersKeepsForeignLinesAndComments) {
   Workspace ws;
   ASSERT_TRUE(read(ws).ok());
   ASSERT_EQ(ws.params.nparams, 5);
-  EXPECT_EQ(ws.data_file_name, "old.dat");
+  EXPECT_EQ(ws.settings.data_file_name, "old.dat");
   EXPECT_EQ(ws.params.label[1], " //amp");
   ws.params.nparams = 3;
   ASSERT_TRUE(write(ws).ok());
@@ -447,14 +479,14 @@ TEST_F(StateFile, StaleRegionAndParameterLinesGoDuplicatesIncluded) {
   EXPECT_NE(saved.find("keep me\n"), std::string::npos);
   Workspace back;
   ASSERT_TRUE(read(back).ok());
-  EXPECT_TRUE(back.region_ring.empty());
+  EXPECT_TRUE(back.view.region_ring.empty());
   EXPECT_EQ(back.params.nparams, 0);
 }
 
 TEST_F(StateFile, RegionChangingKindKeepsItsPlace) {
   Workspace ws;
   read_text(ws, "a\nexclude zone 0  1 1 2 2\nb\n");
-  ws.region_ring.current()->mark = 1;
+  ws.view.region_ring.current()->mark = 1;
   ASSERT_TRUE(write(ws).ok());
   EXPECT_EQ(slurp("state.ini").substr(0, 28), "a\ninclude zone 0  1 1 2 2\nb\n");
 }
@@ -462,15 +494,15 @@ TEST_F(StateFile, RegionChangingKindKeepsItsPlace) {
 TEST_F(StateFile, FitFunctionKeyIsExactlyOne) {
   Workspace ws;
   read_text(ws, "custom dll file name  a.so\nx\ncustom dll file name  b.so\n");
-  ws.fitfn_kind = FITFN_INTERPRETED;
-  ws.function_file_name = "m.c";
+  ws.settings.fitfn_kind = FITFN_INTERPRETED;
+  ws.settings.function_file_name = "m.c";
   ASSERT_TRUE(write(ws).ok());
   const std::string saved = slurp("state.ini");
   EXPECT_EQ(saved.find("custom dll"), std::string::npos);
   EXPECT_EQ(saved.substr(0, 30), "interp function file name  m.c");
   Workspace back;
   ASSERT_TRUE(read(back).ok());
-  EXPECT_EQ(back.fitfn_kind, FITFN_INTERPRETED);
+  EXPECT_EQ(back.settings.fitfn_kind, FITFN_INTERPRETED);
 }
 
 TEST_F(StateFile, AnotherNameIsCopiedToQvexIni) {
@@ -499,8 +531,8 @@ TEST_F(StateFile, CrLfLineEndsAreNoPartOfTheValues) {
             "exclude zone 0  1 2 3 4\r\n"
             "parameter 1  2.5 //amplitude\r\n"
             "upper limit 1  10\r\n");
-  EXPECT_EQ(ws.data_file_name, "decay.dat");
-  EXPECT_EQ(ws.function_file_name, "fitfunc.c");
+  EXPECT_EQ(ws.settings.data_file_name, "decay.dat");
+  EXPECT_EQ(ws.settings.function_file_name, "fitfunc.c");
   EXPECT_EQ(regions_of(ws), (std::vector<std::pair<std::string, int>>{{"1 2 3 4", 0}}));
   ASSERT_TRUE(ws.params.label[1]);
   EXPECT_EQ(*ws.params.label[1], " //amplitude");
@@ -569,7 +601,7 @@ TEST_F(StateFile, SettingsFailureStopsTheWholeWrite) {
   put("afile", "x");
   Workspace ws;
   fill_sample(ws);
-  ws.placement.placement_unchanged = false;
+  ws.settings.placement.placement_unchanged = false;
   Status s = write_state(ws, "afile/qvex.cfg", "state.ini", "");
   EXPECT_EQ(s.code, 255);
   EXPECT_EQ(s.message, "unable to write to afile/qvex.cfg");
@@ -646,11 +678,11 @@ TEST_F(StateFile, LooksInTheProgramDirectoryWhenNotHere) {
   program_dir_ = (dir() / "bin").string();
   Workspace ws;
   ASSERT_TRUE(read(ws).ok());
-  EXPECT_EQ(ws.data_file_name, "shipped.dat");
+  EXPECT_EQ(ws.settings.data_file_name, "shipped.dat");
   put("state.ini", "data file name  here.dat\n");
   Workspace here;
   ASSERT_TRUE(read(here).ok());
-  EXPECT_EQ(here.data_file_name, "here.dat");
+  EXPECT_EQ(here.settings.data_file_name, "here.dat");
   // A first write goes to the current directory and keeps the shipped lines.
   std::filesystem::remove("state.ini");
   ASSERT_TRUE(write(ws).ok());
@@ -668,7 +700,7 @@ TEST_F(StateFile, BinaryJunkDoesNotHurt) {
     Workspace ws;
     EXPECT_TRUE(read(ws).ok());
     EXPECT_LE(ws.params.nparams, 1);
-    EXPECT_LE(ws.data_file_name.size(), kMaxValueText);
+    EXPECT_LE(ws.settings.data_file_name.size(), kMaxValueText);
     EXPECT_TRUE(write(ws).ok());
   }
 }
@@ -678,7 +710,7 @@ TEST_F(StateFile, MegabyteLinesAreBoundedAndKept) {
   put("state.ini", "data file name  " + huge + "\nparameter 1  2 //" + huge + "\n" + huge + "\n");
   Workspace ws;
   ASSERT_TRUE(read(ws).ok());
-  EXPECT_EQ(ws.data_file_name, std::string(kMaxValueText, 'x'));
+  EXPECT_EQ(ws.settings.data_file_name, std::string(kMaxValueText, 'x'));
   ASSERT_EQ(ws.params.nparams, 1);
   EXPECT_EQ(ws.params.label[1]->size(), kMaxValueText);
   ASSERT_TRUE(write(ws).ok());
@@ -702,7 +734,7 @@ TEST_F(StateFile, HundredThousandParameterLinesInAnyOrder) {
   // Numbers above 100 are never parameters: their lines stay as they are.
   EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 100000 + 3 * 100 + 17);
   EXPECT_NE(saved.find("\nparameter 101  101\n"), std::string::npos);
-  EXPECT_NE(saved.find("\nparameter 7  7          \nincrement 7  2.33333    \n"),
+  EXPECT_NE(saved.find("\nparameter 7  7          \nincrement 7  2.3333333333333335\n"),
             std::string::npos);
 }
 
@@ -713,7 +745,7 @@ TEST_F(StateFile, HundredThousandRegions) {
   put("state.ini", file);
   Workspace ws;
   ASSERT_TRUE(read(ws).ok());
-  EXPECT_EQ(ws.region_ring.count(), 100000);
+  EXPECT_EQ(ws.view.region_ring.count(), 100000);
   remove_last_region(ws);
   ASSERT_TRUE(write(ws).ok());
   const std::string saved = slurp("state.ini");
@@ -730,7 +762,7 @@ TEST_F(StateFile, ManyDuplicatedRegionLines) {
   put("state.ini", file);
   Workspace ws;
   ASSERT_TRUE(read(ws).ok());
-  EXPECT_EQ(ws.region_ring.count(), 50000);
+  EXPECT_EQ(ws.view.region_ring.count(), 50000);
   ASSERT_TRUE(write(ws).ok());
   const std::string saved = slurp("state.ini");
   EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 50000 + 17);

@@ -52,8 +52,8 @@ TEST_F(WindowSettings, ReadStateReadsItFromTheProgramDirectoryToo) {
   put("bin/qvex.cfg", "win width  800\n");
   Workspace ws;
   ASSERT_TRUE(read_state(ws, kWindowSettingsFile, "qvex.ini", (dir() / "bin").string()).ok());
-  EXPECT_EQ(ws.placement.win_width, 800);
-  EXPECT_EQ(ws.placement.win_height, 300);
+  EXPECT_EQ(ws.settings.placement.win_width, 800);
+  EXPECT_EQ(ws.settings.placement.win_height, 300);
 }
 
 TEST_F(WindowSettings, AnUnchangedPlacementWritesNothing) {
@@ -70,13 +70,13 @@ TEST_F(WindowSettings, AnUnchangedPlacementWritesNothing) {
 TEST_F(WindowSettings, AChangedPlacementRewritesTheKeysAndKeepsOtherLines) {
   put("qvex.cfg", "# window\nwin width  1 // old\nparam win y pos  2\nother  7\n");
   Workspace ws;
-  ws.placement.win_x = 10;
-  ws.placement.win_y = -20;
-  ws.placement.win_width = 500;
-  ws.placement.win_height = 350;
-  ws.placement.param_win_x = 30;
-  ws.placement.param_win_y = 40;
-  ws.placement.placement_unchanged = false;
+  ws.settings.placement.win_x = 10;
+  ws.settings.placement.win_y = -20;
+  ws.settings.placement.win_width = 500;
+  ws.settings.placement.win_height = 350;
+  ws.settings.placement.param_win_x = 30;
+  ws.settings.placement.param_win_y = 40;
+  ws.settings.placement.placement_unchanged = false;
   ASSERT_TRUE(write_state(ws, kWindowSettingsFile, "qvex.ini", "").ok());
   EXPECT_EQ(slurp("qvex.cfg"),
             "# window\n"
@@ -88,8 +88,8 @@ TEST_F(WindowSettings, AChangedPlacementRewritesTheKeysAndKeepsOtherLines) {
             "win height  350\n"
             "param win x pos  30\n");
   // Later writes rewrite it too.
-  EXPECT_FALSE(ws.placement.placement_unchanged);
-  ws.placement.win_x = 11;
+  EXPECT_FALSE(ws.settings.placement.placement_unchanged);
+  ws.settings.placement.win_x = 11;
   ASSERT_TRUE(write_state(ws, kWindowSettingsFile, "qvex.ini", "").ok());
   EXPECT_NE(slurp("qvex.cfg").find("win x pos  11\n"), std::string::npos);
 }

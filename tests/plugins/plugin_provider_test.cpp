@@ -75,7 +75,7 @@ class ProviderTest : public ::testing::Test {
   ProviderTest() : ws(&frontend), provider(test_program_dir()) {
     ws.fit_providers[FITFN_PLUGIN] = &provider;
     ws.objectives[OBJ_SUM_SQUARE_DIFF] = sum_square;
-    ws.options.residual_type = OBJ_SUM_SQUARE_DIFF;
+    ws.settings.options.residual_type = OBJ_SUM_SQUARE_DIFF;
   }
 
   void make_data(int32_t npoints, int nadd) {
@@ -185,17 +185,17 @@ TEST_F(ProviderTest, LoadDiscardsTheInterpretedSourceEvenWhenItFails) {
 }
 
 TEST_F(ProviderTest, LoadCommandSelectsThePluginOnlyOnSuccess) {
-  ws.fitfn_kind = FITFN_INTERPRETED;
+  ws.settings.fitfn_kind = FITFN_INTERPRETED;
   const Status bad = load_plugin_function(ws, provider, "/no/such.so");
   EXPECT_EQ(bad.message, "cannot load dll /no/such.so");
-  EXPECT_EQ(ws.fitfn_kind, FITFN_INTERPRETED);
-  EXPECT_EQ(ws.function_file_name, "/no/such.so");
+  EXPECT_EQ(ws.settings.fitfn_kind, FITFN_INTERPRETED);
+  EXPECT_EQ(ws.settings.function_file_name, "/no/such.so");
 
   const std::string path = delivered_plugin_path("decay1");
   EXPECT_TRUE(load_plugin_function(ws, provider, path).ok());
-  EXPECT_EQ(ws.fitfn_kind, FITFN_PLUGIN);
-  EXPECT_EQ(ws.function_file_name, path);
-  EXPECT_EQ(ws.last_plugin_pattern, path);
+  EXPECT_EQ(ws.settings.fitfn_kind, FITFN_PLUGIN);
+  EXPECT_EQ(ws.settings.function_file_name, path);
+  EXPECT_EQ(ws.settings.last_plugin_pattern, path);
 }
 
 TEST_F(ProviderTest, ReleaseEmptiesTheSlot) {
@@ -243,13 +243,13 @@ TEST_F(ProviderTest, RefusedInitialiseShowsItsMessageAbortsAndWritesNothing) {
       ASSERT_TRUE(load(f.plugin).ok());
     }
     fill_fit(-7.0);
-    ws.fit_valid = false;
+    ws.fit.fit_valid = false;
     evaluate(ws);
     EXPECT_EQ(frontend.messages, std::vector<std::string>{f.message});
-    EXPECT_TRUE(ws.abort_flag.load());
-    EXPECT_TRUE(ws.provider_failed.load()) << "a failure, not an abort";
+    EXPECT_TRUE(ws.fit.abort_flag.load());
+    EXPECT_TRUE(ws.fit.provider_failed.load()) << "a failure, not an abort";
     EXPECT_TRUE(ws.provider_init.init_pending);  // the next evaluation tries again
-    EXPECT_FALSE(ws.fit_valid);
+    EXPECT_FALSE(ws.fit.fit_valid);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(fit()[i], -7.0);
   }
 }
@@ -278,10 +278,10 @@ TEST_F(ProviderTest, InitialiseResultsOtherThanTheThreeRefusalsAreAccepted) {
     evaluate(ws);
     if (c.message) {
       EXPECT_EQ(frontend.messages, std::vector<std::string>{c.message});
-      EXPECT_TRUE(ws.abort_flag.load());
+      EXPECT_TRUE(ws.fit.abort_flag.load());
     } else {
       EXPECT_TRUE(frontend.messages.empty());
-      EXPECT_FALSE(ws.abort_flag.load());
+      EXPECT_FALSE(ws.fit.abort_flag.load());
       EXPECT_FALSE(ws.provider_init.init_pending);
     }
   }
@@ -296,7 +296,7 @@ TEST_F(ProviderTest, InitialiseGetsTheCapturedCountsAndAddresses) {
   EXPECT_EQ(probe_variable<int32_t>("probe_ncols"), 8);
   EXPECT_EQ(probe_variable<int32_t>("probe_nparams"), 7);
   EXPECT_EQ(probe_variable<double*>("probe_values"), ws.data->values.data());
-  EXPECT_EQ(probe_variable<double* const*>("probe_value_ref"), ws.params.value_ref.data());
+  EXPECT_EQ(probe_variable<double* const*>("probe_value_ref"), ws.params.marks.value_ref.data());
 }
 
 // Every mask computation (each evaluate, each fit start) initialises again; calls
@@ -336,11 +336,11 @@ TEST_F(ProviderTest, ARewrittenValueRefTargetIsReadByTheNextCall) {
   EXPECT_EQ(fit()[2], 4.0);
 
   // Marking points the entry at a simplex cell; the plug-in follows.
-  ws.simplex->cell[1][3] = 2.0;
-  ws.params.value_ref[3] = &ws.simplex->cell[1][3];
+  ws.params.marks.simplex->cell[1][3] = 2.0;
+  ws.params.marks.value_ref[3] = &ws.params.marks.simplex->cell[1][3];
   provider.evaluate(ws);
   EXPECT_EQ(fit()[2], 6.0);  // 4 + 1 * 2
-  ws.simplex->cell[1][3] = -4.0;
+  ws.params.marks.simplex->cell[1][3] = -4.0;
   provider.evaluate(ws);
   EXPECT_EQ(fit()[2], 0.0);
 }
@@ -353,8 +353,8 @@ TEST_F(ProviderTest, ARefusedPluginIsAcceptedOnceTheWorkspaceFits) {
   EXPECT_EQ(frontend.messages, std::vector<std::string>{"Wrong number of parameters"});
   make_params(1);  // now 16
   evaluate(ws);
-  EXPECT_FALSE(ws.abort_flag.load());
-  EXPECT_TRUE(ws.fit_valid);
+  EXPECT_FALSE(ws.fit.abort_flag.load());
+  EXPECT_TRUE(ws.fit.fit_valid);
   EXPECT_EQ(frontend.messages.size(), 1u);
 }
 
@@ -381,7 +381,7 @@ TEST_F(ProviderTest, EveryDeliveredPluginEvaluatesThroughTheWorkspace) {
     fill_fit(-7.0);
     evaluate(ws);
     EXPECT_TRUE(frontend.messages.empty());
-    ASSERT_TRUE(ws.fit_valid);
+    ASSERT_TRUE(ws.fit.fit_valid);
     const DataSet& d = *ws.data;
     double expected_error = 0;
     for (int i = 0; i < d.npoints; ++i) {
@@ -390,7 +390,7 @@ TEST_F(ProviderTest, EveryDeliveredPluginEvaluatesThroughTheWorkspace) {
       const double r = fit()[i] - d.column(1)[i];
       expected_error += r * r;
     }
-    EXPECT_TRUE(same_double(ws.error_value, expected_error));
+    EXPECT_TRUE(same_double(ws.fit.error_value, expected_error));
   }
 }
 
@@ -399,7 +399,7 @@ TEST_F(ProviderTest, EveryDeliveredPluginEvaluatesThroughTheWorkspace) {
 
 TEST_F(ProviderTest, DllInfoListsTheDescriptionLinesInOrder) {
   ASSERT_TRUE(load(test_module_path("probe")).ok());
-  ws.fitfn_kind = FITFN_PLUGIN;
+  ws.settings.fitfn_kind = FITFN_PLUGIN;
   Status status;
   std::optional<TextList> lines = dll_info_lines(ws, provider, status);
   ASSERT_TRUE(lines.has_value());
@@ -411,14 +411,14 @@ TEST_F(ProviderTest, DllInfoListsTheDescriptionLinesInOrder) {
 
 TEST_F(ProviderTest, DllInfoDoesNothingWithoutADescribeEntryOrWithTheInterpreter) {
   Status status;
-  ws.fitfn_kind = FITFN_PLUGIN;
+  ws.settings.fitfn_kind = FITFN_PLUGIN;
   EXPECT_FALSE(dll_info_lines(ws, provider, status).has_value());  // nothing loaded
   ASSERT_TRUE(load(test_module_path("no_init")).ok());
   EXPECT_FALSE(dll_info_lines(ws, provider, status).has_value());  // no get_dll_info
   ASSERT_TRUE(load(delivered_plugin_path("cubic")).ok());
-  ws.fitfn_kind = FITFN_INTERPRETED;
+  ws.settings.fitfn_kind = FITFN_INTERPRETED;
   EXPECT_FALSE(dll_info_lines(ws, provider, status).has_value());
-  ws.fitfn_kind = FITFN_PLUGIN;
+  ws.settings.fitfn_kind = FITFN_PLUGIN;
   EXPECT_TRUE(dll_info_lines(ws, provider, status).has_value());
 }
 

@@ -45,14 +45,14 @@ TEST_F(OpenFileTest, AStateFileIsRestoredADataFileLoaded) {
   Session s(&fe, kProgramDir);
   ASSERT_TRUE(open_file(s, "decay.qvex").ok());
   Workspace& ws = s.workspace();
-  EXPECT_EQ(ws.state_file_name, "decay.qvex");
+  EXPECT_EQ(ws.settings.state_file_name, "decay.qvex");
   EXPECT_EQ(ws.params.nparams, 3);
   ASSERT_TRUE(ws.data);
   EXPECT_EQ(ws.data->npoints, 101);
   ASSERT_TRUE(open_file(s, "other.dat").ok());
-  EXPECT_EQ(ws.data_file_name, "other.dat");
+  EXPECT_EQ(ws.settings.data_file_name, "other.dat");
   EXPECT_EQ(ws.data->npoints, 3);
-  EXPECT_EQ(ws.state_file_name, "decay.qvex");  // loading data keeps the state file
+  EXPECT_EQ(ws.settings.state_file_name, "decay.qvex");  // loading data keeps the state file
   EXPECT_EQ(ws.params.nparams, 3);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdlib>
 
 #include <filesystem>
 
@@ -78,16 +79,16 @@ TEST_F(SessionTest, OpenWorkspaceLoadsStateDataAndSourceAndEvaluates) {
   Session s(&fe, kProgramDir);
   EXPECT_TRUE(s.open_workspace("interp.ini"));
   Workspace& ws = s.workspace();
-  EXPECT_EQ(ws.state_file_name, "interp.ini");
+  EXPECT_EQ(ws.settings.state_file_name, "interp.ini");
   ASSERT_TRUE(ws.data);
-  EXPECT_EQ(ws.fitfn_kind, FITFN_INTERPRETED);
+  EXPECT_EQ(ws.settings.fitfn_kind, FITFN_INTERPRETED);
   EXPECT_TRUE(s.source_present());
   EXPECT_EQ(ws.params.nparams, 3);
   EXPECT_TRUE(fe.said().empty());
   // both tables are filled: the interpreted function and the objective run
   ASSERT_TRUE(s.show_current());
-  EXPECT_TRUE(ws.fit_valid);
-  EXPECT_GT(ws.error_value, 0.0);
+  EXPECT_TRUE(ws.fit.fit_valid);
+  EXPECT_GT(ws.fit.error_value, 0.0);
 }
 
 TEST_F(SessionTest, MissingDataAndPluginAreShownAndTheWorkspaceStaysUsable) {
@@ -109,7 +110,7 @@ TEST_F(SessionTest, BrokenStateFileOpensAnEmptyWorkspace) {
   Session s(&fe, kProgramDir);
   s.open_workspace("qvex.ini");
   EXPECT_FALSE(s.workspace().data);
-  EXPECT_EQ(s.workspace().options.residual_type, OBJ_SUM_ABS_DIFF);
+  EXPECT_EQ(s.workspace().settings.options.residual_type, OBJ_SUM_ABS_DIFF);
 }
 
 // Restore and save ---------------------------------------------------------
@@ -121,19 +122,19 @@ TEST_F(SessionTest, RestoreStateReadsTheChosenFileAndClearsTheFitFlags) {
   Session s(&fe, kProgramDir);
   s.open_workspace("interp.ini");
   Workspace& ws = s.workspace();
-  ws.fit_valid = ws.undo_available = true;
+  ws.fit.fit_valid = ws.fit.undo_available = true;
   EXPECT_EQ(s.restore_proposal(), "*.ini");
   ASSERT_TRUE(s.restore_state("other.ini").ok());
-  EXPECT_EQ(ws.state_file_name, "other.ini");
-  EXPECT_EQ(ws.save_state_name, "other.ini");  // was empty
+  EXPECT_EQ(ws.settings.state_file_name, "other.ini");
+  EXPECT_EQ(ws.settings.save_state_name, "other.ini");  // was empty
   EXPECT_EQ(ws.params.nparams, 2);             // released first, not added
   EXPECT_EQ(ws.params.value[1], 7);
-  EXPECT_FALSE(ws.fit_valid);
-  EXPECT_FALSE(ws.undo_available);
+  EXPECT_FALSE(ws.fit.fit_valid);
+  EXPECT_FALSE(ws.fit.undo_available);
   ASSERT_TRUE(ws.data);
   // a later restore keeps the save name the first one gave
   ASSERT_TRUE(s.restore_state("interp.ini").ok());
-  EXPECT_EQ(ws.save_state_name, "other.ini");
+  EXPECT_EQ(ws.settings.save_state_name, "other.ini");
 }
 
 TEST_F(SessionTest, CancelledRestoreWritesBackToTheStartingStateFile) {
@@ -154,7 +155,7 @@ TEST_F(SessionTest, SaveStateAsRunsTheOverwriteCheck) {
 
   // a missing file is written, and qvex.ini too
   ASSERT_TRUE(s.save_state_as("new.ini").ok());
-  EXPECT_EQ(s.workspace().save_state_name, "new.ini");
+  EXPECT_EQ(s.workspace().settings.save_state_name, "new.ini");
   EXPECT_NE(read("new.ini").find("parameter 1  5"), std::string::npos);
   EXPECT_TRUE(fe.said().empty());
 
@@ -189,22 +190,22 @@ TEST_F(SessionTest, NewDataFileLoadsClearsTheFitAndResetsTheZoomHistory) {
   copy_example("decay", "decay.dat");
   Session s(&fe, kProgramDir);
   Workspace& ws = s.workspace();
-  ws.fit_valid = true;
-  ws.extent = {1, 2, 3, 4};
+  ws.fit.fit_valid = true;
+  ws.view.extent = {1, 2, 3, 4};
   const std::string name = "decay.dat";
   ASSERT_TRUE(s.new_data_file(&name).ok());
   ASSERT_TRUE(ws.data);
-  EXPECT_EQ(ws.data_file_name, "decay.dat");
-  EXPECT_FALSE(ws.fit_valid);
-  ASSERT_EQ(ws.zoom_history.count(), 1);
-  EXPECT_EQ(ws.zoom_history.current()->text, "1 2 3 4");
+  EXPECT_EQ(ws.settings.data_file_name, "decay.dat");
+  EXPECT_FALSE(ws.fit.fit_valid);
+  ASSERT_EQ(ws.view.zoom_history.count(), 1);
+  EXPECT_EQ(ws.view.zoom_history.current()->text, "1 2 3 4");
   EXPECT_FALSE(menu_state(s.menu_facts()).at(kCmdUndoZoom).enabled);
 
   // cancelled: the data stays, the zoom history is reset all the same
-  ws.zoom_history.ring_add_item("5 6 7 8");
+  ws.view.zoom_history.ring_add_item("5 6 7 8");
   ASSERT_TRUE(s.new_data_file(nullptr).ok());
   EXPECT_TRUE(ws.data);
-  EXPECT_EQ(ws.zoom_history.count(), 1);
+  EXPECT_EQ(ws.view.zoom_history.count(), 1);
 
   // a missing file: the message, and no data
   const std::string gone = "gone.dat";
@@ -236,14 +237,14 @@ TEST_F(SessionTest, GenTemplateNeedsDataAndAsksAboutUnsavedSource) {
   Workspace& ws = s.workspace();
   EXPECT_EQ(s.gen_template().message, "no data loaded");
   EXPECT_FALSE(s.source_present());
-  EXPECT_EQ(ws.fitfn_kind, FITFN_PLUGIN);
+  EXPECT_EQ(ws.settings.fitfn_kind, FITFN_PLUGIN);
 
   ASSERT_TRUE(load_data_file(ws, "decay.dat").ok());
   ASSERT_TRUE(s.gen_template().ok());
   EXPECT_TRUE(s.source_present());
   EXPECT_TRUE(s.source_unsaved());
   EXPECT_EQ(ws.named_lists.exec().run_state, 0);
-  EXPECT_EQ(ws.fitfn_kind, FITFN_INTERPRETED);
+  EXPECT_EQ(ws.settings.fitfn_kind, FITFN_INTERPRETED);
   EXPECT_EQ(ws.named_lists.exec().lines.head()->next->text, "#define NPARAM 0");
 
   // unsaved now: No keeps the source as it is
@@ -266,14 +267,14 @@ TEST_F(SessionTest, SaveAndLoadSourceRoundTrip) {
   EXPECT_EQ(s.save_source_proposal(), "fitfunc.dll");
   ASSERT_TRUE(s.save_source("t.c").ok());
   EXPECT_FALSE(s.source_unsaved());
-  EXPECT_EQ(ws.function_file_name, "t.c");
+  EXPECT_EQ(ws.settings.function_file_name, "t.c");
 
-  ws.last_source_pattern = "/src/x/*.c";
+  ws.settings.last_source_pattern = "/src/x/*.c";
   EXPECT_EQ(s.source_proposal(), "/src/x/*.c");
-  ws.fitfn_kind = FITFN_PLUGIN;
+  ws.settings.fitfn_kind = FITFN_PLUGIN;
   ASSERT_TRUE(s.load_source_file("t.c").ok());
-  EXPECT_EQ(ws.fitfn_kind, FITFN_INTERPRETED);
-  EXPECT_EQ(ws.last_source_pattern, "t.c");
+  EXPECT_EQ(ws.settings.fitfn_kind, FITFN_INTERPRETED);
+  EXPECT_EQ(ws.settings.last_source_pattern, "t.c");
   std::vector<std::string> loaded = texts(&ws.named_lists.exec().lines);
   // the template's sentinels are empty, a file read back has blank ones
   ASSERT_EQ(loaded.size(), made.size());
@@ -282,7 +283,7 @@ TEST_F(SessionTest, SaveAndLoadSourceRoundTrip) {
   fe.clear();
   EXPECT_EQ(s.load_source_file("missing.c").message, "file error");
   EXPECT_EQ(fe.said(), std::vector<std::string>{"message: file error"});
-  EXPECT_EQ(ws.fitfn_kind, FITFN_INTERPRETED);
+  EXPECT_EQ(ws.settings.fitfn_kind, FITFN_INTERPRETED);
 
   std::filesystem::create_directory(dir_ / "sub");
   EXPECT_EQ(s.save_source("sub/nodir/t.c").message, "file error");
@@ -301,13 +302,13 @@ TEST_F(SessionTest, LastErrorListIsFreedAfterShowing) {
 TEST_F(SessionTest, LoadPluginSelectsItAndDllInfoListsItsLines) {
   Session s(&fe, kProgramDir);
   Workspace& ws = s.workspace();
-  ws.fitfn_kind = FITFN_INTERPRETED;
+  ws.settings.fitfn_kind = FITFN_INTERPRETED;
   EXPECT_FALSE(s.dll_info());
-  ws.last_plugin_pattern = "/lib/*.so";
+  ws.settings.last_plugin_pattern = "/lib/*.so";
   EXPECT_EQ(s.plugin_proposal(), "/lib/*.so");
   ASSERT_TRUE(s.load_plugin("decay1.so").ok());
-  EXPECT_EQ(ws.fitfn_kind, FITFN_PLUGIN);
-  EXPECT_EQ(ws.function_file_name, "decay1.so");
+  EXPECT_EQ(ws.settings.fitfn_kind, FITFN_PLUGIN);
+  EXPECT_EQ(ws.settings.function_file_name, "decay1.so");
   std::optional<TextList> info = s.dll_info();
   ASSERT_TRUE(info);
   EXPECT_GT(info->count(), 0);
@@ -341,9 +342,11 @@ TEST_F(SessionTest, FitUndoAndExitWriteTheFittedValuesBack) {
   EXPECT_EQ(ws.params.value[3], fitted);
 
   ASSERT_TRUE(s.shutdown().ok());
-  char line[64];
-  std::snprintf(line, sizeof line, "parameter 3  %-11g", fitted);
-  EXPECT_NE(read("interp.ini").find(line), std::string::npos) << read("interp.ini");
+  // the fitted value itself, not six digits of it
+  const std::string saved = read("interp.ini");
+  const size_t at = saved.find("\nparameter 3  ");
+  ASSERT_NE(at, std::string::npos) << saved;
+  EXPECT_EQ(std::strtod(saved.c_str() + at + 14, nullptr), fitted) << saved;
   EXPECT_FALSE(ws.data);
   EXPECT_FALSE(s.source_present());
 }
@@ -351,7 +354,7 @@ TEST_F(SessionTest, FitUndoAndExitWriteTheFittedValuesBack) {
 TEST_F(SessionTest, ResidualTypeAndAutoScaleCommands) {
   Session s(&fe, kProgramDir);
   s.set_residual_type(OBJ_SUM_SQUARE_DIFF);
-  EXPECT_EQ(s.workspace().options.residual_type, OBJ_SUM_SQUARE_DIFF);
+  EXPECT_EQ(s.workspace().settings.options.residual_type, OBJ_SUM_SQUARE_DIFF);
   EXPECT_TRUE(menu_state(s.menu_facts()).at(kCmdSumSquareDiff).checked);
   s.toggle_auto_scale_y();
   EXPECT_FALSE(menu_state(s.menu_facts()).at(kCmdAutoScaleY).checked);
@@ -364,7 +367,7 @@ TEST_F(SessionTest, ReportsRunTheOverwriteCheck) {
   ASSERT_TRUE(load_data_file(s.workspace(), "d.dat").ok());
   ASSERT_TRUE(s.file_report(ReportKind::kParameters, "p.txt").ok());
   EXPECT_TRUE(exists("p.txt"));
-  EXPECT_EQ(s.workspace().output_file_name, "p.txt");
+  EXPECT_EQ(s.workspace().settings.output_file_name, "p.txt");
   fe.answer(false);
   EXPECT_EQ(s.file_report(ReportKind::kResults, "p.txt").message, "File not writen");
 }

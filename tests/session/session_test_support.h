@@ -33,13 +33,13 @@ inline std::vector<std::string> labels_of(const Workspace& ws) {
 
 inline std::vector<std::string> line_texts(const Workspace& ws) {
   std::vector<std::string> out;
-  for (const ListItem* l = ws.param_list.head(); l; l = l->next) out.push_back(l->text);
+  for (const ListItem* l = ws.params.param_list.head(); l; l = l->next) out.push_back(l->text);
   return out;
 }
 
 inline std::vector<uint32_t> line_numbers(const Workspace& ws) {
   std::vector<uint32_t> out;
-  for (const ListItem* l = ws.param_list.head(); l; l = l->next) out.push_back(l->number);
+  for (const ListItem* l = ws.params.param_list.head(); l; l = l->next) out.push_back(l->number);
   return out;
 }
 
@@ -51,13 +51,13 @@ class LineModel : public FitProvider {
     if (int ms = delay_ms.load()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     if (spin.load()) {
       spinning.store(true);
-      while (!ws.abort_flag.load()) {
+      while (!ws.fit.abort_flag.load()) {
       }
       spinning.store(false);
       return;
     }
     DataSet& d = *ws.data;
-    const double a = *ws.params.value_ref[1], b = *ws.params.value_ref[2];
+    const double a = *ws.params.marks.value_ref[1], b = *ws.params.marks.value_ref[2];
     for (int i = 0; i < d.npoints; ++i) d.column(d.fit_col())[i] = a + b * d.column(0)[i];
   }
   bool available(const Workspace&) const override { return true; }

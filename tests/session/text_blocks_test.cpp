@@ -149,5 +149,28 @@ TEST(Placement, AMoveOrSizeIsStoredUnlessMinimisedOrMaximised) {
   EXPECT_EQ(p.win_x, INT16_MAX);
 }
 
+TEST(Placement, AFirstStartTakesTwoThirdsOfTheScreenCentredAsNoChange) {
+  struct Case {
+    ScreenRect available, expected;
+  } cases[] = {
+      {{0, 0, 1024, 768}, {171, 128, 682, 512}},
+      {{0, 0, 1920, 1080}, {320, 180, 1280, 720}},
+      {{1920, 30, 1200, 1170}, {2120, 225, 800, 780}},  // a second screen, a panel on top
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.available.width);
+    const ScreenRect r = first_start_rect(c.available);
+    EXPECT_EQ(r.x, c.expected.x);
+    EXPECT_EQ(r.y, c.expected.y);
+    EXPECT_EQ(r.width, c.expected.width);
+    EXPECT_EQ(r.height, c.expected.height);
+  }
+  WindowPlacement p;
+  set_placement(p, first_start_rect({0, 0, 1024, 768}), 768);
+  EXPECT_TRUE(p.placement_unchanged);  // the program's choice writes no settings file
+  EXPECT_EQ(p.win_y, 768 - 128 - 512);
+  EXPECT_FALSE(update_placement(p, placement_rect(p, 768), 768, false));
+}
+
 }  // namespace
 }  // namespace qvex

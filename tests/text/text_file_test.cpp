@@ -100,6 +100,36 @@ TEST(ReadTextFile, CrLfEndsALineAsLfDoes) {
                        {" ", 6}});
 }
 
+// Whatever a file holds, what is written after reading it reads back and is
+// written again byte for byte: CRs at a line's end would otherwise vanish only
+// on the second reading (as part of a CR LF line end).
+TEST(WriteTextFile, WhatIsWrittenOnceIsWrittenAgainTheSame) {
+  struct Case {
+    std::string file, first_write;
+  } cases[] = {
+      {"\r", "\n"},
+      {"a\r", "a\n"},
+      {"a\r\r\nb\r\n", "a\nb\n"},
+      {std::string("a\r\0x\nb", 6), "a\nb\n"},
+      {"a\rb\n", "a\rb\n"},  // a CR inside a line is text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string msg;
+    FILE* f = file_with(c.file);
+    auto once = read_text_file(msg, f, 0, 0);
+    std::fclose(f);
+    ASSERT_TRUE(once);
+    const std::string first = written(*once);
+    EXPECT_EQ(first, c.first_write);
+    f = file_with(first);
+    auto twice = read_text_file(msg, f, 0, 0);
+    std::fclose(f);
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(written(*twice), first);
+  }
+}
+
 TEST(ReadTextFile, TabsBecomeEightBlanksAndCompressBack) {
   FILE* f = file_with("\tx\n          y\na\tb\n");
   std::string msg;

@@ -27,8 +27,8 @@ class EditParameterDialogTest : public ::testing::Test {
     add_params(ws, {"a", "b"});
     ws.params.value[1] = 1;
     ws.params.value[2] = 2;
-    ws.placement.param_win_x = 40;
-    ws.placement.param_win_y = 50;
+    ws.settings.placement.param_win_x = 40;
+    ws.settings.placement.param_win_y = 50;
     dialog = std::make_unique<EditParameterDialog>(session, &main_window);
   }
   void TearDown() override { dialog.reset(); }
@@ -67,7 +67,7 @@ TEST_F(EditParameterDialogTest, OpensModelessOnTheParameterAtItsStoredPlace) {
   const int screen = dialog->screen()->geometry().height();
   EXPECT_EQ(dialog->geometry().topLeft(),
             QPoint(40, screen - 50 - dialog->geometry().height()));
-  EXPECT_TRUE(ws.placement.placement_unchanged);
+  EXPECT_TRUE(ws.settings.placement.placement_unchanged);
   EXPECT_TRUE(session.edit_window_open());
 
   dialog->labels()->setCurrentIndex(0);
@@ -83,9 +83,9 @@ TEST_F(EditParameterDialogTest, EnterInTheValueFieldAppliesAndRedrawsAtOnce) {
   wait_for_evaluation();
   EXPECT_EQ(ws.params.value[1], 4);
   EXPECT_TRUE(dialog->isVisible());  // Update keeps the window open
-  EXPECT_DOUBLE_EQ(ws.error_value, 9);  // (4 + 2x) against (1 + 2x) at three points
+  EXPECT_DOUBLE_EQ(ws.fit.error_value, 9);  // (4 + 2x) against (1 + 2x) at three points
   EXPECT_EQ(frontend.redraws.load(), 1);
-  EXPECT_EQ(ws.param_list.head()->text.substr(0, 3), "4  ");
+  EXPECT_EQ(ws.params.param_list.head()->text.substr(0, 3), "4  ");
 }
 
 TEST_F(EditParameterDialogTest, CancelAfterTwoUpdatesRestoresTheValuesFromBeforeOpening) {
@@ -104,7 +104,7 @@ TEST_F(EditParameterDialogTest, CancelAfterTwoUpdatesRestoresTheValuesFromBefore
   EXPECT_FALSE(session.edit_window_open());
   EXPECT_EQ(ws.params.value[1], 1);
   EXPECT_EQ(ws.params.increment[1], 0.5);
-  EXPECT_DOUBLE_EQ(ws.error_value, 0);
+  EXPECT_DOUBLE_EQ(ws.fit.error_value, 0);
   EXPECT_TRUE(state.ignore_next_move);
 }
 
@@ -135,7 +135,7 @@ TEST_F(EditParameterDialogTest, ASlowEvaluationLeavesTheWindowResponsiveUntilAbo
   QTest::keyClick(dialog.get(), Qt::Key_Escape);  // waits like the buttons
   EXPECT_TRUE(dialog->isVisible());
   while (!model.spinning.load()) QTest::qWait(1);
-  ws.abort_flag.store(true);  // "Abort Fit"
+  ws.fit.abort_flag.store(true);  // "Abort Fit"
   model.spin = false;
   wait_for_evaluation();
   EXPECT_FALSE(dialog->evaluating());
@@ -164,7 +164,7 @@ TEST_F(EditParameterDialogTest, ThePlotPaintsWhileTheWorkerEvaluates) {
     wait_for_evaluation();
   }
   EXPECT_EQ(ws.params.value[1], 10);
-  EXPECT_TRUE(ws.fit_valid);
+  EXPECT_TRUE(ws.fit.fit_valid);
   EXPECT_GT(plot.render_count(), 10);  // it did paint meanwhile
 }
 

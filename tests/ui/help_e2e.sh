@@ -23,11 +23,11 @@ xdotool windowactivate --sync "$chooser" 2>/dev/null
 sleep 0.3
 xdotool key Down        # the second topic: File menu
 sleep 0.3
-import -window root "$out/qvex_help_chooser.png" || fail "no screenshot"
+import -window root "$work/qvex_help_chooser.png" || fail "no screenshot"
 xdotool key Tab Down Up Return   # its first sub-topic
 info=$(wait_window '^Information$') || fail "choosing a sub-topic showed no Information window"
 sleep 0.5
-import -window root "$out/qvex_help_text.png" || fail "no screenshot"
+import -window root "$work/qvex_help_text.png" || fail "no screenshot"
 xdotool windowactivate --sync "$info" 2>/dev/null
 xdotool key Return
 sleep 0.5
@@ -38,5 +38,5 @@ xdotool key F3
 for _ in $(seq 200); do kill -0 "$qvex_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$qvex_pid" 2>/dev/null && fail "qvex did not end after F3"
 wait "$qvex_pid" || fail "qvex ended with status $?"
-echo "screenshots: $out/qvex_help_chooser.png $out/qvex_help_text.png"
+echo "screenshots: $work/qvex_help_chooser.png $work/qvex_help_text.png"
 echo "PASS"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "session/help.h"
+#include "help/help.h"
 #include "text/text_list.h"
 #include "ui/help_viewer.h"
 

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 
 #include "fit/simplex.h"
 #include "ui/dialogs/parameter_list_dialog.h"
@@ -71,7 +72,7 @@ TEST_F(WindowTest, OpeningAMenuAppliesItsRules) {
   emit param->aboutToShow();
   EXPECT_TRUE(window->action(kCmdAddParam)->isEnabled());
   EXPECT_FALSE(window->action(kCmdMark)->isEnabled());
-  session->workspace().options.residual_type = OBJ_CHI_FIXED_SD;
+  session->workspace().settings.options.residual_type = OBJ_CHI_FIXED_SD;
   emit window->menu(kMenuObject)->aboutToShow();
   EXPECT_TRUE(window->action(kCmdChiSquare)->isChecked());
   EXPECT_FALSE(window->action(kCmdSumAbsDiff)->isChecked());
@@ -87,7 +88,7 @@ TEST_F(WindowTest, AltLetterOpensAMenuAndALetterPicksTheItem) {
   ASSERT_TRUE(pump_until([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
   EXPECT_EQ(QApplication::activePopupWidget(), window->menu(kMenuObject));
   QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_S);
-  ASSERT_TRUE(pump_until([&] { return session->workspace().options.residual_type == 0; }, 3000));
+  ASSERT_TRUE(pump_until([&] { return session->workspace().settings.options.residual_type == 0; }, 3000));
 
   // Help is a command on the menu bar: Alt+H runs it
   int helped = 0;
@@ -140,7 +141,7 @@ TEST_F(WindowTest, FileSaveStateAsWritesTheChosenFile) {
   window->action(kCmdRestoreState)->trigger();
   EXPECT_EQ(asked.back().proposal, "*.ini");
   EXPECT_FALSE(asked.back().save);
-  EXPECT_EQ(session->workspace().state_file_name, "interp.ini");
+  EXPECT_EQ(session->workspace().settings.state_file_name, "interp.ini");
 }
 
 TEST_F(WindowTest, FileOutputListGoesToTheInformationWindow) {
@@ -169,8 +170,8 @@ TEST_F(WindowTest, FitStatisticsGoToTheInformationWindow) {
   EXPECT_EQ(shown, std::vector<std::string>{"no fit statistics: run a fit first"});
 
   Workspace& ws = session->workspace();
-  ws.options.residual_type = OBJ_SUM_SQUARE_DIFF;
-  ws.options.fit_method = FIT_METHOD_LM;
+  ws.settings.options.residual_type = OBJ_SUM_SQUARE_DIFF;
+  ws.settings.options.fit_method = FIT_METHOD_LM;
   ASSERT_TRUE(mark_parameter(ws, 2).ok());
   ASSERT_TRUE(mark_parameter(ws, 3).ok());
   window->action(kCmdFit)->trigger();
@@ -190,8 +191,8 @@ TEST_F(WindowTest, FitStatisticsGoToTheInformationWindow) {
 TEST_F(WindowTest, FitShowCurrentPutsTheErrorIntoTheTitle) {
   open_decay();
   window->action(kCmdShowCurrent)->trigger();
-  ASSERT_TRUE(session->workspace().fit_valid);
-  EXPECT_EQ(window->windowTitle().toStdString(), window_title(session->workspace().error_value));
+  ASSERT_TRUE(session->workspace().fit.fit_valid);
+  EXPECT_EQ(window->windowTitle().toStdString(), window_title(session->workspace().fit.error_value));
   EXPECT_NE(window->windowTitle().toStdString(), "Qvex demo v1.1.0");
 }
 
@@ -227,9 +228,9 @@ TEST_F(WindowTest, FunctionTemplateEditAndLastError) {
 // Object: the two plain objectives.
 TEST_F(WindowTest, ObjectSumSquareDiffSetsTheResidualType) {
   window->action(kCmdSumSquareDiff)->trigger();
-  EXPECT_EQ(session->workspace().options.residual_type, OBJ_SUM_SQUARE_DIFF);
+  EXPECT_EQ(session->workspace().settings.options.residual_type, OBJ_SUM_SQUARE_DIFF);
   window->action(kCmdSumAbsDiff)->trigger();
-  EXPECT_EQ(session->workspace().options.residual_type, OBJ_SUM_ABS_DIFF);
+  EXPECT_EQ(session->workspace().settings.options.residual_type, OBJ_SUM_ABS_DIFF);
 }
 
 // Param: Mark opens the Parameter List over the window; OK marks the chosen lines.
@@ -242,7 +243,7 @@ TEST_F(WindowTest, ParamMarkMarksTheChosenParameters) {
     dialog->accept();
   });
   window->action(kCmdMark)->trigger();
-  EXPECT_EQ(session->workspace().params.marked_count, 3);
+  EXPECT_EQ(session->workspace().params.marks.marked_count, 3);
 }
 
 // Scale: the plot view carries the menu out; Auto Scale shows the whole data again.
@@ -250,13 +251,13 @@ TEST_F(WindowTest, ScaleAutoScaleShowsTheWholeData) {
   open_decay();
   ASSERT_EQ(window->plot_widget(), window->plot_view());
   Workspace& ws = session->workspace();
-  const ViewLimits whole = ws.extent;
+  const ViewLimits whole = ws.view.extent;
   EXPECT_LT(whole.xmin, whole.xmax);  // the load auto-scaled through the frontend
-  EXPECT_EQ(ws.zoom_history.count(), 1);
-  ws.view.xmin = whole.xmin + (whole.xmax - whole.xmin) / 2;
+  EXPECT_EQ(ws.view.zoom_history.count(), 1);
+  ws.view.shown.xmin = whole.xmin + (whole.xmax - whole.xmin) / 2;
   window->action(kCmdAutoScale)->trigger();
-  EXPECT_EQ(ws.view.xmin, whole.xmin);
-  EXPECT_EQ(ws.view.xmax, whole.xmax);
+  EXPECT_EQ(ws.view.shown.xmin, whole.xmin);
+  EXPECT_EQ(ws.view.shown.xmax, whole.xmax);
 }
 
 // Help: the help chooser over the window; set_command replaces a command.
@@ -279,11 +280,12 @@ TEST_F(WindowTest, RegionWithoutABoxAsksForOne) {
   open_decay();
   window->action(kCmdExcludeRegion)->trigger();
   ASSERT_EQ(said().size(), 1u);
-  EXPECT_EQ(session->workspace().region_ring.count(), 0);
+  EXPECT_EQ(session->workspace().view.region_ring.count(), 0);
 }
 
 TEST_F(WindowTest, PlacementFollowsMovesAndSizes) {
-  WindowPlacement& p = session->workspace().placement;
+  reopen_with_view("classic=true\n");  // the placement as set, with no settings file
+  WindowPlacement& p = session->workspace().settings.placement;
   p.win_x = 30;
   p.win_y = 40;
   p.win_width = 420;
@@ -307,6 +309,38 @@ TEST_F(WindowTest, PlacementFollowsMovesAndSizes) {
   window->showMaximized();
   pump_until([&] { return window->isMaximized(); }, 2000);
   EXPECT_EQ(p.win_width, 500);  // not while maximised
+}
+
+TEST_F(WindowTest, WithoutASettingsFileTheWindowOpensCentredUnlessClassic) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const auto opened = [&] {
+    window->place_from_settings();
+    return window->geometry();
+  };
+  ASSERT_TRUE(session->read_state_files().ok());
+  EXPECT_FALSE(session->window_settings_found());
+  reopen_with_view("");
+  QRect g = opened();
+  EXPECT_EQ(g.width(), screen.width() * 2 / 3);
+  EXPECT_EQ(g.height(), screen.height() * 2 / 3);
+  EXPECT_NEAR(g.center().x(), screen.center().x(), 1);
+  EXPECT_NEAR(g.center().y(), screen.center().y(), 1);
+  EXPECT_TRUE(session->workspace().settings.placement.placement_unchanged);
+
+  session->workspace().settings.placement = WindowPlacement{};
+  reopen_with_view("classic=true\n");
+  g = opened();
+  EXPECT_EQ(g.size(), QSize(400, 300));
+  EXPECT_EQ(g.bottom() + 1, QGuiApplication::primaryScreen()->geometry().height());
+
+  // a settings file is obeyed exactly, also with the additions
+  write("qvex.cfg", "win x pos  30\nwin y pos  40\nwin width  420\nwin height  310\n");
+  ASSERT_TRUE(session->read_state_files().ok());
+  EXPECT_TRUE(session->window_settings_found());
+  reopen_with_view("");
+  g = opened();
+  EXPECT_EQ(g.x(), 30);
+  EXPECT_EQ(g.size(), QSize(420, 310));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <QSpinBox>
 #include <QTest>
 
-#include "session/param_ops.h"
+#include "params/param_ops.h"
 #include "session_test_support.h"
 #include "ui/dialogs/add_parameter_dialog.h"
 #include "ui/dialogs/clone_multiplier_dialog.h"
@@ -39,7 +39,7 @@ TEST_F(ParamDialogsTest, ParameterListShowsTheMarksAndOkMarksTheSelectionInListO
     seen = true;
     EXPECT_EQ(d->windowTitle(), "Parameter List");
     EXPECT_EQ(d->list()->count(), 5);
-    EXPECT_EQ(d->list()->item(1)->text().toStdString(), ws.param_list.head()->next->text);
+    EXPECT_EQ(d->list()->item(1)->text().toStdString(), ws.params.param_list.head()->next->text);
     EXPECT_EQ(d->chosen(), (std::vector<int>{2, 4}));
     d->list()->clearSelection();
     // a click, then a control-click: extended selection
@@ -53,7 +53,7 @@ TEST_F(ParamDialogsTest, ParameterListShowsTheMarksAndOkMarksTheSelectionInListO
   mark_command(ws, dialogs);
   ASSERT_TRUE(seen);
   EXPECT_EQ(marked_params(ws), (std::vector<int>{1, 5}));
-  EXPECT_EQ(ws.param_list.head()->mark, 1);  // list order, not click order
+  EXPECT_EQ(ws.params.param_list.head()->mark, 1);  // list order, not click order
 }
 
 TEST_F(ParamDialogsTest, ParameterListCancelAndEscapeChangeNothing) {
@@ -100,7 +100,7 @@ TEST_F(ParamDialogsTest, CloneAsksTheMultiplierOverItsRange) {
   clone_command(ws, dialogs);
   EXPECT_EQ(labels_of(ws),
             (Strings{"//a1", "//b", "//c", "//d", "//e", "//a2", "//a3", "//a4"}));
-  EXPECT_EQ(ws.params.marked_count, 0);
+  EXPECT_EQ(ws.params.marks.marked_count, 0);
 }
 
 TEST_F(ParamDialogsTest, AddParameterOffersItsDefaultsAndInsertsWhatWasTyped) {

@@ -3,7 +3,7 @@
 # user does: on a copy of the peaks example, mark every parameter and fit; hold
 # button 1 over the plot and read the values in the title; drag a box with
 # button 2 over the middle peak, Fit, Exclude Region, and fit around it; Box
-# Zoom into the box drawn again and Undo Zoom. Screenshots stay in the build folder.
+# Zoom into the box drawn again and Undo Zoom. Screenshots stay in the work folder under the build folder.
 #
 #   plot_e2e.sh QVEX SOURCE_DIR OUT_DIR
 set -u
@@ -43,7 +43,7 @@ mark_and_fit() {
 }
 
 mark_and_fit
-import -window root "$out/plot_e2e_fit.png" || fail "no screenshot"
+import -window root "$work/plot_e2e_fit.png" || fail "no screenshot"
 
 # Positions inside the window's client area, relative to the frame.
 xdotool mousemove --window "$main_id" 450 300
@@ -68,14 +68,14 @@ xdotool mousedown 3
 for x in 400 440 480 520; do xdotool mousemove --window "$main_id" $x 560; sleep 0.1; done
 xdotool mouseup 3
 sleep 0.3
-import -window root "$out/plot_e2e_box.png"
+import -window root "$work/plot_e2e_box.png"
 xdotool key alt+i
 sleep 0.3
 xdotool key e
 sleep 0.5
 grep -q . "$work/run/qvex.ini" || fail "the state file is gone"
 mark_and_fit
-import -window root "$out/plot_e2e_excluded_fit.png" || fail "no screenshot"
+import -window root "$work/plot_e2e_excluded_fit.png" || fail "no screenshot"
 
 # Box Zoom into a new box, then Undo Zoom (Scale menu: Alt+s).
 xdotool mousemove --window "$main_id" 100 100
@@ -88,7 +88,7 @@ xdotool key alt+s
 sleep 0.3
 xdotool key b
 sleep 0.7
-import -window root "$out/plot_e2e_zoomed.png"
+import -window root "$work/plot_e2e_zoomed.png"
 xdotool key alt+s
 sleep 0.3
 xdotool key u
@@ -103,5 +103,5 @@ status=$?
 grep -q '^exclude zone 0 ' "$work/run/qvex.ini" || fail "the exclude region was not kept in the state"
 echo "regions written back:"
 grep 'zone' "$work/run/qvex.ini"
-echo "screenshots: $out/plot_e2e_fit.png $out/plot_e2e_box.png $out/plot_e2e_excluded_fit.png $out/plot_e2e_zoomed.png"
+echo "screenshots: $work/plot_e2e_fit.png $work/plot_e2e_box.png $work/plot_e2e_excluded_fit.png $work/plot_e2e_zoomed.png"
 echo "PASS"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "session/param_ops.h"
+#include "params/param_ops.h"
 #include "session/session.h"
 #include "ui/plan_painter.h"
 #include "ui/plot_view.h"
@@ -75,7 +75,7 @@ TEST(PlotPeaks, FittedPeaksAreDrawnAsDataAndCurve) {
   session.wait_for_fit();
   QApplication::processEvents();
   QApplication::processEvents();
-  ASSERT_TRUE(ws.fit_valid);
+  ASSERT_TRUE(ws.fit.fit_valid);
   view.redraw();
   view.viewport()->repaint();
 
@@ -86,7 +86,7 @@ TEST(PlotPeaks, FittedPeaksAreDrawnAsDataAndCurve) {
   EXPECT_GT(count_rgb(frame, 0x000000), 500);  // the data, black
   EXPECT_GT(count_rgb(frame, 0x00FF00), 500);  // the fit over included points, green
   EXPECT_EQ(count_rgb(frame, 0xFF0000), 0);
-  EXPECT_EQ(view.windowTitle().toStdString(), window_title(ws.error_value));
+  EXPECT_EQ(view.windowTitle().toStdString(), window_title(ws.fit.error_value));
   {
     std::lock_guard<std::mutex> guard(frontend.mutex);
     EXPECT_EQ(frontend.messages.back(), "fit done");
@@ -98,7 +98,7 @@ TEST(PlotPeaks, FittedPeaksAreDrawnAsDataAndCurve) {
   QTest::mouseRelease(view.viewport(), Qt::RightButton, {}, {470, 495});
   ASSERT_TRUE(view.interaction().box_drawn);
   view.exclude_region();
-  ASSERT_EQ(ws.region_ring.count(), 1);
+  ASSERT_EQ(ws.view.region_ring.count(), 1);
   ASSERT_TRUE(mark_selection(ws, all).ok());
   session.start_fit();
   session.wait_for_fit();

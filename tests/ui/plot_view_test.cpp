@@ -66,7 +66,7 @@ TEST_F(PlotViewFixture, MousePressMoveReleaseShowsReadoutAndDragsTheBox) {
   EXPECT_EQ(view.windowTitle().toStdString(), "50 50" + std::string(44, ' '));
   QTest::mouseMove(client(), at(5, 10));
   EXPECT_EQ(view.windowTitle().toStdString(), "0 0" + std::string(46, ' '));
-  ws.fit_valid = true;
+  ws.fit.fit_valid = true;
   ws.data->column(ws.data->shown_fit_col())[100] = 98;
   QTest::mouseMove(client(), at(395, 10));
   EXPECT_EQ(view.windowTitle().trimmed().toStdString(), "100 100 98 -2");
@@ -87,13 +87,13 @@ TEST_F(PlotViewFixture, MousePressMoveReleaseShowsReadoutAndDragsTheBox) {
   EXPECT_EQ(frame.pixel(150, image_row(100, 300)) & 0xFFFFFF, 0xFFFFFFu);  // the first box is gone
 
   view.box_zoom();
-  EXPECT_DOUBLE_EQ(ws.view.xmin, 20.0);  // (83 - 5) / 3.9
-  EXPECT_DOUBLE_EQ(ws.view.ymin, 15 / 2.9);  // 2.9 pixels per y unit
+  EXPECT_DOUBLE_EQ(ws.view.shown.xmin, 20.0);  // (83 - 5) / 3.9
+  EXPECT_DOUBLE_EQ(ws.view.shown.ymin, 15 / 2.9);  // 2.9 pixels per y unit
   EXPECT_TRUE(view.undo_zoom_enabled());
   QApplication::processEvents();
   EXPECT_FALSE(view.interaction().box_drawn);  // the repaint wiped it
   view.undo_zoom();
-  EXPECT_DOUBLE_EQ(ws.view.xmax, 100.0);
+  EXPECT_DOUBLE_EQ(ws.view.shown.xmax, 100.0);
   EXPECT_TRUE(frontend.messages.empty());
   view.box_zoom();
   EXPECT_EQ(frontend.messages, (std::vector<std::string>{"Define box first holding down right mouse button"}));
@@ -121,8 +121,8 @@ TEST_F(PlotViewFixture, EnterLimitsDialogOkOrdersAndCancelKeeps) {
     dialog->accept();
   });
   view.enter_limits();
-  EXPECT_DOUBLE_EQ(ws.view.xmin, 20);
-  EXPECT_DOUBLE_EQ(ws.view.xmax, 60);
+  EXPECT_DOUBLE_EQ(ws.view.shown.xmin, 20);
+  EXPECT_DOUBLE_EQ(ws.view.shown.xmax, 60);
   EXPECT_DOUBLE_EQ(view.transform().world_xmin, 20);
   EXPECT_EQ(view.horizontalScrollBar()->value(), 2000);
   EXPECT_EQ(view.horizontalScrollBar()->pageStep(), 4000);
@@ -130,10 +130,10 @@ TEST_F(PlotViewFixture, EnterLimitsDialogOkOrdersAndCancelKeeps) {
 
   QApplication::processEvents();
   view.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-  EXPECT_DOUBLE_EQ(ws.view.xmin, 30);
+  EXPECT_DOUBLE_EQ(ws.view.shown.xmin, 30);
   EXPECT_EQ(view.horizontalScrollBar()->value(), 3000);
   view.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-  EXPECT_DOUBLE_EQ(ws.view.xmin, 30);  // one step per repaint
+  EXPECT_DOUBLE_EQ(ws.view.shown.xmin, 30);  // one step per repaint
   EXPECT_EQ(view.horizontalScrollBar()->value(), 3000);
 
   QTimer::singleShot(0, [] {
@@ -142,10 +142,10 @@ TEST_F(PlotViewFixture, EnterLimitsDialogOkOrdersAndCancelKeeps) {
     dialog->field(0)->setText("1");
     dialog->reject();
   });
-  const size_t entries = static_cast<size_t>(ws.zoom_history.count());
+  const size_t entries = static_cast<size_t>(ws.view.zoom_history.count());
   view.enter_limits();
-  EXPECT_DOUBLE_EQ(ws.view.xmin, 30);
-  EXPECT_EQ(static_cast<size_t>(ws.zoom_history.count()), entries);
+  EXPECT_DOUBLE_EQ(ws.view.shown.xmin, 30);
+  EXPECT_EQ(static_cast<size_t>(ws.view.zoom_history.count()), entries);
 }
 
 TEST_F(PlotViewFixture, PaintErrorIsShownOncePerView) {

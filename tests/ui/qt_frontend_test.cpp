@@ -57,7 +57,7 @@ TEST_F(WindowTest, RedrawsFromAWorkerAreCoalescedAndNeverBlock) {
     titled = with_title;
     error = e;
   };
-  session->workspace().error_value = 0.125;
+  session->workspace().fit.error_value = 0.125;
   std::thread worker([&] {
     for (int i = 0; i < 500; ++i) frontend->redraw(i == 7);
     frontend->rescale_y();
@@ -114,7 +114,7 @@ TEST_F(WindowTest, FitDoneIsShownOnTheGuiThreadWhileTheWorkerWaits) {
   EXPECT_TRUE(lock_held_at_message.load());
   EXPECT_TRUE(window->menu_state().at(kCmdAbortFit).enabled);  // opened during the fit
   QApplication::processEvents();
-  EXPECT_EQ(window->windowTitle().toStdString(), window_title(session->workspace().error_value));
+  EXPECT_EQ(window->windowTitle().toStdString(), window_title(session->workspace().fit.error_value));
 }
 
 // Abort Fit ends a fit that would not end by itself; closing during a fit

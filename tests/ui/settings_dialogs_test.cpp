@@ -26,7 +26,7 @@ using testing_support::when_modal;
 TEST(ConfigurationDialog, HasThreePagesAndOkStoresWhatTheRulesAllow) {
   Workspace ws;
   ws.data = std::make_unique<DataSet>();
-  ws.options.max_no_iterations = 500;
+  ws.settings.options.max_no_iterations = 500;
   QWidget main_window;
   when_modal([](QWidget* w) {
     auto* d = qobject_cast<ConfigurationDialog*>(w);
@@ -60,22 +60,22 @@ TEST(ConfigurationDialog, HasThreePagesAndOkStoresWhatTheRulesAllow) {
     button(d, "OK")->click();
   });
   EXPECT_TRUE(run_configuration(&main_window, ws));
-  EXPECT_EQ(ws.options.param_update, 5);
-  EXPECT_EQ(ws.options.graph_update, 100);
-  EXPECT_EQ(ws.options.max_no_iterations, 500);
-  EXPECT_EQ(ws.options.fit_tolerance, 1e-6);
-  EXPECT_EQ(ws.options.y_axis_log, 1);
+  EXPECT_EQ(ws.settings.options.param_update, 5);
+  EXPECT_EQ(ws.settings.options.graph_update, 100);
+  EXPECT_EQ(ws.settings.options.max_no_iterations, 500);
+  EXPECT_EQ(ws.settings.options.fit_tolerance, 1e-6);
+  EXPECT_EQ(ws.settings.options.y_axis_log, 1);
   EXPECT_TRUE(ws.data->y_log);
-  EXPECT_EQ(ws.options.fit_connect_points, 0);
-  EXPECT_EQ(ws.options.fit_include_colour, 3);
-  EXPECT_EQ(ws.options.fit_method, FIT_METHOD_SIMPLEX_LM);
+  EXPECT_EQ(ws.settings.options.fit_connect_points, 0);
+  EXPECT_EQ(ws.settings.options.fit_include_colour, 3);
+  EXPECT_EQ(ws.settings.options.fit_method, FIT_METHOD_SIMPLEX_LM);
 
   when_modal([](QWidget* w) {
     static_cast<ConfigurationDialog*>(w)->status_update()->setText("77");
     QTest::keyClick(w, Qt::Key_Escape);
   });
   EXPECT_FALSE(run_configuration(&main_window, ws));
-  EXPECT_EQ(ws.options.param_update, 5);
+  EXPECT_EQ(ws.settings.options.param_update, 5);
 }
 
 TEST(ColourSpinBox, NamesTheEightColours) {
@@ -96,7 +96,7 @@ TEST(ChiSquareDialog, OpensOnTheButtonOfTheResidualTypeAndOkStoresTheChoice) {
   Workspace ws;  // residual type 1
   ws.data = std::make_unique<DataSet>();
   ws.data->ncols = 7;
-  ws.options.std_dev_column = 3;
+  ws.settings.options.std_dev_column = 3;
   QWidget main_window;
   when_modal([](QWidget* w) {
     auto* d = qobject_cast<ChiSquareDialog*>(w);
@@ -109,7 +109,7 @@ TEST(ChiSquareDialog, OpensOnTheButtonOfTheResidualTypeAndOkStoresTheChoice) {
     QTest::keyClick(w, Qt::Key_Return);
   });
   EXPECT_TRUE(run_chi_square_options(&main_window, ws));
-  EXPECT_EQ(ws.options.residual_type, OBJ_CHI_SQRT_Y);
+  EXPECT_EQ(ws.settings.options.residual_type, OBJ_CHI_SQRT_Y);
 
   when_modal([](QWidget* w) {
     auto* d = static_cast<ChiSquareDialog*>(w);
@@ -117,8 +117,8 @@ TEST(ChiSquareDialog, OpensOnTheButtonOfTheResidualTypeAndOkStoresTheChoice) {
     button(d, "OK")->click();
   });
   EXPECT_TRUE(run_chi_square_options(&main_window, ws));
-  EXPECT_EQ(ws.options.residual_type, OBJ_CHI_SD_COLUMN);
-  EXPECT_EQ(ws.options.std_dev_column, 1);
+  EXPECT_EQ(ws.settings.options.residual_type, OBJ_CHI_SD_COLUMN);
+  EXPECT_EQ(ws.settings.options.std_dev_column, 1);
 
   when_modal([](QWidget* w) {
     auto* d = static_cast<ChiSquareDialog*>(w);
@@ -128,8 +128,8 @@ TEST(ChiSquareDialog, OpensOnTheButtonOfTheResidualTypeAndOkStoresTheChoice) {
     button(d, "Cancel")->click();
   });
   EXPECT_FALSE(run_chi_square_options(&main_window, ws));
-  EXPECT_EQ(ws.options.residual_type, OBJ_CHI_SD_COLUMN);
-  EXPECT_EQ(ws.options.standard_deviation, 1);
+  EXPECT_EQ(ws.settings.options.residual_type, OBJ_CHI_SD_COLUMN);
+  EXPECT_EQ(ws.settings.options.standard_deviation, 1);
 }
 
 TEST(FittingStatusDialog, ShowsWhatTheFitSendsAndCancelOnlyCloses) {

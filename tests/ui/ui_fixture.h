@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ class WindowTest : public ScratchDir {
     window = std::make_unique<ui::MainWindow>(*session, *frontend);
   }
   void TearDown() override {
+    if (saved_config_) qputenv("XDG_CONFIG_HOME", *saved_config_);
     frontend->set_closing();
     window.reset();
     session.reset();
@@ -73,6 +75,18 @@ class WindowTest : public ScratchDir {
     said_.clear();
   }
 
+  // Makes the window again over view settings of `ini_text`, kept in the
+  // test's folder (XDG_CONFIG_HOME points there until the test ends): a test
+  // of the classic window says so with "classic=true".
+  void reopen_with_view(const std::string& ini_text) {
+    if (!saved_config_) saved_config_ = qgetenv("XDG_CONFIG_HOME");
+    std::filesystem::create_directories(dir_ / "config/quorvex");
+    write("config/quorvex/view.ini", ini_text);
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir_ / "config").string()));
+    window.reset();
+    window = std::make_unique<ui::MainWindow>(*session, *frontend);
+  }
+
   // The decay example, interpreted, with parameters 2 and 3 to be fitted.
   void open_decay() {
     for (const char* f : {"interp.ini", "decay.dat", "fitfunc.c"}) copy_example("decay", f);
@@ -87,6 +101,7 @@ class WindowTest : public ScratchDir {
  private:
   std::mutex mutex_;
   std::vector<std::string> said_;
+  std::optional<QByteArray> saved_config_;
 };
 
 }  // namespace qvex::testing

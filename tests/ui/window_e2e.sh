@@ -3,7 +3,7 @@
 # start it on a copy of the peaks example, mark the parameters (Param, Mark,
 # all lines), Alt+i then f to fit, dismiss "fit done", F3 to quit; the state
 # file then holds the fitted values, written in the "C" numeric locale although
-# the program runs under a German locale. Screenshots stay in the build folder.
+# the program runs under a German locale. Screenshots stay in the work folder under the build folder.
 #
 #   window_e2e.sh QVEX SOURCE_DIR OUT_DIR
 set -u
@@ -50,11 +50,11 @@ sleep 0.3
 xdotool key f
 box=$(wait_window '^Message$' 1200) || fail "no message after the fit"
 sleep 0.5
-import -window root "$out/qvex_e2e_fit_done.png" || fail "no screenshot"
+import -window root "$work/qvex_e2e_fit_done.png" || fail "no screenshot"
 xdotool windowactivate --sync "$box" 2>/dev/null
 xdotool key Return
 sleep 0.5
-import -window root "$out/qvex_e2e_after_fit.png"
+import -window root "$work/qvex_e2e_after_fit.png"
 
 # F3 quits; the state is written back.
 xdotool windowactivate --sync "$main_id" 2>/dev/null
@@ -76,5 +76,5 @@ if diff <(values "$work/original.ini") <(values "$state") >/dev/null; then
 fi
 echo "fitted values written back:"
 grep '^parameter ' "$state"
-echo "screenshots: $out/qvex_e2e_fit_done.png $out/qvex_e2e_after_fit.png"
+echo "screenshots: $work/qvex_e2e_fit_done.png $work/qvex_e2e_after_fit.png"
 echo "PASS"

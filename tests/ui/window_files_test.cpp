@@ -15,8 +15,8 @@ TEST_F(WindowTest, OpenFileRestoresAStateFileAndLoadsADataFile) {
   copy_example("decay", "qvex.ini");
   std::rename("qvex.ini", "plugin.qvex");
   window->open_file("plugin.qvex");
-  EXPECT_EQ(session->workspace().state_file_name, "plugin.qvex");
-  EXPECT_EQ(session->workspace().fitfn_kind, FITFN_PLUGIN);
+  EXPECT_EQ(session->workspace().settings.state_file_name, "plugin.qvex");
+  EXPECT_EQ(session->workspace().settings.fitfn_kind, FITFN_PLUGIN);
   write("few.dat", "1 1\n2 4\n3 9\n");
   window->open_file("few.dat");
   ASSERT_TRUE(session->workspace().data);

@@ -5,13 +5,17 @@
 #   . x_session.sh QVEX SOURCE_DIR OUT_DIR NAME
 #
 # Sets qvex, src, out and work ($out/NAME, fresh, with a copy of the peaks
-# example in $work/run), exports DISPLAY, and defines fail, start_qvex and
+# example in $work/run; $out/NAME.classic when QVEX_TEST_VIEW=CLASSIC), exports
+# DISPLAY and XDG_CONFIG_HOME ($work/config, holding a copy of the view settings
+# of the XDG_CONFIG_HOME given, so the user's own configuration is never read
+# or written), and defines fail, start_qvex and
 # wait_window. Everything started is killed when the script exits. A missing
 # Xvfb skips the test (77); any other missing tool fails it.
 qvex=$1
 src=$2
 out=$3
 work=$out/$4
+[ "${QVEX_TEST_VIEW:-}" = CLASSIC ] && work=$work.classic
 
 if ! command -v Xvfb >/dev/null 2>&1; then
   echo "SKIPPED: Xvfb is not installed (scripts/install-deps.sh check installs it)"
@@ -24,6 +28,11 @@ done
 rm -rf "$work"
 mkdir -p "$work/run"
 cp "$src"/examples/peaks/* "$work/run/"
+mkdir -p "$work/config/quorvex"
+if [ -n "${XDG_CONFIG_HOME:-}" ] && [ -f "$XDG_CONFIG_HOME/quorvex/view.ini" ]; then
+  cp "$XDG_CONFIG_HOME/quorvex/view.ini" "$work/config/quorvex/"
+fi
+export XDG_CONFIG_HOME=$work/config
 
 pids=()
 cleanup() {

@@ -451,7 +451,7 @@ class CountingFrontend : public SilentFrontend {
 TEST_F(DataFileTest, LoadReplacesDataSetAndCopiesAxisOptions) {
   CountingFrontend fe;
   Workspace ws(&fe);
-  ws.options.y_axis_log = 1;
+  ws.settings.options.y_axis_log = 1;
   ASSERT_TRUE(load_data_file(ws, write("1 2 3 4\n5 6 7 8\n")).ok());
   ASSERT_TRUE(ws.data);
   EXPECT_EQ(ws.data->ncols, 7);

@@ -67,7 +67,7 @@ TEST(ComputeMasks, LogAxisMapsNonPositiveToMinus1e308) {
   ws.data->column(0)[1] = 0;
   ws.data->column(0)[2] = 100;  // log10 = 2
   ws.data->column(1)[0] = ws.data->column(1)[1] = ws.data->column(1)[2] = 1;
-  ws.options.x_axis_log = 1;
+  ws.settings.options.x_axis_log = 1;
   add(ws, 1.5, 0, 2.5, 2, false);
   compute_masks(ws);
   EXPECT_EQ(masks(ws), (std::vector<int>{0, 0, 1}));
@@ -86,36 +86,36 @@ TEST(ComputeMasks, CapturesProviderInitialisation) {
   EXPECT_EQ(ws.provider_init.ncols, 5);
   EXPECT_EQ(ws.provider_init.nparams, 3);
   EXPECT_EQ(ws.provider_init.values, ws.data->values.data());
-  EXPECT_EQ(ws.provider_init.value_ref, ws.params.value_ref.data());
+  EXPECT_EQ(ws.provider_init.value_ref, ws.params.marks.value_ref.data());
 }
 
 TEST(Regions, TextAndRemoval) {
   Workspace ws;
   ws.data = diagonal();
   add(ws, 3.5, 1, 1.25, 2, true);
-  EXPECT_EQ(ws.region_ring.current()->text, "1.25 1 3.5 2");
-  EXPECT_EQ(ws.region_ring.current()->mark, 1);
+  EXPECT_EQ(ws.view.region_ring.current()->text, "1.25 1 3.5 2");
+  EXPECT_EQ(ws.view.region_ring.current()->mark, 1);
   add(ws, 0, 0, 1, 1, false);
   remove_last_region(ws);
-  ASSERT_EQ(ws.region_ring.count(), 1);
-  EXPECT_EQ(ws.region_ring.current()->text, "1.25 1 3.5 2");
+  ASSERT_EQ(ws.view.region_ring.count(), 1);
+  EXPECT_EQ(ws.view.region_ring.current()->text, "1.25 1 3.5 2");
   add(ws, 0, 0, 1, 1, false);
   add(ws, 5, 5, 6, 6, false);
   remove_last_region(ws);
-  EXPECT_EQ(ws.region_ring.current()->text, "0 0 1 1");  // newest remaining
+  EXPECT_EQ(ws.view.region_ring.current()->text, "0 0 1 1");  // newest remaining
   remove_all_regions(ws);
-  EXPECT_TRUE(ws.region_ring.empty());
+  EXPECT_TRUE(ws.view.region_ring.empty());
 }
 
 TEST(Regions, WithoutBoxOrData) {
   Workspace ws;
   PlotRect r{0, 0, 1, 1};
   EXPECT_TRUE(add_region(ws, &r, true).ok());  // no data: nothing happens
-  EXPECT_TRUE(ws.region_ring.empty());
+  EXPECT_TRUE(ws.view.region_ring.empty());
   ws.data = diagonal();
   Status s = add_region(ws, nullptr, false);
   EXPECT_EQ(s.message, "Draw box around desired region first (button 2).");
-  EXPECT_TRUE(ws.region_ring.empty());
+  EXPECT_TRUE(ws.view.region_ring.empty());
 }
 
 double count_included(const Workspace& ws) {
@@ -128,18 +128,18 @@ double count_included(const Workspace& ws) {
 TEST(Regions, ChangeReevaluatesErrorOnlyWhenFitShown) {
   Workspace ws;
   ws.data = diagonal();
-  ws.objectives[ws.options.residual_type] = count_included;
+  ws.objectives[ws.settings.options.residual_type] = count_included;
   compute_masks(ws);
   add(ws, 0, 0, 4, 4, false);
-  EXPECT_EQ(ws.error_value, 0.0);  // fit not shown: masks unchanged, no error
+  EXPECT_EQ(ws.fit.error_value, 0.0);  // fit not shown: masks unchanged, no error
   EXPECT_EQ(masks(ws)[0], 0);
-  ws.fit_valid = true;
+  ws.fit.fit_valid = true;
   add(ws, 8, 8, 9, 9, false);
-  EXPECT_EQ(ws.error_value, 3.0);
+  EXPECT_EQ(ws.fit.error_value, 3.0);
   remove_last_region(ws);
-  EXPECT_EQ(ws.error_value, 5.0);
+  EXPECT_EQ(ws.fit.error_value, 5.0);
   remove_all_regions(ws);
-  EXPECT_EQ(ws.error_value, 10.0);
+  EXPECT_EQ(ws.fit.error_value, 10.0);
 }
 
 }  // namespace

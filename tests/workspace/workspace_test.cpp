@@ -11,11 +11,11 @@ class LineProvider : public FitProvider {
   void evaluate(Workspace& ws) override {
     ++calls;
     if (fail) {
-      ws.abort_flag = true;
+      ws.fit.abort_flag = true;
       return;
     }
     DataSet& d = *ws.data;
-    double a = *ws.params.value_ref[1], b = *ws.params.value_ref[2];
+    double a = *ws.params.marks.value_ref[1], b = *ws.params.marks.value_ref[2];
     for (int i = 0; i < d.npoints; ++i) d.column(d.fit_col())[i] = a + b * d.column(0)[i];
   }
   bool available(const Workspace&) const override { return true; }
@@ -51,8 +51,8 @@ class EvaluateTest : public ::testing::Test {
 TEST_F(EvaluateTest, FillsShownFitAndError) {
   evaluate(ws);
   EXPECT_EQ(provider.calls, 1);
-  EXPECT_TRUE(ws.fit_valid);
-  EXPECT_DOUBLE_EQ(ws.error_value, 0 + 1 + 2);
+  EXPECT_TRUE(ws.fit.fit_valid);
+  EXPECT_DOUBLE_EQ(ws.fit.error_value, 0 + 1 + 2);
   const DataSet& d = *ws.data;
   EXPECT_EQ(d.column(d.shown_fit_col())[2], 3.0);
   EXPECT_TRUE(ws.provider_init.init_pending);
@@ -60,11 +60,11 @@ TEST_F(EvaluateTest, FillsShownFitAndError) {
 
 TEST_F(EvaluateTest, ProviderFailureLeavesFitNotShown) {
   provider.fail = true;
-  ws.error_value = 42;
+  ws.fit.error_value = 42;
   evaluate(ws);
-  EXPECT_TRUE(ws.abort_flag);
-  EXPECT_FALSE(ws.fit_valid);
-  EXPECT_EQ(ws.error_value, 42);
+  EXPECT_TRUE(ws.fit.abort_flag);
+  EXPECT_FALSE(ws.fit.fit_valid);
+  EXPECT_EQ(ws.fit.error_value, 42);
   EXPECT_EQ(ws.data->column(ws.data->shown_fit_col())[0], 9.0);
 }
 
@@ -75,18 +75,18 @@ TEST_F(EvaluateTest, NothingWithoutData) {
 }
 
 TEST_F(EvaluateTest, ReleaseContentsEmptiesEverything) {
-  ws.params.value_ref[1] = &ws.simplex->cell[1][0];
-  ws.param_list.head()->mark = 1;
-  ws.region_ring.ring_add_item("0 0 1 1");
-  ws.zoom_history.ring_add_item("0 1 0 1");
+  ws.params.marks.value_ref[1] = &ws.params.marks.simplex->cell[1][0];
+  ws.params.param_list.head()->mark = 1;
+  ws.view.region_ring.ring_add_item("0 0 1 1");
+  ws.view.zoom_history.ring_add_item("0 1 0 1");
   release_contents(ws);
   EXPECT_FALSE(ws.data);
   EXPECT_EQ(ws.params.nparams, 0);
-  EXPECT_TRUE(ws.param_list.empty());
-  EXPECT_TRUE(ws.region_ring.empty());
-  EXPECT_TRUE(ws.zoom_history.empty());
+  EXPECT_TRUE(ws.params.param_list.empty());
+  EXPECT_TRUE(ws.view.region_ring.empty());
+  EXPECT_TRUE(ws.view.zoom_history.empty());
   for (int i = 0; i < kParamSlots; ++i) EXPECT_FALSE(ws.params.label[i].has_value());
-  EXPECT_EQ(ws.params.value_ref[1], &ws.params.value[1]);
+  EXPECT_EQ(ws.params.marks.value_ref[1], &ws.params.value[1]);
   EXPECT_EQ(provider.released, 1);
 }
 
@@ -95,8 +95,8 @@ TEST(Params, AppendRefusesTheHundredAndFirst) {
   for (int i = 1; i <= MAX_PARAMS; ++i) ASSERT_TRUE(append_param(ws, i, 1, -1, 1, std::nullopt, "x"));
   EXPECT_FALSE(append_param(ws, 0, 1, -1, 1, std::nullopt, "x"));
   EXPECT_EQ(ws.params.nparams, MAX_PARAMS);
-  EXPECT_EQ(ws.param_list.count(), MAX_PARAMS);
-  EXPECT_EQ(ws.param_list.last()->number, 100u);
+  EXPECT_EQ(ws.params.param_list.count(), MAX_PARAMS);
+  EXPECT_EQ(ws.params.param_list.last()->number, 100u);
 }
 
 TEST(Params, ValueFieldIsOverwrittenLabelStays) {
@@ -116,13 +116,13 @@ TEST(Params, UnmarkAllRestoresValueRefs) {
   Workspace ws;
   append_param(ws, 1, 1, -1, 1, std::nullopt, "a");
   append_param(ws, 2, 1, -1, 1, std::nullopt, "b");
-  ws.params.value_ref[2] = &ws.simplex->cell[1][0];
-  ws.param_list.last()->mark = 1;
-  ws.params.marked_count = 1;
+  ws.params.marks.value_ref[2] = &ws.params.marks.simplex->cell[1][0];
+  ws.params.param_list.last()->mark = 1;
+  ws.params.marks.marked_count = 1;
   unmark_all(ws);
-  EXPECT_EQ(ws.params.value_ref[2], &ws.params.value[2]);
-  EXPECT_EQ(ws.param_list.last()->mark, 0);
-  EXPECT_EQ(ws.params.marked_count, 0);
+  EXPECT_EQ(ws.params.marks.value_ref[2], &ws.params.value[2]);
+  EXPECT_EQ(ws.params.param_list.last()->mark, 0);
+  EXPECT_EQ(ws.params.marks.marked_count, 0);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-#include "session/dialog_rules.h"
+#include "params/dialog_rules.h"
 
 class QLineEdit;
 class QRadioButton;

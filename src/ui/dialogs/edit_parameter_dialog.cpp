@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "session/dialog_rules.h"
+#include "params/dialog_rules.h"
 
 namespace qvex {
 namespace {
@@ -96,8 +96,8 @@ bool EditParameterDialog::open_editor() {
   fill_fields();
   set_waiting(false);
   adjustSize();
-  setGeometry(QRect(QPoint(ws_.placement.param_win_x,
-                           edit_window_top(ws_.placement.param_win_y, height(), screen_height())),
+  setGeometry(QRect(QPoint(ws_.settings.placement.param_win_x,
+                           edit_window_top(ws_.settings.placement.param_win_y, height(), screen_height())),
                     size()));
   session_.set_edit_window_open(true);
   show();
@@ -169,7 +169,7 @@ void EditParameterDialog::moveEvent(QMoveEvent* event) {
   QDialog::moveEvent(event);
   if (!isVisible()) return;
   const QRect g = geometry();
-  edit_window_moved(state_, ws_.placement, g.x(),
+  edit_window_moved(state_, ws_.settings.placement, g.x(),
                     edit_window_settings_y(g.y(), g.height(), screen_height()));
 }
 

@@ -14,7 +14,7 @@ ParameterListDialog::ParameterListDialog(const Workspace& ws, QWidget* parent)
   setWindowTitle("Parameter List");
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  for (const ListItem* line = ws.param_list.head(); line != nullptr; line = line->next) {
+  for (const ListItem* line = ws.params.param_list.head(); line != nullptr; line = line->next) {
     auto* item = new QListWidgetItem(QString::fromStdString(line->text), list_);
     item->setSelected(line->mark != 0);
   }

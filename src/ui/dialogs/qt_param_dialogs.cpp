@@ -27,16 +27,16 @@ std::optional<AddParamForm> QtParamDialogs::add_param(const AddParamForm& form) 
 }
 
 bool run_configuration(QWidget* parent, Workspace& ws) {
-  ConfigurationDialog dialog(config_form(ws.options), parent);
+  ConfigurationDialog dialog(config_form(ws.settings.options), parent);
   if (dialog.exec() != QDialog::Accepted) return false;
-  store_config(dialog.form(), ws.options, ws.data.get());
+  store_config(dialog.form(), ws.settings.options, ws.data.get());
   return true;
 }
 
 bool run_chi_square_options(QWidget* parent, Workspace& ws) {
-  ChiSquareDialog dialog(chi_square_form(ws.options, ws.data.get()), parent);
+  ChiSquareDialog dialog(chi_square_form(ws.settings.options, ws.data.get()), parent);
   if (dialog.exec() != QDialog::Accepted) return false;
-  store_chi_square(dialog.form(), ws.options);
+  store_chi_square(dialog.form(), ws.settings.options);
   return true;
 }
 

@@ -1,7 +1,7 @@
 // The Param menu's dialogs shown modally over the main window, for the session's commands.
 #pragma once
 
-#include "session/param_commands.h"
+#include "params/param_commands.h"
 
 class QWidget;
 

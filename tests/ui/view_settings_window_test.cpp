@@ -1,0 +1,83 @@
+// The view settings in the window: read when the window is made, and the same file Qt's QSettings reads.
+#include <gtest/gtest.h>
+
+#include <QSettings>
+
+#include "session/view_settings.h"
+#include "ui/plot_view.h"
+#include "ui_fixture.h"
+
+namespace qvex {
+namespace {
+
+using testing::WindowTest;
+
+TEST_F(WindowTest, TheWindowReadsTheUsersViewSettingsWhenItIsMade) {
+  reopen_with_view("classic=true\n");
+  EXPECT_TRUE(session->view().classic());
+  reopen_with_view("classic=no\n");
+  EXPECT_FALSE(session->view().classic());
+  EXPECT_TRUE(session->view().shows("anything"));
+  reopen_with_view(std::string("\0\1\2", 3));  // broken: the defaults, nothing said
+  EXPECT_FALSE(session->view().classic());
+  EXPECT_TRUE(said().empty());
+}
+
+TEST_F(WindowTest, ViewSettingsFilesAreQSettingsIniFiles) {
+  const std::string ours = (dir_ / "ours.ini").string();
+  ViewSettings mine = ViewSettings::parse("; kept\n");
+  mine.set_flag(kViewClassic, true);
+  mine.set("plot/width", "3");
+  ASSERT_TRUE(mine.save(ours).ok());
+  QSettings read(QString::fromStdString(ours), QSettings::IniFormat);
+  EXPECT_TRUE(read.value("classic").toBool());
+  EXPECT_EQ(read.value("plot/width").toInt(), 3);
+
+  const std::string theirs = (dir_ / "theirs.ini").string();
+  {
+    QSettings written(QString::fromStdString(theirs), QSettings::IniFormat);
+    written.setValue("classic", true);
+    written.setValue("axes", false);
+    written.setValue("view/band", true);
+  }
+  const ViewSettings back = ViewSettings::load(theirs);
+  EXPECT_TRUE(back.classic());
+  EXPECT_FALSE(back.flag("axes", true));
+  EXPECT_TRUE(back.flag("view/band", false));
+}
+
+// Pixels of the plot's last frame that are not white.
+int inked_pixels(const QImage& frame) {
+  int n = 0;
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x) n += (frame.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+  return n;
+}
+
+TEST_F(WindowTest, TheEmptyPlotSaysWhatToDoFirstUnlessClassic) {
+  const auto painted = [&] {
+    window->resize(700, 500);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->plot_view()->redraw();
+    window->plot_view()->viewport()->repaint();
+    return window->plot_view()->frame();
+  };
+  reopen_with_view("");
+  const QImage hint = painted();
+  EXPECT_GT(inked_pixels(hint), 500);
+  hint.save(QString::fromStdString((dir_ / "first_steps.png").string()));
+  reopen_with_view("classic=true\n");
+  EXPECT_EQ(inked_pixels(painted()), 0);  // the empty plot is white
+
+  // the data drawn instead: the same picture in both views
+  reopen_with_view("");
+  open_decay();
+  const QImage with_data = painted();
+  reopen_with_view("classic=true\n");
+  ASSERT_TRUE(session->open_workspace("interp.ini"));
+  EXPECT_EQ(painted(), with_data);
+}
+
+}  // namespace
+}  // namespace qvex
