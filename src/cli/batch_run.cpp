@@ -16,7 +16,7 @@
 #include "persist/keyed_lines.h"
 #include "persist/state_file.h"
 #include "persist/window_settings.h"
-#include "cli/fit_ending.h"
+#include "session/fit_ending.h"
 #include "cli/interrupt.h"
 #include "cli/series_run.h"
 #include "cli/state_check.h"
@@ -69,59 +69,30 @@ std::string path_from_folder_of(const std::string& path, const std::string& file
   return relative.empty() ? path : relative.string();
 }
 
-bool write_to_stdout(FILE* out, const std::string& text) {
-  bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  return std::fflush(out) == 0 && ok;
-}
-
-// --save-as -: the state's lines as a new state file would get them, on `out`
-// (no settings file).
-Status write_state_to_stdout(const Workspace& ws, FILE* out) {
-  KeyedLines lines(state_keys());
-  lines.assign(TextList());
-  set_state_keys(ws, lines);
-  bool written = write_text_file(lines.lines(), out).ok();
-  if (std::fflush(out) != 0 || !written) return Status::failure("unable to write to -");
-  return Status();
+// Writes one report to `file` ("-": its text to `out`); an empty name writes nothing.
+bool write_report(Session& session, Frontend& fe, FILE* out, const std::string& file,
+                  ReportKind kind) {
+  if (file.empty()) return true;
+  Status s = session.write_report(kind, file, out);
+  if (!s.ok()) fe.show_message(s.message);
+  return s.ok();
 }
 
 // Writes `text` to `file` ("-": `out`), replacing the file as the reports do.
-bool write_export(Workspace& ws, Frontend& fe, FILE* out, const std::string& file,
+bool write_export(const Workspace& ws, Frontend& fe, FILE* out, const std::string& file,
                   const std::string& text) {
   if (file.empty()) return true;
-  if (ws.data == nullptr) {
-    fe.show_message("no data loaded");
-    return false;
-  }
-  bool ok = file == "-" ? write_to_stdout(out, text) : replace_file(file, [&](FILE* f) {
-    return std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  });
-  if (!ok) fe.show_message("unable to write to " + file);
-  return ok;
-}
-
-// Writes one report to `file` through output_file_name, which is restored after;
-// "-" writes its text to `out`.
-bool write_report(Workspace& ws, Frontend& fe, FILE* out, const std::string& file,
-                  Status (*writer)(const Workspace&), std::string (*text)(const Workspace&)) {
-  if (file.empty()) return true;
-  if (file == "-") {
-    // The results and the plot script are empty without data, as their files would be.
-    std::string report = text(ws);
-    if (report.empty() && ws.data == nullptr) {
-      fe.show_message("no data loaded");
-      return false;
-    }
-    bool ok = write_to_stdout(out, report);
-    if (!ok) fe.show_message("unable to write to -");
-    return ok;
-  }
-  std::string saved = ws.settings.output_file_name;
-  ws.settings.output_file_name = file;
-  Status s = writer(ws);
-  ws.settings.output_file_name = saved;
+  Status s = ws.data == nullptr ? Status::failure(kMsgNoDataLoaded) : write_text_to(file, text, out);
   if (!s.ok()) fe.show_message(s.message);
   return s.ok();
+}
+
+OpenOptions tool_open_options(bool with_data) {
+  OpenOptions options;
+  options.look_beside_state = true;
+  options.strict = true;
+  options.load_data = with_data;
+  return options;
 }
 
 }  // namespace
@@ -154,45 +125,10 @@ int plugin_info(FILE* out, const std::string& name, const std::string& program_d
   return kExitOk;
 }
 
-Status load_data_checked(Workspace& ws, const std::string& path, Frontend& warnings) {
-  if (looks_binary(path)) {
-    std::lock_guard<std::mutex> guard(ws.fit.data_lock);
-    ws.data.reset();
-    return Status::failure("not an ascii file");
-  }
-  DataFileNotes notes;
-  Status s = load_data_file(ws, path, &notes);
-  if (!s.ok()) return s;
-  char text[160];
-  if (notes.bad_cells > 0) {
-    std::snprintf(text, sizeof text, ": %zu %s not %s and %s read as 0 (first on line %zu)",
-                  notes.bad_cells, notes.bad_cells == 1 ? "cell is" : "cells are",
-                  notes.bad_cells == 1 ? "a number" : "numbers",
-                  notes.bad_cells == 1 ? "was" : "were", notes.first_bad_line);
-    warnings.show_message(path + text);
-  }
-  if (notes.short_rows > 0) {
-    std::snprintf(text, sizeof text, ": %zu %s short and %s filled with 0 (first on line %zu)",
-                  notes.short_rows, notes.short_rows == 1 ? "row is" : "rows are",
-                  notes.short_rows == 1 ? "was" : "were", notes.first_short_line);
-    warnings.show_message(path + text);
-  }
-  return s;
-}
-
-Status load_fit_function_saying_why(Session& session) {
-  Status s = session.load_fit_function();
-  // The loader's own words say why ("invalid ELF header", a missing library).
-  if (!s.ok() && session.workspace().settings.fitfn_kind == FITFN_PLUGIN &&
-      !session.plugin().loader_error().empty())
-    s.message += "\n" + session.plugin().loader_error();
-  return s;
-}
-
 int open_batch_workspace(const BatchOptions& o, Session& session, Frontend& fe, bool with_data,
                          std::vector<int>& vary, FitOptions& state_options) {
   Workspace& ws = session.workspace();
-  Status s = session.read_state_files();
+  Status s = session.open_state(o.state_file, tool_open_options(with_data));
   if (!s.ok()) {
     fe.show_message(s.message);
     return kExitFailure;
@@ -208,14 +144,7 @@ int open_batch_workspace(const BatchOptions& o, Session& session, Frontend& fe, 
   }
   vary = std::move(*parsed);
 
-  if (with_data) {
-    s = load_data_checked(ws, session.locate(ws.settings.data_file_name), fe);
-    if (!s.ok()) {
-      fe.show_message(s.message);
-      return kExitFailure;
-    }
-  }
-  s = load_fit_function_saying_why(session);
+  s = session.open_files();
   if (!s.ok()) {
     fe.show_message(s.message);
     return kExitFailure;
@@ -231,7 +160,7 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
     return run_series(o, program_dir, out, fe, abort_target);
   Session session(&fe, program_dir);
   Workspace& ws = session.workspace();
-  session.set_look_beside_state(true);
+  session.set_open_options(tool_open_options(true));
   ws.settings.state_file_name = o.state_file;
 
   if (!session.state_file_exists(o.state_file)) {
@@ -256,29 +185,27 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   const char* status = "evaluated";
   FitStatistics statistics;
   if (o.evaluate_only) {
-    show_current(ws);
+    session.show_current();
     if (ws.fit.abort_flag.load() || !ws.fit.fit_valid) {
       print_error_list(ws, stderr);
       return kExitFailure;
     }
   } else {
-    unmark_all(ws);
-    for (int p : vary) {
-      s = mark_parameter(ws, p);
-      if (!s.ok()) {
-        fe.show_message(s.message);
-        return kExitFailure;
-      }
+    s = session.set_marks(vary);
+    if (!s.ok()) {
+      fe.show_message(s.message);
+      return kExitFailure;
     }
-    fe.set_print_fit_done(false);
-    FitOutcome outcome = run_fit(ws, nullptr, &iterations, o.stats ? &statistics : nullptr);
+    FitResult fit = session.fit_now(o.stats);
     fe.finish_progress();
     print_error_list(ws, stderr);
-    if (!fit_completed(outcome)) return kExitFailure;
-    status = fit_status_word(outcome);
+    if (!fit.completed()) return kExitFailure;
+    iterations = fit.iterations;
+    statistics = std::move(fit.statistics);
+    status = fit_status_word(fit.outcome);
     // How it ended, in words; --quiet keeps only the endings a user must know of.
-    if (outcome != FitOutcome::kConverged || !o.quiet)
-      std::fprintf(stderr, "%s\n", fit_ending_line(outcome, iterations).c_str());
+    if (fit.outcome != FitOutcome::kConverged || !o.quiet)
+      std::fprintf(stderr, "%s\n", fit_ending_line(fit.outcome, iterations).c_str());
   }
   if (o.stats) {
     // the statistics of a fit that never iterated are empty: say so
@@ -304,12 +231,10 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
     }
   }
 
-  bool ok = write_report(ws, fe, out, o.results_file, write_results, results_text);
-  ok = write_report(ws, fe, out, o.params_file, write_parameters, parameters_text) && ok;
-  ok = write_report(ws, fe, out, o.ardex_file, write_plot_script, plot_script_text) && ok;
-  // the table is built only when asked for: it is megabytes for a large data set
-  if (!o.results_tsv_file.empty())
-    ok = write_export(ws, fe, out, o.results_tsv_file, results_tsv_text(ws)) && ok;
+  bool ok = write_report(session, fe, out, o.results_file, ReportKind::kResults);
+  ok = write_report(session, fe, out, o.params_file, ReportKind::kParameters) && ok;
+  ok = write_report(session, fe, out, o.ardex_file, ReportKind::kPlotScript) && ok;
+  ok = write_report(session, fe, out, o.results_tsv_file, ReportKind::kResultsTable) && ok;
   if (!o.gnuplot_file.empty()) {
     // The script reads the table (a file: the options require one) by the name
     // it was written under, seen from the script's folder.
@@ -323,9 +248,7 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   if (o.save || !o.save_as.empty()) {
     ws.settings.options = state_options;
     const std::string target = o.save_as.empty() ? o.state_file : o.save_as;
-    s = target == "-" ? write_state_to_stdout(ws, out)
-                      : write_state(ws, kWindowSettingsFile, target, program_dir,
-                                    DefaultCopy::kSkip);
+    s = session.save_to(target, out);
     if (!s.ok()) {
       fe.show_message(s.message);
       ok = false;

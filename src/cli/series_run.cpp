@@ -17,7 +17,7 @@
 #include <map>
 
 #include "cli/batch_run.h"
-#include "cli/fit_ending.h"
+#include "session/fit_ending.h"
 #include "cli/interrupt.h"
 #include "fit/fit_run.h"
 #include "fit/simplex.h"
@@ -43,9 +43,7 @@ struct FileResult {
 // A file's fit shows nothing: its messages are kept for its row.
 class RowFrontend : public Frontend {
  public:
-  void show_message(const std::string& text) override {
-    if (text != kMsgFitDone) messages.push_back(text);
-  }
+  void show_message(const std::string& text) override { messages.push_back(text); }
   bool confirm(const std::string& text) override {
     messages.push_back(text);
     return false;
@@ -59,16 +57,17 @@ class RowFrontend : public Frontend {
   std::vector<std::string> messages;
 };
 
-// Sets the workspace's frontend for the scope.
+// Sets the session's frontend for the scope.
 class FrontendSwap {
  public:
-  FrontendSwap(Workspace& ws, Frontend* frontend) : ws_(ws), old_(&ws.frontend()) {
-    ws_.set_frontend(frontend);
+  FrontendSwap(Session& session, Frontend* frontend)
+      : session_(session), old_(&session.workspace().frontend()) {
+    session_.set_frontend(frontend);
   }
-  ~FrontendSwap() { ws_.set_frontend(old_); }
+  ~FrontendSwap() { session_.set_frontend(old_); }
 
  private:
-  Workspace& ws_;
+  Session& session_;
   Frontend* old_;
 };
 
@@ -123,24 +122,27 @@ FileResult fit_file(Session& session, const std::string& file, const Values& sta
   const int nparams = ws.params.nparams;
   Frontend& warnings = ws.frontend();  // the tool's own, on stderr
   RowFrontend fe;
-  FrontendSwap swap(ws, &fe);
+  FrontendSwap swap(session, &fe);
   FileResult result;
   interp::reset_message_list(ws.named_lists.errors());
-  unmark_all(ws);
+  ws.params.marks.unmark_all();
   ws.params.value = start;
   rewrite_param_lines(ws, ws.params.value);
   ws.fit.fit_valid = false;
   ws.fit.abort_flag.store(false);
 
-  Status s = load_data_checked(ws, file, warnings);
-  for (size_t i = 0; s.ok() && i < vary.size(); ++i) s = mark_parameter(ws, vary[i]);
+  Status s = session.load_data_from(file);
+  if (s.ok())
+    for (const std::string& warning : session.data_warnings()) warnings.show_message(warning);
+  if (s.ok()) s = session.set_marks(vary);
   if (!s.ok()) {
     result.row = failed_row(file, s.message, nparams, vary, stats);
     return result;
   }
-  int32_t iterations = 0;
-  FitStatistics statistics;
-  FitOutcome outcome = run_fit(ws, nullptr, &iterations, stats ? &statistics : nullptr);
+  FitResult fit = session.fit_now(stats);
+  const FitOutcome outcome = fit.outcome;
+  const int32_t iterations = fit.iterations;
+  const FitStatistics& statistics = fit.statistics;
   if (!fit_completed(outcome) && interrupted()) {
     // Stopped by the user before the minimiser ran: there is no best point.
     result.row = field(file) + "\taborted\t\t";
@@ -628,8 +630,6 @@ int run_series(const BatchOptions& o, const std::string& program_dir, FILE* out,
   }
   Session session(&fe, program_dir);
   Workspace& ws = session.workspace();
-  session.set_look_beside_state(true);
-  ws.settings.state_file_name = o.state_file;
   if (!session.state_file_exists(o.state_file)) {
     fe.show_message(kMsgCannotOpenState + o.state_file);
     return kExitFailure;

@@ -262,9 +262,14 @@ std::vector<std::string> check_state_file(Session& session) {
   check_parameters(lines, ws, numbers, findings);
 
   // The data file and the fit function load as a fit loads them, warnings and all.
-  Status data = load_data_checked(ws, session.locate(ws.settings.data_file_name), ws.frontend());
+  // as strictly as a run opens them: a plug-in's failure says the loader's reason
+  OpenOptions strict = session.open_options();
+  strict.strict = true;
+  session.set_open_options(strict);
+  Status data = session.load_data();
   if (!data.ok()) findings.push_back("the data file does not load: " + data.message);
-  Status function = load_fit_function_saying_why(session);
+  for (const std::string& warning : session.data_warnings()) ws.frontend().show_message(warning);
+  Status function = session.load_fit_function();
   if (!function.ok()) {
     std::istringstream lines_of(function.message);
     std::string line;

@@ -24,7 +24,7 @@ FitMethod effective_fit_method(const FitOptions& options);
 // and an abort or the limit in the simplex ends the fit there). When the method
 // is refused for the objective, kMsgLmNeedsLeastSquares is shown first (unless
 // `quiet`) and the simplex runs. The caller has computed the masks and evaluated
-// once; copy_back(ws, result.best) writes the best point into value[].
+// once; ws.params.marks.copy_back(result.best) writes the best point into value[].
 SimplexResult run_fit_method(Workspace& ws, FitProvider& provider, ObjectiveFn objective,
                              const FitOptions& options, IterationObserver* observer, bool quiet);
 

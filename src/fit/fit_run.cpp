@@ -58,7 +58,7 @@ class RunProgress : public IterationObserver {
       ws_.frontend().redraw(true);
     }
     if (due(s.iterations, param_update_)) {
-      copy_vertex_to_status(ws_, s.lo);
+      ws_.params.marks.copy_column(s.lo, ws_.fit.status_values);
       status_refresh(ws_, s.iterations, s.best, s.worst);
     }
   }
@@ -130,7 +130,7 @@ std::string start_refusal(Workspace& ws, const FitOptions& options) {
   if (!std::isfinite(options.fit_tolerance)) return kMsgToleranceNotFinite;
   bool any_step = false;
   for (int p = 1; p <= np; ++p) {
-    const int row = marked_row(ws, p);
+    const int row = ws.params.marks.row_of(p);
     if (row == 0) continue;
     const double step = ws.params.marks.simplex->step[row];
     if (!std::isfinite(step)) return formatted(kFmtIncrementNotFinite, p);
@@ -205,7 +205,7 @@ class FirstEvaluation {
 // A run that did not complete writes nothing back: the parameters keep the
 // values they had, and the plot and the title show them again.
 void end_unfinished(Workspace& ws, const FirstEvaluation& first, const std::atomic<bool>* closing) {
-  unmark_all(ws);
+  ws.params.marks.unmark_all();
   rewrite_param_lines(ws, ws.params.value);
   fill_status_values(ws);
   first.restore(ws);
@@ -225,8 +225,17 @@ bool fit_completed(FitOutcome outcome) {
   }
 }
 
+FitEnding fit_done_ending(Workspace& ws) {
+  return [&ws](FitOutcome, int32_t) { ws.frontend().show_message(kMsgFitDone); };
+}
+
 FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing, int32_t* iterations_done,
                    FitStatistics* statistics) {
+  return run_fit_ending(ws, fit_done_ending(ws), closing, iterations_done, statistics);
+}
+
+FitOutcome run_fit_ending(Workspace& ws, const FitEnding& ending, const std::atomic<bool>* closing,
+                          int32_t* iterations_done, FitStatistics* statistics) {
   std::lock_guard<FitLock> hold(ws.fit.fit_lock);
   if (iterations_done) *iterations_done = 0;
   Frontend& frontend = ws.frontend();
@@ -266,17 +275,18 @@ FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing, int32_t* ite
     return FitOutcome::kNoUsableStart;
   }
   ws.fit.undo_available = true;
-  ws.fit.error_value = copy_back(ws, result.best);
+  ws.fit.error_value = ws.params.marks.copy_back(result.best);
   rewrite_param_lines(ws, ws.params.value);
   // at the best point, still in the trial cells while the marks are set
   if (statistics != nullptr && result.iterations > 0 && !is_set(closing))
     *statistics = fit_statistics(ws, provider);
-  unmark_all(ws);
+  ws.params.marks.unmark_all();
+  const FitOutcome ended = outcome_of(result.end);
   if (!is_set(closing)) {
     frontend.redraw(true);
-    frontend.show_message(kMsgFitDone);
+    if (ending) ending(ended, result.iterations);
   }
-  return outcome_of(result.end);
+  return ended;
 }
 
 void status_refresh(Workspace& ws, int32_t iterations, double best, double worst) {
@@ -316,7 +326,7 @@ std::string format_status_iterations(int32_t iterations) {
 bool show_current(Workspace& ws) {
   std::unique_lock<FitLock> hold(ws.fit.fit_lock, std::try_to_lock);
   if (!hold.owns_lock()) return false;
-  unmark_all(ws);
+  ws.params.marks.unmark_all();
   evaluate(ws);
   rescale_and_redraw(ws);
   return true;
@@ -325,7 +335,7 @@ bool show_current(Workspace& ws) {
 bool undo_fit(Workspace& ws) {
   std::unique_lock<FitLock> hold(ws.fit.fit_lock, std::try_to_lock);
   if (!hold.owns_lock() || !ws.fit.undo_available) return false;
-  unmark_all(ws);
+  ws.params.marks.unmark_all();
   const int np = std::clamp(ws.params.nparams, 0, MAX_PARAMS);
   for (int i = 1; i <= np; ++i) std::swap(ws.params.value[i], ws.params.saved_value[i]);
   rewrite_param_lines(ws, ws.params.value);
@@ -361,9 +371,15 @@ void FitRunner::worker_loop() {
       }
       --pending_;
     }
+    FitEnding ending;
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      ending = ending_set_ ? ending_ : fit_done_ending(ws_);
+    }
     std::optional<FitStatistics> statistics(std::in_place);
     int32_t iterations = 0;
-    const FitOutcome outcome = run_fit(ws_, &closing_, &iterations, &*statistics);
+    const FitOutcome outcome =
+        run_fit_ending(ws_, ending, &closing_, &iterations, &*statistics);
     // only a fit that ended with its best point computed them
     if (!fit_completed(outcome) || iterations == 0 || closing_.load()) statistics.reset();
     std::lock_guard<std::mutex> guard(mutex_);
@@ -397,6 +413,12 @@ bool FitRunner::last_statistics(FitStatistics& statistics) {
   if (!statistics_) return false;
   statistics = *statistics_;
   return true;
+}
+
+void FitRunner::set_ending(FitEnding ending) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  ending_ = std::move(ending);
+  ending_set_ = true;
 }
 
 bool FitRunner::last_outcome(FitOutcome& outcome) {

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -34,7 +35,8 @@ inline constexpr const char* kMsgErrorNotFinite =
 
 // How a fit ended. Only the three outcomes of a run that went its way
 // (kConverged, kIterationLimit, kAborted) write the best vertex back into the
-// parameter values, set undo_available and show kMsgFitDone.
+// parameter values, set undo_available and end with the fit's last word
+// (kMsgFitDone, unless the caller says otherwise: see FitEnding).
 enum class FitOutcome {
   kNoData,                 // kMsgNoDataLoaded; values, saved values and flags untouched
   kNoMarks,                // kMsgNoParametersMarked; untouched as above
@@ -78,6 +80,20 @@ bool fit_completed(FitOutcome outcome);
 // fit, which change nothing of its result).
 FitOutcome run_fit(Workspace& ws, const std::atomic<bool>* closing = nullptr,
                    int32_t* iterations_done = nullptr, FitStatistics* statistics = nullptr);
+
+// What a fit that ran its course does last, after the redraw and while it still
+// holds fit_lock (a box shown here is answered before another fit can start). It
+// is not called for a fit that did not complete, nor while `closing` is set. An
+// empty one says nothing.
+using FitEnding = std::function<void(FitOutcome outcome, int32_t iterations)>;
+
+// The ending of run_fit: kMsgFitDone on the workspace's frontend.
+FitEnding fit_done_ending(Workspace& ws);
+
+// run_fit with the caller's ending in place of kMsgFitDone.
+FitOutcome run_fit_ending(Workspace& ws, const FitEnding& ending,
+                          const std::atomic<bool>* closing = nullptr,
+                          int32_t* iterations_done = nullptr, FitStatistics* statistics = nullptr);
 
 // Called every param_update iterations: error_value becomes `best`; when the
 // status window is open, the parameter lines are rewritten from the status values
@@ -130,6 +146,9 @@ class FitRunner {
   // The statistics of the last fit that ended, when it computed them (it ran
   // at least one iteration and the window was not closing).
   bool last_statistics(FitStatistics& statistics);
+  // How the fits started from now on end (fit_done_ending when never set).
+  // Call it while no fit runs.
+  void set_ending(FitEnding ending);
 
  private:
   void worker_loop();
@@ -142,6 +161,8 @@ class FitRunner {
   bool have_outcome_ = false;
   FitOutcome outcome_ = FitOutcome::kNoData;
   std::optional<FitStatistics> statistics_;
+  FitEnding ending_;
+  bool ending_set_ = false;
   WorkerThread worker_;
 };
 

@@ -40,7 +40,7 @@ TrialEvaluator::TrialEvaluator(Workspace& ws, FitProvider& provider, const Resid
       n_(std::clamp(ws.params.marks.marked_count, 0, SimplexTable::kMaxMarked)) {
   params_.assign(static_cast<size_t>(n_), 0);
   for (int p = 1; p <= parameter_count(ws); ++p)
-    if (int r = marked_row(ws, p); r >= 1 && r <= n_) params_[r - 1] = p;
+    if (int r = ws.params.marks.row_of(p); r >= 1 && r <= n_) params_[r - 1] = p;
 }
 
 double TrialEvaluator::lower(int j) const {

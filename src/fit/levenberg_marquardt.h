@@ -34,7 +34,7 @@ namespace qvex {
 // objective any more.
 //
 // The best point is kept in column 1 of the table with its objective value, as
-// a simplex vertex is: copy_back(ws, result.best) writes it into value[]. The
+// a simplex vertex is: ws.params.marks.copy_back(result.best) writes it into value[]. The
 // shown-fit column follows every point taken. `observer` is called after every
 // iteration, with the best point as both lo and hi.
 SimplexResult levenberg_marquardt(Workspace& ws, FitProvider& provider, ObjectiveFn objective,

@@ -9,29 +9,6 @@
 
 namespace qvex {
 
-// ---- Marks: which parameters are varied, and their rows in the simplex table ----
-//
-// Row r (1..marked_count) belongs to the r-th marked parameter; the mark of its
-// param_list line is r, and its value_ref points at column 0 (the trial point)
-// of row r, so whatever the minimiser puts there is what the fit function reads.
-
-// Marks parameter p (1..nparams), or unmarks it when it is marked already. The
-// new row starts at value[p] with step increment[p]. The table has 99 rows, so a
-// 100th mark is refused with kMsgTooManyMarks.
-Status mark_parameter(Workspace& ws, int p);
-// Unmarks p and closes the gap: later rows move up one, with their value_ref.
-void unmark_parameter(Workspace& ws, int p);
-// The row of parameter p, found through value_ref; 0 when p is not marked.
-int marked_row(const Workspace& ws, int p);
-// Copies column `column` of every row into value[] of its parameter and returns
-// that column's objective value (DBL_MAX for a column outside the table).
-double copy_back(Workspace& ws, int column);
-// Puts column `column` of every row into the status value of its parameter.
-void copy_vertex_to_status(Workspace& ws, int column);
-
-inline constexpr const char* kMsgTooManyMarks = "at most 99 parameters can be marked";
-inline constexpr const char* kMsgNoSuchParameter = "no such parameter";
-
 // ---- The minimiser ----
 
 // What one iteration leaves behind, for the caller's progress hooks.
@@ -73,7 +50,7 @@ enum class SimplexEnd {
 };
 
 struct SimplexResult {
-  int best = 1;  // column of the best vertex; copy_back(ws, best) writes it into value[]
+  int best = 1;  // column of the best vertex; ws.params.marks.copy_back(best) writes it into value[]
   double best_value = DBL_MAX;
   int32_t iterations = 0;
   SimplexEnd end = SimplexEnd::kNothingMarked;

@@ -22,13 +22,13 @@ bool choose_and_mark(Workspace& ws, ParamDialogs& dialogs) {
 void mark_command(Workspace& ws, ParamDialogs& dialogs) { choose_and_mark(ws, dialogs); }
 
 void delete_command(Workspace& ws, ParamDialogs& dialogs) {
-  unmark_all(ws);
+  ws.params.marks.unmark_all();
   if (choose_and_mark(ws, dialogs)) delete_marked(ws);
-  unmark_all(ws);
+  ws.params.marks.unmark_all();
 }
 
 void clone_command(Workspace& ws, ParamDialogs& dialogs) {
-  unmark_all(ws);
+  ws.params.marks.unmark_all();
   if (choose_and_mark(ws, dialogs)) {
     switch (clone_step(ws)) {
       case CloneStep::kNothingMarked:
@@ -43,7 +43,7 @@ void clone_command(Workspace& ws, ParamDialogs& dialogs) {
         break;
     }
   }
-  unmark_all(ws);
+  ws.params.marks.unmark_all();
 }
 
 void add_command(Workspace& ws, ParamDialogs& dialogs) {

@@ -117,7 +117,7 @@ void delete_marked(Workspace& ws) {
     p.nparams = n - 1;
   }
   renumber(ws.params.param_list);
-  unmark_all(ws);  // every marked line is gone: the rows of the simplex are free
+  ws.params.marks.unmark_all();  // every marked line is gone: the rows of the simplex are free
 }
 
 std::string clone_label(std::string_view label, int copy) {
@@ -164,10 +164,10 @@ int clone_marked(Workspace& ws, int multiplier) {
 }
 
 Status mark_selection(Workspace& ws, const std::vector<int>& chosen) {
-  unmark_all(ws);
+  ws.params.marks.unmark_all();
   for (int k : chosen) {
-    if (k < 1 || k > param_count(ws) || marked_row(ws, k) != 0) continue;
-    Status s = mark_parameter(ws, k);
+    if (k < 1 || k > param_count(ws) || ws.params.marks.row_of(k) != 0) continue;
+    Status s = ws.params.marks.mark(k);
     if (!s.ok()) return s;
   }
   return Status::success();

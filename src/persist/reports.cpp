@@ -48,12 +48,12 @@ int parameter_count(const Workspace& ws) {
   return ws.params.nparams < 0 ? 0 : std::min<int>(ws.params.nparams, MAX_PARAMS);
 }
 
-Status write_report(const Workspace& ws, const std::string& text) {
-  bool ok = replace_file(ws.settings.output_file_name, [&](FILE* f) {
+Status write_report(const std::string& path, const std::string& text) {
+  bool ok = replace_file(path, [&](FILE* f) {
     return std::fwrite(text.data(), 1, text.size(), f) == text.size();
   });
   if (ok) return Status::success();
-  return Status::failure("unable to write to " + ws.settings.output_file_name, kReportFailed);
+  return Status::failure("unable to write to " + path, kReportFailed);
 }
 
 Status no_data() {
@@ -166,18 +166,24 @@ std::string plot_script_text(const Workspace& ws) {
   return out;
 }
 
-Status write_results(const Workspace& ws) {
+Status write_results(const Workspace& ws) { return write_results(ws, ws.settings.output_file_name); }
+
+Status write_parameters(const Workspace& ws) { return write_parameters(ws, ws.settings.output_file_name); }
+
+Status write_plot_script(const Workspace& ws) { return write_plot_script(ws, ws.settings.output_file_name); }
+
+Status write_results(const Workspace& ws, const std::string& path) {
   if (usable_data(ws) == nullptr) return no_data();
-  return write_report(ws, results_text(ws));
+  return write_report(path, results_text(ws));
 }
 
-Status write_parameters(const Workspace& ws) {
-  return write_report(ws, parameters_text(ws));
+Status write_parameters(const Workspace& ws, const std::string& path) {
+  return write_report(path, parameters_text(ws));
 }
 
-Status write_plot_script(const Workspace& ws) {
+Status write_plot_script(const Workspace& ws, const std::string& path) {
   if (usable_data(ws) == nullptr) return no_data();
-  return write_report(ws, plot_script_text(ws));
+  return write_report(path, plot_script_text(ws));
 }
 
 }  // namespace qvex

@@ -25,5 +25,9 @@ std::string plot_script_text(const Workspace& ws);
 Status write_results(const Workspace& ws);
 Status write_parameters(const Workspace& ws);
 Status write_plot_script(const Workspace& ws);
+// The same into `path`, whatever output_file_name says ("unable to write to " + path).
+Status write_results(const Workspace& ws, const std::string& path);
+Status write_parameters(const Workspace& ws, const std::string& path);
+Status write_plot_script(const Workspace& ws, const std::string& path);
 
 }  // namespace qvex

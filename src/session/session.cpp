@@ -11,8 +11,11 @@
 #include "interp/template_gen.h"
 #include "persist/file_io.h"
 #include "persist/reports.h"
+#include "persist/keyed_lines.h"
 #include "persist/state_file.h"
+#include "persist/table_exports.h"
 #include "persist/window_settings.h"
+#include "session/fit_ending.h"
 #include "session/statistics_lines.h"
 #include "plot/view_commands.h"
 #include "workspace/data_file.h"
@@ -37,16 +40,47 @@ bool file_writable(const std::string& path) {
   return ::access(path.c_str(), W_OK) == 0;
 }
 
-Status (*report_writer(ReportKind kind))(const Workspace&) {
+// A report into a file, as its writer makes it.
+Status write_report_file(const Workspace& ws, ReportKind kind, const std::string& path) {
   switch (kind) {
     case ReportKind::kResults:
-      return &write_results;
+      return write_results(ws, path);
     case ReportKind::kParameters:
-      return &write_parameters;
+      return write_parameters(ws, path);
     case ReportKind::kPlotScript:
-      return &write_plot_script;
+      return write_plot_script(ws, path);
+    case ReportKind::kResultsTable:
+      break;
   }
-  return &write_results;
+  // the table is built only when asked for: it is megabytes for a large data set
+  return write_text_to(path, results_tsv_text(ws), nullptr);
+}
+
+std::string report_text(const Workspace& ws, ReportKind kind) {
+  switch (kind) {
+    case ReportKind::kResults:
+      return results_text(ws);
+    case ReportKind::kParameters:
+      return parameters_text(ws);
+    case ReportKind::kPlotScript:
+      return plot_script_text(ws);
+    case ReportKind::kResultsTable:
+      break;
+  }
+  return results_tsv_text(ws);
+}
+
+bool write_to_stream(FILE* out, const std::string& text) {
+  const bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  return std::fflush(out) == 0 && ok;
+}
+
+// Adds the loader's own words ("invalid ELF header", a missing library) to a
+// plug-in's failure.
+Status with_loader_reason(Status s, const Workspace& ws, const PluginProvider& plugin) {
+  if (!s.ok() && ws.settings.fitfn_kind == FITFN_PLUGIN && !plugin.loader_error().empty())
+    s.message += "\n" + plugin.loader_error();
+  return s;
 }
 
 int message_lines(const RingItem& list) { return count_items(list.lines.head()); }
@@ -79,6 +113,33 @@ bool mask_floating_point_exceptions() {
   return were_unmasked;
 }
 
+std::vector<std::string> data_file_warnings(const std::string& path, const DataFileNotes& notes) {
+  std::vector<std::string> warnings;
+  char text[160];
+  if (notes.bad_cells > 0) {
+    std::snprintf(text, sizeof text, ": %zu %s not %s and %s read as 0 (first on line %zu)",
+                  notes.bad_cells, notes.bad_cells == 1 ? "cell is" : "cells are",
+                  notes.bad_cells == 1 ? "a number" : "numbers",
+                  notes.bad_cells == 1 ? "was" : "were", notes.first_bad_line);
+    warnings.push_back(path + text);
+  }
+  if (notes.short_rows > 0) {
+    std::snprintf(text, sizeof text, ": %zu %s short and %s filled with 0 (first on line %zu)",
+                  notes.short_rows, notes.short_rows == 1 ? "row is" : "rows are",
+                  notes.short_rows == 1 ? "was" : "were", notes.first_short_line);
+    warnings.push_back(path + text);
+  }
+  return warnings;
+}
+
+Status write_text_to(const std::string& target, const std::string& text, FILE* standard_output) {
+  const bool ok = target == "-" ? standard_output != nullptr && write_to_stream(standard_output, text)
+                                : replace_file(target, [&](FILE* f) {
+                                    return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+                                  });
+  return ok ? Status::success() : Status::failure("unable to write to " + target);
+}
+
 std::string output_list_line(double x, double y, double fit) {
   char buf[128];
   std::snprintf(buf, sizeof buf, "%-11g  %-11g  %-11g", x, y, fit);
@@ -93,6 +154,9 @@ Session::Session(Frontend* frontend, std::string program_dir)
   ws_.fit_providers[FITFN_PLUGIN] = &plugin_;
   interp::install_interpreted_provider(ws_, interp_);
   interp_.set_workspace(&ws_);
+  runner_.set_ending([this](FitOutcome outcome, int32_t iterations) {
+    ws_.frontend().show_message(fit_done_text(outcome, iterations, fit_done_how_.load()));
+  });
 }
 
 Session::~Session() {
@@ -118,7 +182,7 @@ Status Session::read_state_files() {
 }
 
 std::string Session::locate(const std::string& name) const {
-  if (!look_beside_state_ || name.empty() || name[0] == '/') return name;
+  if (!open_options_.look_beside_state || name.empty() || name[0] == '/') return name;
   const std::string& state = ws_.settings.state_file_name;
   size_t slash = state.rfind('/');
   if (slash == std::string::npos) return name;
@@ -128,28 +192,71 @@ std::string Session::locate(const std::string& name) const {
   return beside;
 }
 
-Status Session::load_data() { return load_data_file(ws_, locate(ws_.settings.data_file_name)); }
+Status Session::load_data() { return load_data_from(locate(ws_.settings.data_file_name)); }
+
+Status Session::load_data_from(const std::string& path) {
+  data_warnings_.clear();
+  if (looks_binary(path)) {
+    std::lock_guard<std::mutex> guard(ws_.fit.data_lock);
+    ws_.data.reset();
+    return Status::failure(kMsgNotAscii);
+  }
+  DataFileNotes notes;
+  Status s = load_data_file(ws_, path, &notes);
+  if (s.ok()) data_warnings_ = data_file_warnings(path, notes);
+  return s;
+}
 
 Status Session::load_fit_function() {
   const std::string path = locate(ws_.settings.function_file_name);
   // A plug-in found beside the state file is loaded by its path; otherwise its
   // bare name is searched for as always.
-  if (ws_.settings.fitfn_kind == FITFN_PLUGIN) return plugin_.load(ws_, path);
+  if (ws_.settings.fitfn_kind == FITFN_PLUGIN) {
+    Status s = plugin_.load(ws_, path);
+    return open_options_.strict ? with_loader_reason(s, ws_, plugin_) : s;
+  }
   Status s = interp::load_source(ws_, path, &interp_);
   // the source is read relative to the current directory, as the data file is
   if (!s.ok()) s.message += " " + ws_.settings.function_file_name;
   return s;
 }
 
-bool Session::read_workspace(const std::string& state_file) {
+Status Session::open_state(const std::string& state_file, const OpenOptions& options) {
+  set_open_options(options);
   ws_.settings.state_file_name = state_file;
-  return show_failure(read_state_files()).ok();
+  Status s = read_state_files();
+  return options.strict ? s : show_failure(s);
 }
 
-bool Session::load_workspace_files() {
-  const bool data_ok = show_failure(load_data()).ok();
-  return show_failure(load_fit_function()).ok() && data_ok;
+Status Session::open_files() {
+  Status result;
+  if (open_options_.load_data) {
+    result = load_data();
+    if (open_options_.strict) {
+      if (!result.ok()) return result;
+      for (const std::string& warning : data_warnings_) ws_.frontend().show_message(warning);
+    } else {
+      show_failure(result);
+    }
+  }
+  Status s = load_fit_function();
+  if (open_options_.strict) return s;
+  if (!show_failure(s).ok()) result = s;
+  return result;
 }
+
+Status Session::open(const std::string& state_file, const OpenOptions& options) {
+  Status s = open_state(state_file, options);
+  if (!s.ok() && options.strict) return s;
+  Status files = open_files();
+  return files.ok() ? s : files;
+}
+
+bool Session::read_workspace(const std::string& state_file) {
+  return open_state(state_file, OpenOptions()).ok();
+}
+
+bool Session::load_workspace_files() { return open_files().ok(); }
 
 bool Session::open_workspace(const std::string& state_file) {
   const bool read_ok = read_workspace(state_file);
@@ -243,7 +350,7 @@ Status Session::new_data_file(const std::string* chosen) {
       std::lock_guard<std::mutex> guard(ws_.fit.data_lock);
       ws_.data.reset();
     }
-    result = show_failure(load_data_file(ws_, ws_.settings.data_file_name));
+    result = show_failure(load_data_from(ws_.settings.data_file_name));
     ws_.fit.fit_valid = false;
   }
   reset_zoom_history();
@@ -256,7 +363,31 @@ Status Session::file_report(ReportKind kind, const std::string& chosen) {
   if (fit_running()) return refused_while_fitting();
   ws_.settings.output_file_name = chosen;
   if (Status s = overwrite_check(chosen); !s.ok()) return show_failure(s);
-  return show_failure(report_writer(kind)(ws_));
+  return show_failure(write_report(kind, chosen));
+}
+
+Status Session::write_report(ReportKind kind, const std::string& target, FILE* standard_output) {
+  if (fit_running()) return refused_while_fitting();
+  if (kind == ReportKind::kResultsTable && ws_.data == nullptr)
+    return Status::failure(kMsgNoDataLoaded);
+  if (target != "-") return write_report_file(ws_, kind, target);
+  // The results and the plot script are empty without data, as their files would be.
+  std::string text = report_text(ws_, kind);
+  if (kind != ReportKind::kParameters && text.empty() && ws_.data == nullptr)
+    return Status::failure(kMsgNoDataLoaded);
+  return write_text_to(target, text, standard_output);
+}
+
+Status Session::save_to(const std::string& path, FILE* standard_output) {
+  if (fit_running()) return refused_while_fitting();
+  if (path != "-")
+    return write_state(ws_, kWindowSettingsFile, path, program_dir_, DefaultCopy::kSkip);
+  KeyedLines lines(state_keys());
+  lines.assign(TextList());
+  set_state_keys(ws_, lines);
+  const bool written = standard_output != nullptr && write_text_file(lines.lines(), standard_output).ok();
+  if (!written || std::fflush(standard_output) != 0) return Status::failure("unable to write to -");
+  return Status::success();
 }
 
 std::optional<TextList> Session::output_list(Status& status) const {
@@ -275,6 +406,21 @@ std::optional<TextList> Session::output_list(Status& status) const {
 }
 
 // ---- Fit menu ----
+
+Status Session::set_marks(const std::vector<int>& params) {
+  if (fit_running()) return refused_while_fitting();
+  ws_.params.marks.unmark_all();
+  for (int p : params)
+    if (Status s = ws_.params.marks.toggle(p); !s.ok()) return s;
+  return Status::success();
+}
+
+FitResult Session::fit_now(bool with_statistics) {
+  FitResult r;
+  r.outcome = run_fit_ending(ws_, FitEnding(), nullptr, &r.iterations,
+                             with_statistics ? &r.statistics : nullptr);
+  return r;
+}
 
 Status Session::add_region(const PlotRect* box, bool include) {
   if (fit_running()) return refused_while_fitting();

@@ -2,11 +2,14 @@
 // the start-up and exit sequences and every command of the main window.
 #pragma once
 
+#include <atomic>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "fit/fit_run.h"
+#include "fit/fit_stats.h"
 #include "interp/driver.h"
 #include "plugins/plugin_provider.h"
 #include "params/edit_param.h"
@@ -14,6 +17,7 @@
 #include "session/view_settings.h"
 #include "text/status.h"
 #include "text/text_list.h"
+#include "workspace/data_file.h"
 #include "workspace/regions.h"
 #include "workspace/workspace.h"
 
@@ -47,8 +51,49 @@ bool mask_floating_point_exceptions();
 // One line of the Output List: "%-11g  %-11g  %-11g" of x, y and the fit.
 std::string output_list_line(double x, double y, double fit);
 
-// The three reports of the File menu (File Results as, File Parameters as, Gen Ardex File).
-enum class ReportKind { kResults, kParameters, kPlotScript };
+// The three reports of the File menu (File Results as, File Parameters as, Gen
+// Ardex File), and the tools' full-precision results table (x, y, fit, residual, used).
+enum class ReportKind { kResults, kParameters, kPlotScript, kResultsTable };
+
+// Refusal of a data file that is plainly not text (looks_binary).
+inline constexpr const char* kMsgNotAscii = "not an ascii file";
+
+// The reader's warnings for a data file `path` that loaded, one line each:
+// "PATH: N cells are not numbers and were read as 0 (first on line L)" and
+// "PATH: N rows are short and were filled with 0 (first on line L)".
+std::vector<std::string> data_file_warnings(const std::string& path, const DataFileNotes& notes);
+
+// Writes `text` to `target`, replacing the file as the reports do, or to
+// `standard_output` when `target` is "-"; "unable to write to " + target on failure.
+Status write_text_to(const std::string& target, const std::string& text, FILE* standard_output);
+
+// How a program opens its workspace (Session::open_state and open_files).
+struct OpenOptions {
+  // The files the state names are looked for beside the state file first (see
+  // Session::locate): a state file in another folder works from anywhere.
+  bool look_beside_state = false;
+  // Strict: the first step that fails ends the opening and nothing is shown
+  // (the caller tells it); a plug-in that cannot be loaded adds the loader's
+  // own words on a line of their own ("cannot load dll decay.dat", then
+  // "./decay.dat: invalid ELF header"); the reader's warnings about the data
+  // file are shown right after it loaded, one message each. Otherwise every
+  // failure is shown and the opening goes on, so the window opens on whatever
+  // could be loaded.
+  bool strict = false;
+  // false: the state's data file is not loaded (a run over many files loads its own).
+  bool load_data = true;
+};
+
+// What a fit on the calling thread gave (Session::fit_now).
+struct FitResult {
+  FitOutcome outcome = FitOutcome::kNoData;
+  // The minimiser's iterations (0 when it did not run).
+  int32_t iterations = 0;
+  // When asked for and the minimiser did at least one iteration: the statistics
+  // at the best point; empty otherwise.
+  FitStatistics statistics;
+  bool completed() const { return fit_completed(outcome); }
+};
 
 // Owns the Workspace, the plug-in provider, the interpreter and the fit worker
 // of one run of a program; fills the two function tables once, on construction.
@@ -75,6 +120,9 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
+  // Who receives the messages from now on (null: a silent one that answers
+  // Yes); not while a fit runs.
+  void set_frontend(Frontend* frontend) { ws_.set_frontend(frontend); }
   Workspace& workspace() { return ws_; }
   const Workspace& workspace() const { return ws_; }
   PluginProvider& plugin() { return plugin_; }
@@ -93,7 +141,7 @@ class Session {
   // plug-in, fit-function source) beside the state file first, so a state file
   // in another folder works from anywhere; the window keeps opening them as
   // named. Off by default.
-  void set_look_beside_state(bool on) { look_beside_state_ = on; }
+  void set_look_beside_state(bool on) { open_options_.look_beside_state = on; }
   // Where a file named in the state file is opened: with look_beside_state on
   // and a relative `name`, the folder of state_file_name + "/" + `name` when
   // that is a regular file; otherwise `name` as it is.
@@ -104,12 +152,37 @@ class Session {
   // Whether the last read_state_files found a window settings file (the
   // window then opens exactly where it says).
   bool window_settings_found() const { return window_settings_found_; }
-  // load_data_file(data_file_name); on failure there is no data set.
+  // load_data_from(locate(data_file_name)).
   Status load_data();
+  // Loads the data file `path` (data_file_name stays): a file that is plainly
+  // not text is refused with kMsgNotAscii, in every program alike; on failure
+  // there is no data set. After a load, data_warnings() holds what the
+  // reader's rules filled in (data_file_warnings), shown by nobody here.
+  Status load_data_from(const std::string& path);
+  // The warnings of the last data file that loaded (none after a failure).
+  const std::vector<std::string>& data_warnings() const { return data_warnings_; }
   // The plug-in function_file_name when fitfn_kind is FITFN_PLUGIN, else the
   // source function_file_name into the exec list; a source that cannot be read
-  // gives "file error " followed by the name.
+  // gives "file error " followed by the name. With the strict opening a
+  // plug-in's failure tells the loader's own words too (OpenOptions).
   Status load_fit_function();
+
+  // ---- opening, for every program ----
+
+  // state_file_name = `state_file`, the options kept for open_files and
+  // load_fit_function, then "qvex.cfg" and the state read. Strict: returns
+  // the failure unshown; otherwise it is shown.
+  Status open_state(const std::string& state_file, const OpenOptions& options);
+  // Then the data file (unless the options say not) and the fit function.
+  // Strict: stops at the first failure and returns it unshown; otherwise every
+  // failure is shown and the status is that of the last one.
+  Status open_files();
+  // open_state and open_files.
+  Status open(const std::string& state_file, const OpenOptions& options);
+  // The options open_state keeps, without reading anything (for a check of
+  // the state that reads it its own way).
+  void set_open_options(const OpenOptions& options) { open_options_ = options; }
+  const OpenOptions& open_options() const { return open_options_; }
   // The window's start-up, in two halves around the opening of the window:
   // read_workspace sets state_file_name = `state_file` and reads the settings
   // (the window's placement) and the state; load_workspace_files then loads
@@ -183,6 +256,19 @@ class Session {
   const std::string& report_proposal() const { return ws_.settings.output_file_name; }
   Status file_report(ReportKind kind, const std::string& chosen);
 
+  // Writes the report `kind` to `target` (replaced as a whole), or its text to
+  // `standard_output` when `target` is "-"; output_file_name stays and nothing
+  // is asked or shown. Failures: "no data loaded" (every report but the
+  // parameter file needs data) and "unable to write to " + target. Refused
+  // while a fit runs.
+  Status write_report(ReportKind kind, const std::string& target, FILE* standard_output = stdout);
+
+  // Writes the state to `path` as every save does (and "qvex.cfg" when the
+  // placement changed) but without the copy in "qvex.ini"; "-" writes the lines
+  // a new state file would get to `standard_output`. Nothing is shown. Refused
+  // while a fit runs.
+  Status save_to(const std::string& path, FILE* standard_output = stdout);
+
   // 337 Output List: one output_list_line per point (x, y, fit column) when
   // data is loaded; nothing otherwise or when memory runs out (the list is
   // discarded and nothing shown, `status` tells).
@@ -200,6 +286,20 @@ class Session {
   void abort_fit() { runner_.abort_fit(); }
   // Waits until the fits asked for have ended (for tests and tools).
   void wait_for_fit() { runner_.wait_idle(); }
+  // What start_fit's fits show at their end, when they ran their course:
+  // fit_done_text, with its second line (how the fit ended) when `how` is on.
+  // Off by default: "fit done" alone.
+  void set_fit_done_how(bool how) { fit_done_how_.store(how); }
+
+  // Unmarks every parameter, then marks `params` in order (mark_parameter: a
+  // number given twice ends unmarked). The first failure ends it, unshown.
+  // Refused while a fit runs.
+  Status set_marks(const std::vector<int>& params);
+  // The fit of the workspace on the calling thread (waiting for a fit that
+  // runs), statistics computed when `with_statistics`. Its refusals and the
+  // fit function's failures are shown as a fit shows them; how it ended is
+  // the caller's to tell: nothing is shown at the end.
+  FitResult fit_now(bool with_statistics = false);
   bool last_fit_outcome(FitOutcome& outcome) { return runner_.last_outcome(outcome); }
   // "Statistics...": the statistics of the last fit that ran at least one
   // iteration; false when there is none.
@@ -284,7 +384,9 @@ class Session {
   Status show_failure(Status s);
 
   std::string program_dir_;
-  bool look_beside_state_ = false;
+  OpenOptions open_options_;
+  std::vector<std::string> data_warnings_;
+  std::atomic<bool> fit_done_how_{false};
   ViewSettings view_;
   bool window_settings_found_ = false;
   Workspace ws_;

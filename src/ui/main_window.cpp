@@ -498,7 +498,7 @@ void MainWindow::fitting_status() {
 // Edit Parameter: unmark, then the modeless window on its own evaluator.
 void MainWindow::edit_parameters() {
   if (session_.fit_running()) return;
-  unmark_all(session_.workspace());
+  session_.workspace().params.marks.unmark_all();
   if (edit_dialog_ == nullptr) {
     edit_dialog_ = new EditParameterDialog(session_, this);
   }

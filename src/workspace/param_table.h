@@ -34,7 +34,7 @@ struct ParamTable {
   std::array<double, kParamSlots> edit_backup{};  // taken when Edit Parameter opens
   // One line per parameter: the value "%-15g" and the label.
   TextList param_list;
-  Marks marks;
+  Marks marks{*this};
 };
 
 }  // namespace qvex

@@ -49,12 +49,6 @@ void copy_fit_to_shown(Workspace& ws) {
   std::copy_n(d.column(d.fit_col()), d.npoints, d.column(d.shown_fit_col()));
 }
 
-void unmark_all(Workspace& ws) {
-  for (int i = 1; i < kParamSlots; ++i) ws.params.marks.value_ref[i] = &ws.params.value[i];
-  for (ListItem* line = ws.params.param_list.head(); line; line = line->next) line->mark = 0;
-  ws.params.marks.marked_count = 0;
-}
-
 void evaluate(Workspace& ws) {
   if (!ws.data) return;
   compute_masks(ws);
@@ -75,7 +69,7 @@ void evaluate(Workspace& ws) {
 }
 
 void release_contents(Workspace& ws) {
-  unmark_all(ws);
+  ws.params.marks.unmark_all();
   {
     std::lock_guard<std::mutex> guard(ws.fit.data_lock);
     ws.data.reset();

@@ -90,9 +90,6 @@ void signal_provider_failure(Workspace& ws);
 // Copies the fit column into the shown-fit column under shown_fit_lock.
 void copy_fit_to_shown(Workspace& ws);
 
-// Every value_ref back to &value[i], every mark 0, marked_count 0.
-void unmark_all(Workspace& ws);
-
 // Compute the masks, call the selected provider, then the objective; copies the
 // fit column into the shown-fit column and sets fit_valid. Nothing without data.
 void evaluate(Workspace& ws);

@@ -48,8 +48,8 @@ class FitRun : public ::testing::Test {
     ws.settings.options.fit_tolerance = 1e-12;
   }
   void mark_line() {
-    ASSERT_TRUE(mark_parameter(ws, 1).ok());
-    ASSERT_TRUE(mark_parameter(ws, 2).ok());
+    ASSERT_TRUE(ws.params.marks.toggle(1).ok());
+    ASSERT_TRUE(ws.params.marks.toggle(2).ok());
   }
   // The least-squares line through the four points.
   static void exact_line(double& a, double& b) {
@@ -311,8 +311,8 @@ TEST_F(FitRun, FitsThatCannotStart) {
     add_param(w, 42, 1, kDefaultLowerLimit, kDefaultUpperLimit, "//unused");
     w.settings.options.fit_tolerance = 1e-10;
     w.settings.options.fit_method = method;
-    ASSERT_TRUE(mark_parameter(w, 1).ok());
-    ASSERT_TRUE(mark_parameter(w, 2).ok());
+    ASSERT_TRUE(w.params.marks.toggle(1).ok());
+    ASSERT_TRUE(w.params.marks.toggle(2).ok());
     w.params.saved_value[1] = -5;
     c.setup(w, model);
     const Strings lines_before = line_texts(w);
@@ -406,7 +406,7 @@ TEST_F(FitRun, ProgressCadence) {
   });
   testing::install(wood, model, OBJ_SUM_SQUARE_DIFF);
   for (double v : {-3.0, -1.0, -3.0, -1.0}) add_param(wood, v, 1);
-  for (int i = 1; i <= 4; ++i) ASSERT_TRUE(mark_parameter(wood, i).ok());
+  for (int i = 1; i <= 4; ++i) ASSERT_TRUE(wood.params.marks.toggle(i).ok());
   wood.settings.options.max_no_iterations = 250;
   wood.settings.options.graph_update = 100;
   wood.settings.options.param_update = 10;
@@ -634,7 +634,7 @@ TEST_F(WorkerRun, ClosingRightAfterStartStillEnds) {
     testing::set_data(fresh, 2);
     testing::install(fresh, endless, OBJ_SUM_ABS_DIFF);
     add_param(fresh, 0, 1);
-    ASSERT_TRUE(mark_parameter(fresh, 1).ok());
+    ASSERT_TRUE(fresh.params.marks.toggle(1).ok());
     endless.before = nullptr;
     FitRunner runner(fresh);
     runner.start_fit();

@@ -75,11 +75,11 @@ class LineStats : public ::testing::Test {
   }
   // Marks both and puts (a, b) into the trial point, as a finished fit leaves it.
   void at(double a, double b) {
-    unmark_all(ws);
+    ws.params.marks.unmark_all();
     ws.params.value[1] = a;
     ws.params.value[2] = b;
-    ASSERT_TRUE(mark_parameter(ws, 1).ok());
-    ASSERT_TRUE(mark_parameter(ws, 2).ok());
+    ASSERT_TRUE(ws.params.marks.toggle(1).ok());
+    ASSERT_TRUE(ws.params.marks.toggle(2).ok());
     compute_masks(ws);
   }
 
@@ -121,9 +121,9 @@ TEST_F(LineStats, CovarianceOfTheStraightLine) {
   EXPECT_EQ(*st.correlation[1][1], 1.0);
 
   // marked in the other order: the same figures, still in parameter order
-  unmark_all(ws);
-  ASSERT_TRUE(mark_parameter(ws, 2).ok());
-  ASSERT_TRUE(mark_parameter(ws, 1).ok());
+  ws.params.marks.unmark_all();
+  ASSERT_TRUE(ws.params.marks.toggle(2).ok());
+  ASSERT_TRUE(ws.params.marks.toggle(1).ok());
   const FitStatistics swapped = fit_statistics(ws, line);
   ASSERT_EQ(swapped.parameters.size(), 2u);
   EXPECT_EQ(swapped.parameters[0].number, 1);
@@ -292,8 +292,8 @@ TEST_F(LineStats, Notes) {
 // its result, and skips them when the minimiser never ran.
 TEST_F(LineStats, AfterTheFitOfRunFit) {
   ws.settings.options.fit_tolerance = 1e-12;
-  ASSERT_TRUE(mark_parameter(ws, 1).ok());
-  ASSERT_TRUE(mark_parameter(ws, 2).ok());
+  ASSERT_TRUE(ws.params.marks.toggle(1).ok());
+  ASSERT_TRUE(ws.params.marks.toggle(2).ok());
   FitStatistics st;
   int32_t with_stats = 0;
   run_fit(ws, nullptr, &with_stats, &st);
@@ -308,8 +308,8 @@ TEST_F(LineStats, AfterTheFitOfRunFit) {
   again.settings.options.fit_tolerance = 1e-12;
   add_param(again, 0.0, 1.0);
   add_param(again, 0.0, 1.0);
-  ASSERT_TRUE(mark_parameter(again, 1).ok());
-  ASSERT_TRUE(mark_parameter(again, 2).ok());
+  ASSERT_TRUE(again.params.marks.toggle(1).ok());
+  ASSERT_TRUE(again.params.marks.toggle(2).ok());
   int32_t without = 0;
   run_fit(again, nullptr, &without);
   EXPECT_EQ(with_stats, without);
@@ -329,8 +329,8 @@ TEST_F(LineStats, TheWorkerKeepsTheLastFitsStatistics) {
   FitRunner runner(ws);
   FitStatistics st;
   EXPECT_FALSE(runner.last_statistics(st));
-  ASSERT_TRUE(mark_parameter(ws, 1).ok());
-  ASSERT_TRUE(mark_parameter(ws, 2).ok());
+  ASSERT_TRUE(ws.params.marks.toggle(1).ok());
+  ASSERT_TRUE(ws.params.marks.toggle(2).ok());
   runner.start_fit();
   runner.wait_idle();
   ASSERT_TRUE(runner.last_statistics(st));
@@ -344,8 +344,8 @@ TEST_F(LineStats, TheWorkerKeepsTheLastFitsStatistics) {
   EXPECT_FALSE(runner.last_statistics(st));
 
   // nor does one whose fit function failed while it ran
-  ASSERT_TRUE(mark_parameter(ws, 1).ok());
-  ASSERT_TRUE(mark_parameter(ws, 2).ok());
+  ASSERT_TRUE(ws.params.marks.toggle(1).ok());
+  ASSERT_TRUE(ws.params.marks.toggle(2).ok());
   line.before = [](Workspace& w, int call, const ParamView&) {
     if (call < 30) return true;  // well into the run
     signal_provider_failure(w);
@@ -383,7 +383,7 @@ TEST(NistStandardErrors, CertifiedDigits) {
       ws.settings.options.fit_method = FIT_METHOD_LM;
       const std::vector<double>& s = start == 1 ? p->start1 : p->start2;
       for (int i = 0; i < n; ++i) add_param(ws, s[i], s[i] / 3.0);
-      for (int i = 1; i <= n; ++i) ASSERT_TRUE(mark_parameter(ws, i).ok());
+      for (int i = 1; i <= n; ++i) ASSERT_TRUE(ws.params.marks.toggle(i).ok());
       FitStatistics st;
       run_fit(ws, nullptr, nullptr, &st);
       ASSERT_EQ(static_cast<int>(st.parameters.size()), n);

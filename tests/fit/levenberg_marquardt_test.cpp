@@ -46,7 +46,7 @@ NistOutcome fit_nist(const nist::Entry& e, const nist::Problem& p, int start, in
     const double inc = s[i] != 0.0 ? s[i] / 3.0 : 1.0;
     add_param(ws, s[i], inc);
   }
-  for (int i = 1; i <= n; ++i) EXPECT_TRUE(mark_parameter(ws, i).ok());
+  for (int i = 1; i <= n; ++i) EXPECT_TRUE(ws.params.marks.toggle(i).ok());
   NistOutcome out;
   out.outcome = run_fit(ws, nullptr, &out.iterations);
   out.calls = f.calls;
@@ -117,8 +117,8 @@ class LmFit : public ::testing::Test {
   void add_and_mark(double a_upper = kDefaultUpperLimit) {
     add_param(ws, 1.0, 0.3, kDefaultLowerLimit, a_upper, "//a");
     add_param(ws, 1.0, 0.3, kDefaultLowerLimit, kDefaultUpperLimit, "//b");
-    ASSERT_TRUE(mark_parameter(ws, 1).ok());
-    ASSERT_TRUE(mark_parameter(ws, 2).ok());
+    ASSERT_TRUE(ws.params.marks.toggle(1).ok());
+    ASSERT_TRUE(ws.params.marks.toggle(2).ok());
   }
   // The sum of squares and its derivative in b for a fixed a.
   double slope_in_b(double a, double b) const {
@@ -175,8 +175,8 @@ TEST_F(LmFit, ParameterOnItsLimitOthersAtTheirConstrainedOptimum) {
 TEST_F(LmFit, StartOutsideTheLimitsIsMovedOntoThem) {
   add_param(ws, 3.0, 0.3, kDefaultLowerLimit, 1.5, "//a");
   add_param(ws, 1.0, 0.3, kDefaultLowerLimit, kDefaultUpperLimit, "//b");
-  ASSERT_TRUE(mark_parameter(ws, 1).ok());
-  ASSERT_TRUE(mark_parameter(ws, 2).ok());
+  ASSERT_TRUE(ws.params.marks.toggle(1).ok());
+  ASSERT_TRUE(ws.params.marks.toggle(2).ok());
   provider.record = true;
   EXPECT_EQ(run_fit(ws), FitOutcome::kConverged);
   EXPECT_EQ(ws.params.value[1], 1.5);
@@ -267,8 +267,8 @@ TEST_F(LmFit, AbsoluteDifferenceRefusesAndRunsTheSimplex) {
   plain.settings.options.fit_tolerance = 1e-8;
   add_param(plain, 1.0, 0.3, kDefaultLowerLimit, kDefaultUpperLimit, "//a");
   add_param(plain, 1.0, 0.3, kDefaultLowerLimit, kDefaultUpperLimit, "//b");
-  ASSERT_TRUE(mark_parameter(plain, 1).ok());
-  ASSERT_TRUE(mark_parameter(plain, 2).ok());
+  ASSERT_TRUE(plain.params.marks.toggle(1).ok());
+  ASSERT_TRUE(plain.params.marks.toggle(2).ok());
   int32_t simplex_iterations = 0;
   run_fit(plain, nullptr, &simplex_iterations);
   EXPECT_EQ(lm_iterations, simplex_iterations);
@@ -290,8 +290,8 @@ TEST_F(LmFit, SimplexThenLmIsOneFit) {
   recorder.clear();
   undo_fit(ws);
   ASSERT_EQ(ws.params.value[1], 1.0);
-  ASSERT_TRUE(mark_parameter(ws, 1).ok());
-  ASSERT_TRUE(mark_parameter(ws, 2).ok());
+  ASSERT_TRUE(ws.params.marks.toggle(1).ok());
+  ASSERT_TRUE(ws.params.marks.toggle(2).ok());
   ws.settings.options.fit_method = FIT_METHOD_SIMPLEX_LM;
   int32_t both = 0;
   EXPECT_EQ(run_fit(ws, nullptr, &both), FitOutcome::kConverged);

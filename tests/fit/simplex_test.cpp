@@ -37,7 +37,7 @@ class Marks : public ::testing::Test {
     for (int p = 1; p <= ws.params.nparams; ++p) {
       SCOPED_TRACE(p);
       const int row = marks[p - 1];
-      EXPECT_EQ(marked_row(ws, p), row);
+      EXPECT_EQ(ws.params.marks.row_of(p), row);
       if (row == 0) {
         EXPECT_EQ(ws.params.marks.value_ref[p], &ws.params.value[p]);
         continue;
@@ -74,16 +74,16 @@ TEST_F(Marks, MarkUnmarkAndCloseTheGap) {
   for (const auto& s : steps) {
     SCOPED_TRACE(std::string(s.op) + " " + std::to_string(s.p));
     if (std::string(s.op).rfind("unmark", 0) == 0)
-      unmark_parameter(ws, s.p);
+      ws.params.marks.unmark(s.p);
     else
-      ASSERT_TRUE(mark_parameter(ws, s.p).ok());
+      ASSERT_TRUE(ws.params.marks.toggle(s.p).ok());
     EXPECT_EQ(line_marks(ws), s.marks);
     int n = 0;
     for (int m : s.marks) n += m != 0;
     EXPECT_EQ(ws.params.marks.marked_count, n);
     expect_consistent();
   }
-  unmark_all(ws);
+  ws.params.marks.unmark_all();
   EXPECT_EQ(line_marks(ws), (std::vector<int>{0, 0, 0, 0, 0}));
   expect_consistent();
 }
@@ -91,7 +91,7 @@ TEST_F(Marks, MarkUnmarkAndCloseTheGap) {
 TEST_F(Marks, NoSuchParameterMessage) {
   for (int p : {0, -1, 6, 101}) {
     SCOPED_TRACE(p);
-    Status s = mark_parameter(ws, p);
+    Status s = ws.params.marks.toggle(p);
     EXPECT_EQ(s.message, "no such parameter");
     EXPECT_FALSE(s.ok());
     EXPECT_EQ(ws.params.marks.marked_count, 0);
@@ -101,31 +101,31 @@ TEST_F(Marks, NoSuchParameterMessage) {
 TEST(MarksLimit, HundredthMarkIsRefused) {
   Workspace ws;
   for (int i = 1; i <= MAX_PARAMS; ++i) add_param(ws, i, 1);
-  for (int i = 1; i <= 99; ++i) ASSERT_TRUE(mark_parameter(ws, i).ok()) << i;
-  Status s = mark_parameter(ws, 100);
+  for (int i = 1; i <= 99; ++i) ASSERT_TRUE(ws.params.marks.toggle(i).ok()) << i;
+  Status s = ws.params.marks.toggle(100);
   EXPECT_FALSE(s.ok());
   EXPECT_EQ(s.message, "at most 99 parameters can be marked");
   EXPECT_EQ(ws.params.marks.marked_count, 99);
   EXPECT_EQ(ws.params.marks.value_ref[100], &ws.params.value[100]);
   EXPECT_EQ(ws.params.param_list.last()->mark, 0);
   // unmarking one makes room again
-  unmark_parameter(ws, 1);
-  EXPECT_TRUE(mark_parameter(ws, 100).ok());
-  EXPECT_EQ(marked_row(ws, 100), 99);
+  ws.params.marks.unmark(1);
+  EXPECT_TRUE(ws.params.marks.toggle(100).ok());
+  EXPECT_EQ(ws.params.marks.row_of(100), 99);
 }
 
 TEST_F(Marks, CopyBackWritesOnlyMarkedParameters) {
-  ASSERT_TRUE(mark_parameter(ws, 4).ok());
-  ASSERT_TRUE(mark_parameter(ws, 2).ok());
+  ASSERT_TRUE(ws.params.marks.toggle(4).ok());
+  ASSERT_TRUE(ws.params.marks.toggle(2).ok());
   ws.params.marks.simplex->cell[1][3] = -4;  // row 1 = parameter 4
   ws.params.marks.simplex->cell[2][3] = -2;
   ws.params.marks.simplex->value[3] = 0.125;
-  EXPECT_EQ(copy_back(ws, 3), 0.125);
+  EXPECT_EQ(ws.params.marks.copy_back(3), 0.125);
   EXPECT_EQ(ws.params.value[4], -4);
   EXPECT_EQ(ws.params.value[2], -2);
   EXPECT_EQ(ws.params.value[1], 10);
   EXPECT_EQ(ws.params.value[3], 30);
-  EXPECT_EQ(copy_back(ws, SimplexTable::kCols), DBL_MAX);
+  EXPECT_EQ(ws.params.marks.copy_back(SimplexTable::kCols), DBL_MAX);
 }
 
 // ---- Single steps, traced by hand ----
@@ -139,7 +139,7 @@ struct ScalarProblem {
     provider.record = true;
   }
   void mark_all() {
-    for (int i = 1; i <= ws.params.nparams; ++i) ASSERT_TRUE(mark_parameter(ws, i).ok());
+    for (int i = 1; i <= ws.params.nparams; ++i) ASSERT_TRUE(ws.params.marks.toggle(i).ok());
   }
   std::vector<double> seen(int param) const {
     std::vector<double> out;
@@ -189,8 +189,8 @@ TEST(SimplexSteps, StartIsTheValueAtMarkingInListOrder) {
   ScalarProblem pb([](const ParamView& p) { return sq(p[1] - 3) + sq(p[2] - 4) + 1; });
   add_param(pb.ws, 1, 0.5);
   add_param(pb.ws, 2, 0.25);
-  ASSERT_TRUE(mark_parameter(pb.ws, 2).ok());  // row 1
-  ASSERT_TRUE(mark_parameter(pb.ws, 1).ok());  // row 2
+  ASSERT_TRUE(pb.ws.params.marks.toggle(2).ok());  // row 1
+  ASSERT_TRUE(pb.ws.params.marks.toggle(1).ok());  // row 2
   pb.ws.params.value[1] = 100;                 // a later change does not move the start
   Simplex s(pb.ws, pb.provider, pb.ws.current_objective());
   ASSERT_TRUE(s.start());
@@ -284,7 +284,7 @@ TEST(SimplexSteps, ZeroStepGivesAVertexAtTheStart) {
   EXPECT_EQ(s.iterations(), 1);
   SimplexResult r = pb.run(100000, 1e-12);
   EXPECT_EQ(r.end, SimplexEnd::kConverged);
-  copy_back(pb.ws, r.best);
+  pb.ws.params.marks.copy_back(r.best);
   EXPECT_NEAR(pb.ws.params.value[1], 1, 1e-3);
   EXPECT_EQ(pb.ws.params.value[2], 7);
 }
@@ -369,7 +369,7 @@ TEST(SimplexRuns, InfeasibleUnmarkedParameterBlocksEveryPoint) {
     ScalarProblem pb([](const ParamView& p) { return sq(p[1] - 3) + 1; });
     add_param(pb.ws, 0, 1);
     add_param(pb.ws, c.value, 1, c.lower, c.upper);
-    ASSERT_TRUE(mark_parameter(pb.ws, 1).ok());
+    ASSERT_TRUE(pb.ws.params.marks.toggle(1).ok());
     SimplexResult r = pb.run();
     EXPECT_EQ(pb.provider.calls, 0);
     EXPECT_EQ(r.iterations, 1);
@@ -394,7 +394,7 @@ TEST(SimplexRuns, PointsOutsideTheLimitsNeverReachTheFitFunction) {
     EXPECT_TRUE(p[1] >= -1 && p[1] <= 2) << p[1];
     EXPECT_TRUE(p[2] >= -3 && p[2] <= 0.5) << p[2];
   }
-  copy_back(pb.ws, r.best);
+  pb.ws.params.marks.copy_back(r.best);
   EXPECT_NEAR(pb.ws.params.value[1], 2, 1e-3);
   EXPECT_NEAR(pb.ws.params.value[2], -3, 1e-3);
 }
@@ -410,7 +410,7 @@ TEST(SimplexRuns, NonFiniteObjectiveCountsAsTheWorstValue) {
   SimplexResult r = pb.run(10000, 1e-9);
   EXPECT_EQ(r.end, SimplexEnd::kConverged);
   EXPECT_TRUE(std::isfinite(r.best_value));
-  copy_back(pb.ws, r.best);
+  pb.ws.params.marks.copy_back(r.best);
   EXPECT_NEAR(pb.ws.params.value[1], 3, 1e-3);
 }
 
@@ -533,7 +533,7 @@ TEST(SimplexRuns, FailureDuringTheFirstVerticesStopsAtOnce) {
     EXPECT_EQ(pb.provider.calls, c.failing_call);
     EXPECT_EQ(r.iterations, 0);
     EXPECT_EQ(r.best, c.best);
-    copy_back(pb.ws, r.best);
+    pb.ws.params.marks.copy_back(r.best);
     EXPECT_EQ(pb.ws.params.value[1], c.best == 1 ? 1.0 : 0.0);
     EXPECT_EQ(pb.ws.params.value[2], 0.0);
   }
@@ -595,7 +595,7 @@ TEST(SimplexRuns, RunAllocatesNothing) {
   });
   install(ws, provider, OBJ_SUM_SQUARE_DIFF);
   for (int i = 1; i <= 16; ++i) add_param(ws, 0.5, 1);
-  for (int i = 1; i <= 16; ++i) ASSERT_TRUE(mark_parameter(ws, i).ok());
+  for (int i = 1; i <= 16; ++i) ASSERT_TRUE(ws.params.marks.toggle(i).ok());
   compute_masks(ws);
   IterationCounter counter;  // the observer is called too
   testing::start_counting_allocations();
@@ -664,12 +664,12 @@ TEST(SimplexProblems, ReachTheMinimumFromTheStandardStart) {
     install(ws, provider, OBJ_SUM_SQUARE_DIFF);
     for (double v : pr.start) add_param(ws, v, 1.0);
     for (size_t i = 1; i <= pr.start.size(); ++i)
-      ASSERT_TRUE(mark_parameter(ws, static_cast<int>(i)).ok());
+      ASSERT_TRUE(ws.params.marks.toggle(static_cast<int>(i)).ok());
     compute_masks(ws);
     SimplexResult r = minimise(ws, provider, ws.current_objective(), 100000, 1e-10, nullptr);
     EXPECT_EQ(r.end, SimplexEnd::kConverged);
     EXPECT_LT(r.best_value, 1e-20);
-    copy_back(ws, r.best);
+    ws.params.marks.copy_back(r.best);
     for (size_t i = 0; i < pr.minimum.size(); ++i)
       EXPECT_NEAR(ws.params.value[i + 1], pr.minimum[i], pr.tolerance) << "parameter " << i + 1;
   }
@@ -703,12 +703,12 @@ TEST(SimplexProblems, NistMisra1a) {
     // increments as a state file without them gives: a third of the value
     add_param(ws, s.b1, s.b1 / 3.0);
     add_param(ws, s.b2, s.b2 / 3.0);
-    ASSERT_TRUE(mark_parameter(ws, 1).ok());
-    ASSERT_TRUE(mark_parameter(ws, 2).ok());
+    ASSERT_TRUE(ws.params.marks.toggle(1).ok());
+    ASSERT_TRUE(ws.params.marks.toggle(2).ok());
     compute_masks(ws);
     SimplexResult r = minimise(ws, provider, ws.current_objective(), 100000, 1e-10, nullptr);
     EXPECT_EQ(r.end, SimplexEnd::kConverged);
-    copy_back(ws, r.best);
+    ws.params.marks.copy_back(r.best);
     EXPECT_GE(lre(ws.params.value[1], b1), 6.0) << ws.params.value[1];
     EXPECT_GE(lre(ws.params.value[2], b2), 6.0) << ws.params.value[2];
     // the objective is the mean over the 14 points

@@ -40,8 +40,8 @@ void set_up_decay(Workspace& ws) {
     ASSERT_TRUE(append_param(ws, start[i], inc[i], i == 0 ? kDefaultLowerLimit : 0.01, 100,
                              std::string("//p") + std::to_string(i + 1), text));
   }
-  ASSERT_TRUE(mark_parameter(ws, 2).ok());
-  ASSERT_TRUE(mark_parameter(ws, 3).ok());
+  ASSERT_TRUE(ws.params.marks.toggle(2).ok());
+  ASSERT_TRUE(ws.params.marks.toggle(3).ok());
 }
 
 TEST(InterpretedFit, ReachesTheParametersOfThePlugin) {

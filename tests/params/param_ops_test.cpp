@@ -79,8 +79,8 @@ TEST(InsertParam, AMarkedParameterKeepsItsSimplexRowWhenItMoves) {
   ASSERT_TRUE(mark_selection(ws, {2}).ok());
   ASSERT_TRUE(insert_param(ws, 1, new_param("new")));
   EXPECT_EQ(ws.params.marks.marked_count, 1);
-  EXPECT_EQ(marked_row(ws, 3), 1);  // "b" is parameter 3 now
-  EXPECT_EQ(marked_row(ws, 2), 0);
+  EXPECT_EQ(ws.params.marks.row_of(3), 1);  // "b" is parameter 3 now
+  EXPECT_EQ(ws.params.marks.row_of(2), 0);
   EXPECT_EQ(ws.params.marks.value_ref[2], &ws.params.value[2]);
   EXPECT_EQ(marked_params(ws), std::vector<int>{3});
 }
@@ -211,9 +211,9 @@ TEST(MarkSelection, MarksInTheGivenOrderAfterClearingTheOldMarks) {
   ASSERT_TRUE(mark_selection(ws, {2}).ok());
   ASSERT_TRUE(mark_selection(ws, {4, 1, 4, 0, 9}).ok());
   EXPECT_EQ(ws.params.marks.marked_count, 2);
-  EXPECT_EQ(marked_row(ws, 4), 1);
-  EXPECT_EQ(marked_row(ws, 1), 2);
-  EXPECT_EQ(marked_row(ws, 2), 0);
+  EXPECT_EQ(ws.params.marks.row_of(4), 1);
+  EXPECT_EQ(ws.params.marks.row_of(1), 2);
+  EXPECT_EQ(ws.params.marks.row_of(2), 0);
   EXPECT_EQ(ws.params.param_list.head()->mark, 2);
   EXPECT_EQ(ws.params.marks.simplex->cell[1][0], 40);  // row 1 starts at the value of parameter 4
   EXPECT_EQ(ws.params.marks.simplex->step[1], 4);

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "fit/simplex.h"
+#include "session/fit_ending.h"
 #include "session_fixture.h"
 #include "workspace/data_file.h"
 
@@ -324,8 +325,8 @@ TEST_F(SessionTest, FitUndoAndExitWriteTheFittedValuesBack) {
   ASSERT_TRUE(s.open_workspace("interp.ini"));
   Workspace& ws = s.workspace();
   const double before = ws.params.value[3];
-  ASSERT_TRUE(mark_parameter(ws, 2).ok());
-  ASSERT_TRUE(mark_parameter(ws, 3).ok());
+  ASSERT_TRUE(ws.params.marks.toggle(2).ok());
+  ASSERT_TRUE(ws.params.marks.toggle(3).ok());
   s.start_fit();
   s.wait_for_fit();
   FitOutcome outcome;
@@ -370,6 +371,175 @@ TEST_F(SessionTest, ReportsRunTheOverwriteCheck) {
   EXPECT_EQ(s.workspace().settings.output_file_name, "p.txt");
   fe.answer(false);
   EXPECT_EQ(s.file_report(ReportKind::kResults, "p.txt").message, "File not writen");
+}
+
+
+// The verbs every program calls -------------------------------------------
+
+// A data file that is plainly not text is refused in the window's opening,
+// its New Datafile and its restore with the tools' message, and leaves no data.
+TEST_F(SessionTest, BinaryDataFileIsRefusedWhereverTheWindowOpensIt) {
+  write("good.dat", "1 10\n2 20\n3 30\n");
+  write("blob.dat", std::string("1 2\n\0\0\x01\x02\x03\x04\x05\x06\x07\x08 9\n", 20));
+  write("qvex.ini", "data file name  blob.dat\ninterp function file name  none.c\n");
+  Session s(&fe, kProgramDir);
+  s.read_workspace("qvex.ini");
+  s.load_workspace_files();
+  ASSERT_FALSE(fe.said().empty());
+  EXPECT_EQ(fe.said().front(), "message: not an ascii file");
+  EXPECT_FALSE(s.workspace().data);
+
+  const std::string good = "good.dat", blob = "blob.dat";
+  ASSERT_TRUE(s.new_data_file(&good).ok());
+  ASSERT_TRUE(s.workspace().data);
+  fe.clear();
+  EXPECT_EQ(s.new_data_file(&blob).message, "not an ascii file");
+  EXPECT_EQ(fe.said(), std::vector<std::string>{"message: not an ascii file"});
+  EXPECT_FALSE(s.workspace().data);
+
+  fe.clear();
+  s.restore_state("qvex.ini");
+  ASSERT_FALSE(fe.said().empty());
+  EXPECT_EQ(fe.said().front(), "message: not an ascii file");
+}
+
+// The strict opening of the tools stops at the first failure and shows
+// nothing of it; the reader's warnings are kept for the caller either way.
+TEST_F(SessionTest, StrictOpeningStopsAtTheFirstFailureUnshown) {
+  write("short.dat", "1 10 5\n2 20\n3 x 7\n");
+  write("a.ini", "data file name  short.dat\ncustom dll file name  nowhere.so\n");
+  OpenOptions strict;
+  strict.strict = true;
+  {
+    Session s(&fe, kProgramDir);
+    const Status st = s.open("a.ini", strict);
+    EXPECT_EQ(st.message.rfind("cannot load dll nowhere.so", 0), 0u) << st.message;
+    EXPECT_EQ(fe.said(), (std::vector<std::string>{
+                             "message: short.dat: 1 cell is not a number and was read as 0 (first on line 3)",
+                             "message: short.dat: 1 row is short and was filled with 0 (first on line 2)"}));
+    EXPECT_EQ(s.data_warnings().size(), 2u);
+  }
+  fe.clear();
+  write("b.ini", "data file name  missing.dat\ncustom dll file name  nowhere.so\n");
+  Session s(&fe, kProgramDir);
+  EXPECT_EQ(s.open("b.ini", strict).message, "Cannot open file missing.dat");
+  EXPECT_TRUE(fe.said().empty());
+  EXPECT_TRUE(s.data_warnings().empty());
+}
+
+// Fit now: marks set by number, the fit on this thread, its outcome,
+// iterations and statistics returned, and no last word of its own.
+TEST_F(SessionTest, FitNowReturnsHowItEndedAndSaysNothingAtTheEnd) {
+  for (const char* f : {"interp.ini", "decay.dat", "fitfunc.c"}) copy_example("decay", f);
+  Session s(&fe, kProgramDir);
+  ASSERT_TRUE(s.open_workspace("interp.ini"));
+  EXPECT_EQ(s.set_marks({2, 3, 2}).ok(), true);
+  EXPECT_EQ(s.workspace().params.marks.marked_count, 1);  // 2 marked, then unmarked again
+  ASSERT_TRUE(s.set_marks({2, 3}).ok());
+  fe.clear();
+  const FitResult fit = s.fit_now(true);
+  EXPECT_EQ(fit.outcome, FitOutcome::kConverged);
+  EXPECT_TRUE(fit.completed());
+  EXPECT_GT(fit.iterations, 0);
+  EXPECT_EQ(fit.statistics.parameters.size(), 2u);
+  EXPECT_TRUE(fe.said().empty()) << fe.said().front();
+  EXPECT_EQ(s.workspace().params.marks.marked_count, 0);
+
+  const FitResult again = s.fit_now();
+  EXPECT_EQ(again.outcome, FitOutcome::kNoMarks);
+  EXPECT_EQ(fe.said(), std::vector<std::string>{"message: no parameters marked"});
+  EXPECT_FALSE(s.set_marks({7}).ok());
+}
+
+// A report to a target or "-", and a save to a path: output_file_name and
+// "qvex.ini" stay untouched, nothing is asked.
+TEST_F(SessionTest, ReportsAndSavesGoToTheTargetOnly) {
+  write("d.dat", "1 10\n2 20\n");
+  write("w.ini", "data file name  d.dat\nparameter 1  2.5\n");
+  Session s(&fe, kProgramDir);
+  EXPECT_EQ(s.write_report(ReportKind::kResults, "r.txt").message, "no data loaded");
+  EXPECT_EQ(s.write_report(ReportKind::kResultsTable, "-").message, "no data loaded");
+  s.read_workspace("w.ini");
+  ASSERT_TRUE(s.load_data().ok());
+  for (ReportKind kind : {ReportKind::kResults, ReportKind::kParameters, ReportKind::kPlotScript,
+                          ReportKind::kResultsTable})
+    EXPECT_TRUE(s.write_report(kind, "r.txt").ok());
+  EXPECT_EQ(s.workspace().settings.output_file_name, "out.adx");
+  EXPECT_TRUE(exists("r.txt"));
+  EXPECT_EQ(s.write_report(ReportKind::kParameters, "nowhere/p.txt").message,
+            "unable to write to nowhere/p.txt");
+
+  FILE* out = std::tmpfile();
+  ASSERT_TRUE(s.write_report(ReportKind::kParameters, "-", out).ok());
+  std::rewind(out);
+  char buf[64] = {};
+  ASSERT_NE(std::fgets(buf, sizeof buf, out), nullptr);
+  EXPECT_STREQ(buf, "2.5         \n");
+  std::fclose(out);
+
+  ASSERT_TRUE(s.save_to("copy.ini").ok());
+  EXPECT_NE(read("copy.ini").find("parameter 1  2.5"), std::string::npos);
+  EXPECT_FALSE(exists("qvex.ini"));
+  EXPECT_TRUE(fe.said().empty());
+}
+
+// The window's end-of-fit box: "fit done" first, then how the fit ended in
+// the tools' words; the plain box without them; never for a fit that failed.
+TEST(SessionText, FitDoneBoxSaysHowTheFitEnded) {
+  struct Case {
+    FitOutcome outcome;
+    int32_t iterations;
+    const char* with_how;
+    const char* plain;
+  } cases[] = {
+      {FitOutcome::kConverged, 31, "fit done\nconverged", "fit done"},
+      {FitOutcome::kIterationLimit, 50, "fit done\niteration limit reached after 50 iterations",
+       "fit done"},
+      {FitOutcome::kAborted, 7, "fit done\nfit aborted", "fit done"},
+      {FitOutcome::kProviderFailed, 7, "", ""},
+      {FitOutcome::kFirstEvaluationFailed, 0, "", ""},
+      {FitOutcome::kNoUsableStart, 0, "", ""},
+      {FitOutcome::kNoMarks, 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.with_how);
+    EXPECT_EQ(fit_done_text(c.outcome, c.iterations, true), c.with_how);
+    EXPECT_EQ(fit_done_text(c.outcome, c.iterations, false), c.plain);
+  }
+}
+
+// start_fit's box follows the setting; a fit whose function fails says no "fit done".
+TEST_F(SessionTest, WindowFitEndsWithTheBoxOfTheSetting) {
+  for (const char* f : {"interp.ini", "decay.dat", "fitfunc.c"}) copy_example("decay", f);
+  Session s(&fe, kProgramDir);
+  ASSERT_TRUE(s.open_workspace("interp.ini"));
+  s.set_fit_done_how(true);
+  ASSERT_TRUE(s.set_marks({2, 3}).ok());
+  s.start_fit();
+  s.wait_for_fit();
+  EXPECT_EQ(fe.said().back(), "message: fit done\nconverged");
+
+  s.workspace().settings.options.max_no_iterations = 3;
+  ASSERT_TRUE(s.set_marks({2, 3}).ok());
+  s.start_fit();
+  s.wait_for_fit();
+  EXPECT_EQ(fe.said().back(), "message: fit done\niteration limit reached after 3 iterations");
+
+  // a function that fails after its first evaluation
+  TextList failing;
+  for (const char* line : {"main()", "{", "verify();", "}", "fitfunc()", "{",
+                           "if (P2 != 1) { int a[2]; a[5] = 1; }", "}"})
+    ASSERT_TRUE(failing.append(line));
+  s.replace_source(std::move(failing));
+  s.workspace().params.value[2] = 1;
+  ASSERT_TRUE(s.set_marks({2, 3}).ok());
+  fe.clear();
+  s.start_fit();
+  s.wait_for_fit();
+  FitOutcome outcome;
+  ASSERT_TRUE(s.last_fit_outcome(outcome));
+  EXPECT_FALSE(fit_completed(outcome));
+  for (const std::string& said : fe.said()) EXPECT_EQ(said.find("fit done"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -172,8 +172,8 @@ TEST_F(WindowTest, FitStatisticsGoToTheInformationWindow) {
   Workspace& ws = session->workspace();
   ws.settings.options.residual_type = OBJ_SUM_SQUARE_DIFF;
   ws.settings.options.fit_method = FIT_METHOD_LM;
-  ASSERT_TRUE(mark_parameter(ws, 2).ok());
-  ASSERT_TRUE(mark_parameter(ws, 3).ok());
+  ASSERT_TRUE(ws.params.marks.toggle(2).ok());
+  ASSERT_TRUE(ws.params.marks.toggle(3).ok());
   window->action(kCmdFit)->trigger();
   ASSERT_TRUE(pump_until([&] { return !said().empty(); }));
   session->wait_for_fit();

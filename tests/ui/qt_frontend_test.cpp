@@ -104,8 +104,8 @@ TEST_F(WindowTest, FitDoneIsShownOnTheGuiThreadWhileTheWorkerWaits) {
     // the window stays usable while the worker waits: a menu opens
     emit window->menu(kMenuFit)->aboutToShow();
   };
-  ASSERT_TRUE(mark_parameter(session->workspace(), 2).ok());
-  ASSERT_TRUE(mark_parameter(session->workspace(), 3).ok());
+  ASSERT_TRUE(session->workspace().params.marks.toggle(2).ok());
+  ASSERT_TRUE(session->workspace().params.marks.toggle(3).ok());
   window->action(kCmdFit)->trigger();
   ASSERT_TRUE(pump_until([&] { return !said().empty(); }));
   session->wait_for_fit();
@@ -129,7 +129,7 @@ TEST_F(WindowTest, AbortAndCloseEndARunningFit) {
   int redraws = 0;
   frontend->handlers().redraw = [&](bool, double) { ++redraws; };
 
-  ASSERT_TRUE(mark_parameter(session->workspace(), 1).ok());
+  ASSERT_TRUE(session->workspace().params.marks.toggle(1).ok());
   window->action(kCmdFit)->trigger();
   ASSERT_TRUE(pump_until([&] { return redraws >= 3; }));  // the plot redraws as it goes
   EXPECT_TRUE(session->fit_running());
@@ -143,7 +143,7 @@ TEST_F(WindowTest, AbortAndCloseEndARunningFit) {
 
   // again, and close the window while it runs: nothing more is shown
   clear_said();
-  ASSERT_TRUE(mark_parameter(session->workspace(), 1).ok());
+  ASSERT_TRUE(session->workspace().params.marks.toggle(1).ok());
   window->action(kCmdFit)->trigger();
   ASSERT_TRUE(pump_until([&] { return session->fit_running(); }));
   window->show();

@@ -119,7 +119,7 @@ TEST(Params, UnmarkAllRestoresValueRefs) {
   ws.params.marks.value_ref[2] = &ws.params.marks.simplex->cell[1][0];
   ws.params.param_list.last()->mark = 1;
   ws.params.marks.marked_count = 1;
-  unmark_all(ws);
+  ws.params.marks.unmark_all();
   EXPECT_EQ(ws.params.marks.value_ref[2], &ws.params.value[2]);
   EXPECT_EQ(ws.params.param_list.last()->mark, 0);
   EXPECT_EQ(ws.params.marks.marked_count, 0);

@@ -1,4 +1,4 @@
-#include "cli/fit_ending.h"
+#include "session/fit_ending.h"
 
 #include <cstdio>
 
@@ -31,6 +31,18 @@ std::string fit_ending_line(FitOutcome outcome, int32_t iterations) {
     default:
       return "";
   }
+}
+
+}  // namespace qvex
+
+namespace qvex {
+
+std::string fit_done_text(FitOutcome outcome, int32_t iterations, bool how) {
+  if (!fit_completed(outcome)) return "";
+  if (!how) return kMsgFitDone;
+  const std::string line =
+      outcome == FitOutcome::kConverged ? fit_status_word(outcome) : fit_ending_line(outcome, iterations);
+  return std::string(kMsgFitDone) + "\n" + line;
 }
 
 }  // namespace qvex

@@ -1,4 +1,5 @@
-// How a fit ended, in the words the command-line tools print, tabulate and put in JSON.
+// How a fit ended, in words: the lines the command-line tools print, tabulate and
+// put in JSON, and the window's end-of-fit box.
 #pragma once
 
 #include <cstdint>
@@ -16,5 +17,11 @@ const char* fit_status_word(FitOutcome outcome);
 // "iteration limit reached after N iterations" or "fit aborted"; "" for a fit
 // that failed (its own message was shown).
 std::string fit_ending_line(FitOutcome outcome, int32_t iterations);
+
+// The window's box at the end of a fit that ran its course: "fit done", and
+// with `how` a second line in the tools' words: "converged", "iteration limit
+// reached after N iterations" or "fit aborted" (its result is the best point
+// found). "" for a fit that did not complete: it never says "fit done".
+std::string fit_done_text(FitOutcome outcome, int32_t iterations, bool how);
 
 }  // namespace qvex
