@@ -3,23 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "text/number_text.h"
+
 namespace qvex {
 namespace {
 
-std::string format(const char* fmt, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, fmt, v);
-  return buf;
-}
-
 std::string int_text(long v) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%ld", v);
-  return buf;
+  return format_text("%ld", v);
 }
 
 std::string number_line(const char* key, double v) {
-  return std::string(key) + " " + format("%.17g", v) + "\n";
+  return std::string(key) + " " + format_double("%.17g", v) + "\n";
 }
 
 std::string json_optional(const std::optional<double>& v) {
@@ -75,14 +69,14 @@ std::string statistics_lines(const FitStatistics& st) {
     const std::string i = int_text(p.number);
     if (p.error) out += number_line(("E" + i).c_str(), *p.error);
     if (p.interval)
-      out += "CI" + i + " " + format("%.17g", p.interval->first) + " " +
-             format("%.17g", p.interval->second) + "\n";
+      out += "CI" + i + " " + format_double("%.17g", p.interval->first) + " " +
+             format_double("%.17g", p.interval->second) + "\n";
   }
   for (size_t a = 0; a < st.parameters.size(); ++a)
     for (size_t b = a + 1; b < st.parameters.size(); ++b) {
       if (!st.correlation[a][b]) continue;
       out += "R" + int_text(st.parameters[a].number) + "," + int_text(st.parameters[b].number) +
-             " " + format("%.6f", *st.correlation[a][b]) + "\n";
+             " " + format_double("%.6f", *st.correlation[a][b]) + "\n";
     }
   return out;
 }
@@ -127,7 +121,7 @@ std::string json_string(const std::string& text) {
 
 std::string json_number(double v) {
   if (!std::isfinite(v)) return "null";
-  return format("%.17g", v);
+  return format_double("%.17g", v);
 }
 
 std::string label_text(const std::string& label) {

@@ -26,6 +26,7 @@
 #include "session/session.h"
 #include "workspace/data_file.h"
 #include "workspace/workspace.h"
+#include "text/number_text.h"
 
 namespace qvex {
 namespace {
@@ -76,12 +77,6 @@ std::string field(std::string text) {
   for (char& c : text)
     if (c == '\t' || c == '\n' || c == '\r') c = ' ';
   return text;
-}
-
-std::string number(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
 }
 
 std::string header(int nparams, const std::vector<int>& vary, bool stats) {
@@ -157,16 +152,16 @@ FileResult fit_file(Session& session, const std::string& file, const Values& sta
   result.fitted = outcome != FitOutcome::kAborted;
   result.values = ws.params.value;
   std::string row = field(file) + "\t" + fit_status_word(outcome) + "\t" +
-                    std::to_string(iterations) + "\t" + number(ws.fit.error_value);
-  for (int p = 1; p <= nparams; ++p) row += "\t" + number(ws.params.value[p]);
+                    std::to_string(iterations) + "\t" + format_exact(ws.fit.error_value);
+  for (int p = 1; p <= nparams; ++p) row += "\t" + format_exact(ws.params.value[p]);
   if (stats) {
     for (int p : vary) {
       row += "\t";
       for (const ParameterStatistics& ps : statistics.parameters)
-        if (ps.number == p && ps.error) row += number(*ps.error);
+        if (ps.number == p && ps.error) row += format_exact(*ps.error);
     }
     row += "\t";
-    if (statistics.reduced_chi_square) row += number(*statistics.reduced_chi_square);
+    if (statistics.reduced_chi_square) row += format_exact(*statistics.reduced_chi_square);
   }
   result.row = std::move(row);
   return result;

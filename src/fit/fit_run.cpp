@@ -11,6 +11,7 @@
 #include "fit/objectives.h"
 #include "fit/simplex.h"
 #include "workspace/regions.h"
+#include "text/number_text.h"
 
 namespace qvex {
 namespace {
@@ -107,12 +108,6 @@ const char* refusal(const Workspace& ws, FitOutcome& outcome) {
   return nullptr;
 }
 
-std::string formatted(const char* format, int number) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, format, number);
-  return buf;
-}
-
 int used_points(const DataSet& d) {
   const double* mask = d.column(d.mask_col());
   return static_cast<int>(std::count(mask, mask + d.npoints, 0.0));
@@ -126,14 +121,14 @@ std::string start_refusal(Workspace& ws, const FitOptions& options) {
   const ParamTable& params = ws.params;
   const int np = std::clamp(params.nparams, 0, MAX_PARAMS);
   for (int i = 1; i <= np; ++i)
-    if (params.lower_limit[i] > params.upper_limit[i]) return formatted(kFmtLimitsCrossed, i);
+    if (params.lower_limit[i] > params.upper_limit[i]) return format_text(kFmtLimitsCrossed, i);
   if (!std::isfinite(options.fit_tolerance)) return kMsgToleranceNotFinite;
   bool any_step = false;
   for (int p = 1; p <= np; ++p) {
     const int row = ws.params.marks.row_of(p);
     if (row == 0) continue;
     const double step = ws.params.marks.simplex->step[row];
-    if (!std::isfinite(step)) return formatted(kFmtIncrementNotFinite, p);
+    if (!std::isfinite(step)) return format_text(kFmtIncrementNotFinite, p);
     if (step != 0.0) any_step = true;
   }
   if (!any_step) return kMsgIncrementsZero;
@@ -152,9 +147,9 @@ std::string unusable_start_message(const Workspace& ws, const StartSummary& star
     const int np = std::clamp(params.nparams, 0, MAX_PARAMS);
     for (int i = 1; i <= np; ++i) {
       const double v = params.value[i];
-      if (std::isnan(v)) return formatted(kFmtNotANumber, i);
+      if (std::isnan(v)) return format_text(kFmtNotANumber, i);
       if (!(v >= params.lower_limit[i]) || v > params.upper_limit[i])
-        return formatted(kFmtOutsideLimits, i);
+        return format_text(kFmtOutsideLimits, i);
     }
   }
   const DataSet& d = *ws.data;
@@ -169,7 +164,7 @@ std::string unusable_start_message(const Workspace& ws, const StartSummary& star
   for (int32_t i = 0; i < d.npoints; ++i) {
     if (mask[i] != 0.0) continue;
     if (!std::isfinite(x[i]) || !std::isfinite(y[i]) || (sd && !std::isfinite(sd[i])))
-      return formatted(kFmtDataNotFinite, static_cast<int>(i) + 1);
+      return format_text(kFmtDataNotFinite, static_cast<int>(i) + 1);
   }
   return kMsgErrorNotFinite;
 }
@@ -312,9 +307,7 @@ std::string status_param_text(const TextList& param_lines) {
 }
 
 std::string format_status_error(double value) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", value);
-  return buf;
+  return format_g(value);
 }
 
 std::string format_status_iterations(int32_t iterations) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "params/param_ops.h"
+#include "text/number_text.h"
 
 namespace qvex {
 namespace {
@@ -15,12 +16,6 @@ namespace {
 std::string format_int(int32_t v) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%d", static_cast<int>(v));
-  return buf;
-}
-
-std::string format_g(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", v);
   return buf;
 }
 

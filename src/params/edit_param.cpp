@@ -6,17 +6,12 @@
 
 #include "params/dialog_rules.h"
 #include "params/param_ops.h"
+#include "text/number_text.h"
 
 namespace qvex {
 namespace {
 
 int param_count(const Workspace& ws) { return std::clamp(ws.params.nparams, 0, MAX_PARAMS); }
-
-std::string format_g(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
-}
 
 int16_t clamp16(int v) { return static_cast<int16_t>(std::clamp(v, INT16_MIN, INT16_MAX)); }
 

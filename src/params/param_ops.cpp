@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "fit/simplex.h"
+#include "text/number_text.h"
 
 namespace qvex {
 namespace {
@@ -17,9 +18,7 @@ bool is_ascii_alnum(char c) {
 
 // The line text of a new parameter: "%-15g   %s".
 std::string new_line_text(double value, const std::string& label) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%-15g", value);
-  return std::string(buf) + "   " + label;
+  return format_double("%-15g", value) + "   " + label;
 }
 
 void renumber(TextList& list) {

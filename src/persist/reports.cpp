@@ -1,33 +1,15 @@
 #include "persist/reports.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
 #include "persist/file_io.h"
 #include "persist/round_trip.h"
+#include "text/number_text.h"
 #include "workspace/workspace.h"
 
 namespace qvex {
 namespace {
-
-__attribute__((format(printf, 2, 3))) void appendf(std::string& out, const char* format, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, format);
-  int n = std::vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  if (n < 0) return;
-  if (static_cast<size_t>(n) < sizeof buf) {
-    out.append(buf, static_cast<size_t>(n));
-    return;
-  }
-  std::string big(static_cast<size_t>(n) + 1, '\0');
-  va_start(args, format);
-  std::vsnprintf(big.data(), big.size(), format, args);
-  va_end(args);
-  out.append(big.data(), static_cast<size_t>(n));
-}
 
 // The data set when its matrix holds every column it claims, else null.
 const DataSet* usable_data(const Workspace& ws) {
@@ -67,10 +49,10 @@ void append_data_table(std::string& out, const DataSet& d) {
   const double* mask = d.column(d.mask_col());
   out += "double data[NDAT][COLS] = { \n";
   for (int32_t i = 0; i + 1 < d.npoints; ++i)
-    appendf(out, "%-11g, %-11g, %-11g, %d, \n", x[i], y[i], fit[i], mask_flag(mask[i]));
+    append_text(out, "%-11g, %-11g, %-11g, %d, \n", x[i], y[i], fit[i], mask_flag(mask[i]));
   if (d.npoints > 0) {
     const int32_t i = d.npoints - 1;
-    appendf(out, "%-11g, %-11g, %-11g, %d}; \n\n", x[i], y[i], fit[i], mask_flag(mask[i]));
+    append_text(out, "%-11g, %-11g, %-11g, %d}; \n\n", x[i], y[i], fit[i], mask_flag(mask[i]));
   } else {
     out += "}; \n\n";
   }
@@ -122,7 +104,7 @@ std::string results_text(const Workspace& ws) {
   const double* y = d->column(1);
   const double* fit = d->column(d->fit_col());
   for (int32_t i = 0; i < d->npoints; ++i)
-    appendf(out, "%-11g  %-11g  %-11g \n", x[i], y[i], fit[i]);
+    append_text(out, "%-11g  %-11g  %-11g \n", x[i], y[i], fit[i]);
   return out;
 }
 
@@ -146,15 +128,15 @@ std::string plot_script_text(const Workspace& ws) {
   const double residual = objective ? objective(ws) : 0.0;
 
   out += kScriptHead;
-  appendf(out, "// Input data file name = %s \n", ws.settings.data_file_name.c_str());
-  appendf(out, "// Summed Residual = %-11g  \n", residual);
-  appendf(out, "// fit tolerance = %-11g  \n\n", ws.settings.options.fit_tolerance);
+  append_text(out, "// Input data file name = %s \n", ws.settings.data_file_name.c_str());
+  append_text(out, "// Summed Residual = %-11g  \n", residual);
+  append_text(out, "// fit tolerance = %-11g  \n\n", ws.settings.options.fit_tolerance);
   out += kScriptDefines;
-  appendf(out, "#define NDAT %d \n", d->npoints);
-  appendf(out, "#define NPARAM %d \n", n);
+  append_text(out, "#define NDAT %d \n", d->npoints);
+  append_text(out, "#define NPARAM %d \n", n);
   out += " \n";
   for (int i = 1; i <= n; ++i)
-    appendf(out, "double P%d = %-11g;  %s \n", i, p.value[i],
+    append_text(out, "double P%d = %-11g;  %s \n", i, p.value[i],
             p.label[i] ? p.label[i]->c_str() : "");
   out += " \n";
   append_data_table(out, *d);

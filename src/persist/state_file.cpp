@@ -9,6 +9,7 @@
 #include "persist/round_trip.h"
 #include "persist/window_settings.h"
 #include "workspace/workspace.h"
+#include "text/number_text.h"
 
 namespace qvex {
 namespace {
@@ -101,21 +102,11 @@ constexpr const char* kLowerStem = "lower limit ";
 constexpr const char* kUpperStem = "upper limit ";
 
 std::string numbered(const char* stem, long n) {
-  char number[24];
-  std::snprintf(number, sizeof number, "%ld ", n);
-  return std::string(stem) + number;
-}
-
-std::string format_double(const char* format, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, format, v);
-  return buf;
+  return std::string(stem) + format_text("%ld ", n);
 }
 
 std::string format_int(int v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%d", v);
-  return buf;
+  return format_text("%d", v);
 }
 
 // ---- reading ----

@@ -7,6 +7,7 @@
 #include "plot/plot_data.h"
 #include "workspace/regions.h"
 #include "workspace/workspace.h"
+#include "text/number_text.h"
 
 namespace qvex {
 
@@ -50,12 +51,8 @@ void redraw_box(PlotInteraction& in, OverlayCanvas& canvas, DevPoint to) {
 }  // namespace
 
 std::string crosshair_title(double x, double y, const double* fit) {
-  char text[160];
-  if (fit != nullptr)
-    std::snprintf(text, sizeof text, "%g %g %g %g", x, y, *fit, *fit - y);
-  else
-    std::snprintf(text, sizeof text, "%g %g ", x, y);
-  std::string title = text;
+  std::string title = fit != nullptr ? format_text("%g %g %g %g", x, y, *fit, *fit - y)
+                                      : format_text("%g %g ", x, y);
   title.resize(kTitleWidth, ' ');
   return title;
 }

@@ -9,6 +9,7 @@
 
 #include "plot/plot_data.h"
 #include "workspace/workspace.h"
+#include "text/number_text.h"
 
 namespace qvex {
 
@@ -86,9 +87,7 @@ bool column_y_range(const DataSet* d, PlotTransform& t, int column, double xlo, 
 }  // namespace
 
 std::string format_view(const ViewLimits& v) {
-  char text[128];
-  std::snprintf(text, sizeof text, "%g %g %g %g", v.xmin, v.xmax, v.ymin, v.ymax);
-  return text;
+  return format_text("%g %g %g %g", v.xmin, v.xmax, v.ymin, v.ymax);
 }
 
 void reset_zoom_history(Workspace& ws) {
@@ -190,11 +189,7 @@ Status auto_scale_command(Workspace& ws, PlotTransform& t) {
 std::array<std::string, 4> display_limit_fields(const ViewLimits& v) {
   std::array<std::string, 4> fields;
   const double values[4] = {v.xmin, v.xmax, v.ymin, v.ymax};
-  for (int i = 0; i < 4; ++i) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", values[i]);
-    fields[i] = text;
-  }
+  for (int i = 0; i < 4; ++i) fields[i] = format_g(values[i]);
   return fields;
 }
 

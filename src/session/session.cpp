@@ -19,6 +19,7 @@
 #include "session/statistics_lines.h"
 #include "plot/view_commands.h"
 #include "workspace/data_file.h"
+#include "text/number_text.h"
 
 namespace qvex {
 namespace {
@@ -89,9 +90,7 @@ int message_lines(const RingItem& list) { return count_items(list.lines.head());
 
 std::string window_title(double error_value) {
   if (error_value == 0.0) return kProgramTitle;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "  error = %g", error_value);
-  return std::string(kProgramTitle) + buf;
+  return std::string(kProgramTitle) + format_text("  error = %g", error_value);
 }
 
 std::string state_file_from_args(const std::vector<std::string>& args) {
@@ -141,9 +140,7 @@ Status write_text_to(const std::string& target, const std::string& text, FILE* s
 }
 
 std::string output_list_line(double x, double y, double fit) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, "%-11g  %-11g  %-11g", x, y, fit);
-  return buf;
+  return format_text("%-11g  %-11g  %-11g", x, y, fit);
 }
 
 // ---- construction ----

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "workspace/workspace.h"
+#include "text/number_text.h"
 
 namespace qvex {
 namespace {
@@ -70,9 +71,7 @@ Status add_region(Workspace& ws, const PlotRect* box, bool include) {
   if (box == nullptr) return Status::failure("Draw box around desired region first (button 2).");
   double xlo = std::min(box->x1, box->x2), xhi = std::max(box->x1, box->x2);
   double ylo = std::min(box->y1, box->y2), yhi = std::max(box->y1, box->y2);
-  char text[128];
-  std::snprintf(text, sizeof text, "%g %g %g %g", xlo, ylo, xhi, yhi);
-  Status s = ws.view.region_ring.ring_add_item(text);
+  Status s = ws.view.region_ring.ring_add_item(format_text("%g %g %g %g", xlo, ylo, xhi, yhi));
   if (!s.ok()) return s;
   ws.view.region_ring.current()->mark = include ? 1 : 0;
   reevaluate_regions(ws);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "workspace/regions.h"
+#include "text/number_text.h"
 
 namespace qvex {
 
@@ -23,12 +24,9 @@ ObjectiveFn Workspace::current_objective() const {
 }
 
 void rewrite_value_field(ListItem& line, double value) {
-  char buf[64];
-  int n = std::snprintf(buf, sizeof buf, "%-15g", value);
-  if (n < 0) return;
-  size_t len = std::min(static_cast<size_t>(n), sizeof buf - 1);
-  if (line.text.size() < len) line.text.resize(len, ' ');
-  line.text.replace(0, len, buf, len);
+  const std::string field = format_double("%-15g", value);
+  if (line.text.size() < field.size()) line.text.resize(field.size(), ' ');
+  line.text.replace(0, field.size(), field);
 }
 
 void rewrite_param_lines(Workspace& ws, const std::array<double, kParamSlots>& values) {
