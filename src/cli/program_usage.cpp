@@ -28,10 +28,11 @@ OptionTable<WindowOptions> make_window_table() {
       "\n";
   layout.tail =
       "\n"
-      "FILE is a state file when its name ends in .qvex or .ini or when it holds state\n"
-      "file keys, and a data file otherwise. A state file is looked for in the current\n"
-      "directory, then in the program's; the state is written back to it when the\n"
-      "window is closed.\n"
+      "FILE is a data file when its name does not end in .qvex or .ini, it holds no\n"
+      "state file keys and a line of it starts with a number; anything else (also a\n"
+      "file that does not exist yet) is the state file. A state file is looked for in\n"
+      "the current directory, then in the program's; the state is written back to it\n"
+      "when the window is closed.\n"
       "\n"
       "View preferences: $XDG_CONFIG_HOME/quorvex/view.ini (else ~/.config), \"key=value\"\n"
       "lines; classic=true shows the classic window without the later additions.\n";

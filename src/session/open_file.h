@@ -22,6 +22,13 @@ enum class FileKind { kState, kData };
 // desktop's MIME type tells them apart. Anything else is taken for data.
 FileKind file_kind(const std::string& path);
 
+// Whether the window's one command-line argument names a data file rather
+// than the state file: a file without state keys (file_kind) with a line that
+// reads as numeric columns (it starts like a number, as the data reader sees
+// it) within its first 4 KiB. Anything else, a missing file included, is the
+// state file, as always.
+bool is_data_argument(const std::string& path);
+
 // A state file as "~Restore Saved State..." with that file chosen; anything
 // else as "~New Datafile..." with it. Returns the command's status (the
 // session has shown its failure already).

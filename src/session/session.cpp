@@ -221,24 +221,30 @@ Status Session::load_fit_function() {
 Status Session::open_state(const std::string& state_file, const OpenOptions& options) {
   set_open_options(options);
   ws_.settings.state_file_name = state_file;
+  state_found_ = state_file_exists(state_file);
   Status s = read_state_files();
   return options.strict ? s : show_failure(s);
 }
 
 Status Session::open_files() {
+  const bool strict = open_options_.strict;
+  // The defaults' names of a workspace without a state file name no file.
+  auto unnamed = [&](const std::string& name) {
+    return !strict && !state_found_ && !file_exists(locate(name));
+  };
   Status result;
   if (open_options_.load_data) {
-    result = load_data();
-    if (open_options_.strict) {
-      if (!result.ok()) return result;
+    Status s = load_data();
+    if (strict) {
+      if (!s.ok()) return s;
       for (const std::string& warning : data_warnings_) ws_.frontend().show_message(warning);
-    } else {
-      show_failure(result);
+    } else if (!s.ok() && !unnamed(ws_.settings.data_file_name)) {
+      result = show_failure(s);
     }
   }
   Status s = load_fit_function();
-  if (open_options_.strict) return s;
-  if (!show_failure(s).ok()) result = s;
+  if (strict) return s;
+  if (!s.ok() && !unnamed(ws_.settings.function_file_name)) result = show_failure(s);
   return result;
 }
 

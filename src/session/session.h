@@ -131,7 +131,12 @@ class Session {
   // The window's view preferences (the defaults until the window reads the
   // user's file); the command-line tools never look at them.
   const ViewSettings& view() const { return view_; }
-  void set_view(ViewSettings view) { view_ = std::move(view); }
+  // With the view's additions on, start_fit's box says how the fit ended too
+  // (set_fit_done_how).
+  void set_view(ViewSettings view) {
+    view_ = std::move(view);
+    set_fit_done_how(!view_.classic());
+  }
 
   // ---- start-up ----
 
@@ -171,7 +176,10 @@ class Session {
 
   // state_file_name = `state_file`, the options kept for open_files and
   // load_fit_function, then "qvex.cfg" and the state read. Strict: returns
-  // the failure unshown; otherwise it is shown.
+  // the failure unshown; otherwise it is shown. Without a state file (none
+  // found) the file names are the defaults', which name files nobody made:
+  // open_files does not report those that do not exist (the window's first
+  // start in a new folder shows no message), unless strict.
   Status open_state(const std::string& state_file, const OpenOptions& options);
   // Then the data file (unless the options say not) and the fit function.
   // Strict: stops at the first failure and returns it unshown; otherwise every
@@ -385,6 +393,7 @@ class Session {
 
   std::string program_dir_;
   OpenOptions open_options_;
+  bool state_found_ = true;  // open_state found its state file
   std::vector<std::string> data_warnings_;
   std::atomic<bool> fit_done_how_{false};
   ViewSettings view_;

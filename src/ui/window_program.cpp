@@ -30,7 +30,7 @@ std::vector<std::string> program_arguments(const QApplication& app) {
 // The one argument when it names a data file: the window then starts on
 // qvex.ini and loads that data (a state file argument is the state file).
 std::string data_file_argument(const std::vector<std::string>& args) {
-  if (args.size() != 1 || file_kind(args[0]) != FileKind::kData) return {};
+  if (args.size() != 1 || !is_data_argument(args[0])) return {};
   return args[0];
 }
 

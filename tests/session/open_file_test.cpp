@@ -38,6 +38,30 @@ TEST_F(OpenFileTest, StateFilesAreKnownByNameOrByTheirKeys) {
   }
 }
 
+// The window's one argument is data only when it reads as numeric columns
+// and has no state key; everything else is the state file, as always.
+TEST_F(OpenFileTest, OnlyNumericColumnsMakeTheArgumentADataFile) {
+  write("numbers.txt", "1 2\n3 4\n");
+  write("spectrum.csv", "2theta,intensity\n10.5,300\n11,320\n");
+  write("signed.dat", "\n  -1.5e3\t2\n");
+  write("plain.txt", "# notes\ndata file name  x.dat\n1 2\n");
+  write("keys.txt", "fit tolerance  1e-3\nparameter 1  2\n");
+  write("x.qvex", "1 2\n");
+  write("empty.dat", "");
+  struct Case {
+    const char* file;
+    bool data;
+  } cases[] = {
+      {"numbers.txt", true}, {"spectrum.csv", true}, {"signed.dat", true},
+      {"plain.txt", false},  {"keys.txt", false},    {"x.qvex", false},
+      {"empty.dat", false},  {"absent.dat", false},  {"new.ini", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(is_data_argument(c.file), c.data);
+  }
+}
+
 TEST_F(OpenFileTest, AStateFileIsRestoredADataFileLoaded) {
   for (const char* f : {"qvex.ini", "decay.dat"}) copy_example("decay", f);
   std::rename("qvex.ini", "decay.qvex");

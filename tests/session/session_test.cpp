@@ -106,6 +106,22 @@ TEST_F(SessionTest, MissingDataAndPluginAreShownAndTheWorkspaceStaysUsable) {
   EXPECT_TRUE(menu.at(kCmdNewDatafile).enabled);
 }
 
+// The first start in a new folder: no state file, so the defaults' names
+// (data.dat, fitfunc.dll) name nothing and are no error; a default name that
+// does name a file still reports what is wrong with it.
+TEST_F(SessionTest, WithoutAStateFileTheDefaultNamesAreNoErrors) {
+  {
+    Session s(&fe, kProgramDir);
+    EXPECT_TRUE(s.open_workspace("qvex.ini"));
+    EXPECT_TRUE(fe.said().empty()) << fe.said().front();
+    EXPECT_FALSE(s.workspace().data);
+  }
+  write("data.dat", std::string("\0\0\0\x01\x02binary", 11));
+  Session s(&fe, kProgramDir);
+  EXPECT_FALSE(s.open_workspace("qvex.ini"));
+  EXPECT_EQ(fe.said(), std::vector<std::string>{"message: not an ascii file"});
+}
+
 TEST_F(SessionTest, BrokenStateFileOpensAnEmptyWorkspace) {
   write("qvex.ini", std::string("\x01\xff garbage\nparameter 1 x\n\n\n", 25));
   Session s(&fe, kProgramDir);

@@ -109,7 +109,9 @@ TEST_F(WindowTest, FitDoneIsShownOnTheGuiThreadWhileTheWorkerWaits) {
   window->action(kCmdFit)->trigger();
   ASSERT_TRUE(pump_until([&] { return !said().empty(); }));
   session->wait_for_fit();
-  EXPECT_EQ(said(), std::vector<std::string>{"message: fit done"});
+  // how it ended on a second line, unless the view is the classic one
+  const std::string done = session->view().classic() ? "fit done" : "fit done\nconverged";
+  EXPECT_EQ(said(), std::vector<std::string>{"message: " + done});
   EXPECT_TRUE(on_gui.load());
   EXPECT_TRUE(lock_held_at_message.load());
   EXPECT_TRUE(window->menu_state().at(kCmdAbortFit).enabled);  // opened during the fit
@@ -136,7 +138,8 @@ TEST_F(WindowTest, AbortAndCloseEndARunningFit) {
   window->action(kCmdAbortFit)->trigger();
   ASSERT_TRUE(pump_until([&] { return !said().empty(); }));
   session->wait_for_fit();
-  EXPECT_EQ(said(), std::vector<std::string>{"message: fit done"});
+  const std::string done = session->view().classic() ? "fit done" : "fit done\nfit aborted";
+  EXPECT_EQ(said(), std::vector<std::string>{"message: " + done});
   FitOutcome outcome;
   ASSERT_TRUE(session->last_fit_outcome(outcome));
   EXPECT_EQ(outcome, FitOutcome::kAborted);
