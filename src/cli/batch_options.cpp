@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <utility>
 
 #include "cli/option_table.h"
@@ -37,6 +39,16 @@ bool parse_double(const std::string& text, double& out) {
   if (*end != '\0' || !std::isfinite(v)) return false;
   out = v;
   return true;
+}
+
+// Whether two output names are one file: the same path once "." and ".." are
+// taken out, or the same file on disk.
+bool same_file(const std::string& a, const std::string& b) {
+  if (b.empty() || b == "-") return false;
+  namespace fs = std::filesystem;
+  if (fs::path(a).lexically_normal() == fs::path(b).lexically_normal()) return true;
+  std::error_code ec;
+  return fs::equivalent(a, b, ec);
 }
 
 // Whole numbers for --jobs and --max-iterations.
@@ -180,8 +192,14 @@ OptionTable<BatchOptions> make_batch_table() {
     info.file = true;
     t.add(std::move(info), add_text(&B::data_files));
   }
-  file_option("--data-list", "fit every file named in LIST, one name a line (\"-\": stdin)",
+  file_option("--data-list",
+              "fit every file named in LIST, one name a line (\"-\": stdin;\n"
+              "a pipe too, as <(ls *.dat) gives)",
               &B::data_list, kManyFiles, "LIST");
+  t.add({"--null", "", "", kManyFiles,
+         "the names of the --data-list end with a NUL byte instead of a\n"
+         "line end (as find -print0 writes them)"},
+        set_flag(&B::null_separated));
   t.add({"--chain", "", "", kManyFiles, "start each fit from the previous file's result"},
         set_flag(&B::chain));
   t.add({"--jobs", "-j", "N", kManyFiles,
@@ -273,6 +291,37 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
   for (const auto& [given, name] : many_files_only)
     if (given && !many) {
       error = std::string(name) + " needs --data or --data-list";
+      return std::nullopt;
+    }
+  if (o.null_separated && o.data_list.empty()) {
+    error = "--null needs --data-list";
+    return std::nullopt;
+  }
+  if (o.save && !o.save_as.empty()) {
+    error = "--save cannot go with --save-as: --save-as FILE writes the state only there";
+    return std::nullopt;
+  }
+  // Two outputs into one file: the second would overwrite the first.
+  const std::pair<const std::string*, const char*> outputs[] = {
+      {&o.results_file, "--results"}, {&o.results_tsv_file, "--results-tsv"},
+      {&o.gnuplot_file, "--gnuplot"}, {&o.params_file, "--params"},
+      {&o.ardex_file, "--ardex"},     {&o.save_as, "--save-as"},
+  };
+  for (size_t a = 0; a < std::size(outputs); ++a) {
+    const std::string& file = *outputs[a].first;
+    if (file.empty() || file == "-") continue;
+    for (size_t b = a + 1; b < std::size(outputs); ++b)
+      if (same_file(file, *outputs[b].first)) {
+        error = std::string(outputs[a].second) + " and " + outputs[b].second +
+                " name the same file: " + file;
+        return std::nullopt;
+      }
+  }
+  // The JSON object is all that goes to standard output.
+  for (const auto& [file, name] : outputs)
+    if (o.json && *file == "-") {
+      error = std::string("--json cannot go with ") + name +
+              " -: the JSON object is all that goes to standard output";
       return std::nullopt;
     }
   // The script reads the table from its file.

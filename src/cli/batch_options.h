@@ -26,6 +26,7 @@ struct BatchOptions {
   // Many data files: each fitted with the state's workspace into one table.
   std::vector<std::string> data_files;  // --data, in the order given
   std::string data_list;                // --data-list: a file of names, "-" stdin
+  bool null_separated = false;          // --null: the list's names end with NUL bytes
   bool chain = false;                   // start each fit from the previous result
   int jobs = 1;                         // worker processes; 0 = one per processor
   std::string table_file;               // --table: where the table goes ("-" stdout)

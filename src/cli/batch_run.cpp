@@ -120,6 +120,10 @@ int plugin_info(FILE* out, const std::string& name, const std::string& program_d
     fe.show_message(p.load_error);
     return kExitFailure;
   }
+  if (!p.has_entries) {
+    fe.show_message("not a Quorvex plug-in: " + name);
+    return kExitFailure;
+  }
   for (const std::string& line : p.description) std::fprintf(out, "%s\n", line.c_str());
   std::fflush(out);
   return kExitOk;

@@ -32,6 +32,9 @@ namespace qvex {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr const char* kMsgNameHoldsNul =
+    "the file name holds a NUL byte (--null reads a list of names ended by NUL bytes)";
 using Values = std::array<double, kParamSlots>;
 
 // What one file's fit gave: its table row and, for --chain, the values it ended with.
@@ -72,10 +75,11 @@ class FrontendSwap {
   Frontend* old_;
 };
 
-// A field of the table: tabs and line ends would break the row.
+// A field of the table: tabs and line ends would break the row, and a NUL byte
+// would end it.
 std::string field(std::string text) {
   for (char& c : text)
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    if (c == '\t' || c == '\n' || c == '\r' || c == '\0') c = ' ';
   return text;
 }
 
@@ -126,6 +130,10 @@ FileResult fit_file(Session& session, const std::string& file, const Values& sta
   ws.fit.fit_valid = false;
   ws.fit.abort_flag.store(false);
 
+  if (file.find('\0') != std::string::npos) {
+    result.row = failed_row(file, kMsgNameHoldsNul, nparams, vary, stats);
+    return result;
+  }
   Status s = session.load_data_from(file);
   if (s.ok())
     for (const std::string& warning : session.data_warnings()) warnings.show_message(warning);
@@ -560,6 +568,31 @@ size_t fit_in_workers(const WorkerJob& job, int jobs, TableWriter& table, Progre
   return static_cast<size_t>(next_row);
 }
 
+// A list to read: a regular file or a pipe (as "<(ls *.dat)" names one). A pipe
+// that nobody writes to is at its end at once; a device could be endless or wait
+// for a terminal, and a folder holds no lines.
+UniqueFile open_list(const std::string& name, std::string& error) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = "Cannot open file " + name;
+    return UniqueFile();
+  }
+  struct stat info;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode)) ||
+      flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    error = name + ": a list of data files must be a regular file, a pipe or \"-\"";
+    return UniqueFile();
+  }
+  FILE* f = ::fdopen(fd, "r");
+  if (f == nullptr) {
+    ::close(fd);
+    error = "Cannot open file " + name;
+  }
+  return UniqueFile(f);
+}
+
 int processor_count() {
   long n = ::sysconf(_SC_NPROCESSORS_ONLN);
   return n > 0 ? static_cast<int>(n) : 1;
@@ -568,16 +601,13 @@ int processor_count() {
 }  // namespace
 
 std::optional<std::vector<std::string>> read_data_list(const std::string& name,
-                                                       std::string& error) {
+                                                       bool null_separated, std::string& error) {
   UniqueFile owned;
   FILE* in = stdin;
   if (name != "-") {
-    owned = open_for_reading(name, "");
+    owned = open_list(name, error);
     in = owned.get();
-    if (in == nullptr) {
-      error = "Cannot open file " + name;
-      return std::nullopt;
-    }
+    if (in == nullptr) return std::nullopt;
   }
   std::vector<std::string> files;
   std::string line;
@@ -586,19 +616,22 @@ std::optional<std::vector<std::string>> read_data_list(const std::string& name,
   // state file's names are.
   const std::filesystem::path folder =
       name == "-" ? std::filesystem::path() : std::filesystem::path(name).parent_path();
+  const int end_of_name = null_separated ? '\0' : '\n';
   auto take = [&]() {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!null_separated && !line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty()) {
+      // A name holding a NUL byte names no file; its row says so.
       std::error_code ec;
       std::filesystem::path beside = folder / line;
-      const bool there = !folder.empty() && std::filesystem::path(line).is_relative() &&
+      const bool there = !folder.empty() && line.find('\0') == std::string::npos &&
+                         std::filesystem::path(line).is_relative() &&
                          std::filesystem::is_regular_file(beside, ec);
       files.push_back(there ? beside.string() : line);
     }
     line.clear();
   };
   while ((c = std::fgetc(in)) != EOF) {
-    if (c == '\n')
+    if (c == end_of_name)
       take();
     else
       line.push_back(static_cast<char>(c));
@@ -616,7 +649,7 @@ int run_series(const BatchOptions& o, const std::string& program_dir, FILE* out,
   std::vector<std::string> files = o.data_files;
   if (!o.data_list.empty()) {
     std::string error;
-    auto listed = read_data_list(o.data_list, error);
+    auto listed = read_data_list(o.data_list, o.null_separated, error);
     if (!listed) {
       fe.show_message(error);
       return kExitFailure;

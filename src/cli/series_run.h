@@ -12,10 +12,14 @@
 
 namespace qvex {
 
-// The file names of a --data-list: one a line, a CR before the line end
-// dropped, empty lines skipped; a relative name that names a file beside the
-// list (in the list's folder) is given with that folder. Null when the list cannot be read (`error` says why).
-std::optional<std::vector<std::string>> read_data_list(const std::string& name, std::string& error);
+// The file names of a --data-list ("-": standard input; else a regular file
+// or a pipe): one a line, a CR before the line end dropped, or with
+// `null_separated` each ended by a NUL byte; empty names skipped. A relative
+// name that names a file beside the list (in the list's folder) is given with
+// that folder. A name may hold a NUL byte (its row fails). Null when the list
+// cannot be read (`error` says why).
+std::optional<std::vector<std::string>> read_data_list(const std::string& name,
+                                                       bool null_separated, std::string& error);
 
 // qvex-fit with --data or --data-list: every file is fitted with the state's
 // workspace (options, regions, fit function, the --vary parameters), each from

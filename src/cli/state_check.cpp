@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -166,6 +168,38 @@ void check_values(const KeyedLines& lines, const std::map<const ListItem*, int>&
   for (const OptionProblem& problem : validate_fit_options(raw)) findings.push_back(problem.message);
 }
 
+// The number of a region key ("exclude zone 3 " gives 3), -1 for another key.
+long region_number(const std::string& key) {
+  for (const char* stem : {"exclude zone ", "include zone "}) {
+    const size_t n = std::strlen(stem);
+    if (key.compare(0, n, stem) != 0) continue;
+    char* end = nullptr;
+    const long z = std::strtol(key.c_str() + n, &end, 10);
+    return end != key.c_str() + n ? z : -1;
+  }
+  return -1;
+}
+
+// Regions are read from number 0 up to the first number that has none, and a
+// number holds one region: an exclude zone before an include zone.
+void check_unread_regions(const KeyedLines& lines, const std::map<const ListItem*, int>& numbers,
+                          long read, std::vector<std::string>& findings) {
+  const ListItem* first = lines.lines().head();
+  for (const ListItem* item = first ? first->next : nullptr; item && item->next; item = item->next) {
+    const std::string key = lines.key_of(item->text);
+    const long z = region_number(key);
+    if (z < 0 || lines.find(key) != item) continue;
+    const bool beyond = z >= read;
+    const bool shadowed = key[0] == 'i' && lines.find("exclude zone " + std::to_string(z) + " ");
+    if (!beyond && !shadowed) continue;
+    std::string text = line_prefix(numbers.at(item)) + "region \"" + trimmed_key(key) + "\" is never read: ";
+    text += beyond ? "regions are numbered from 0 without a gap, and there is no zone " +
+                         std::to_string(read)
+                   : "\"exclude zone " + std::to_string(z) + "\" holds that number";
+    findings.push_back(text);
+  }
+}
+
 void check_regions(const KeyedLines& lines, const std::map<const ListItem*, int>& numbers,
                    std::vector<std::string>& findings) {
   for (int z = 0;; ++z) {
@@ -175,7 +209,10 @@ void check_regions(const KeyedLines& lines, const std::map<const ListItem*, int>
       key = "include zone " + std::to_string(z) + " ";
       value = lines.lookup(key);
     }
-    if (!value) return;
+    if (!value) {
+      check_unread_regions(lines, numbers, z, findings);
+      return;
+    }
     double a, b, c, d;
     char rest;
     if (std::sscanf(value->value.c_str(), "%lf %lf %lf %lf %c", &a, &b, &c, &d, &rest) != 4 ||
@@ -200,6 +237,11 @@ void check_parameters(const KeyedLines& lines, const Workspace& ws,
                            "\" is not a number: \"" + value->value + "\"");
     }
     char text[160];
+    if (!std::isfinite(p.increment[i])) {
+      std::snprintf(text, sizeof text, "P%d: its increment %g is not a finite number", i,
+                    p.increment[i]);
+      findings.push_back(at_line(lines, numbers, "increment " + n + " ") + text);
+    }
     if (p.lower_limit[i] > p.upper_limit[i]) {
       std::snprintf(text, sizeof text, "P%d: its lower limit %g lies above its upper limit %g", i,
                     p.lower_limit[i], p.upper_limit[i]);

@@ -337,6 +337,9 @@ FitOptions uncorrected_options(const KeyedLines& lines, std::vector<std::string>
                                              : convert_short(line->value, o.*k.small);
     if (!converted && unconverted != nullptr) unconverted->emplace_back(k.key);
   }
+  if (std::optional<KeyValue> line = lines.lookup(kFitMethodKey))
+    if (!convert_short(line->value, o.fit_method) && unconverted != nullptr)
+      unconverted->emplace_back(kFitMethodKey);
   return o;
 }
 

@@ -50,8 +50,9 @@ Status write_state(Workspace& ws, const std::string& settings_file, const std::s
 // The workspace's keys set into `lines` as write_state sets them (for tests and tools).
 void set_state_keys(const Workspace& ws, KeyedLines& lines);
 // The options as `lines` give them, without the reader's corrections (a missing
-// key keeps its default). The keys present whose value text does not convert
-// to a number are added to `unconverted`, in table order.
+// key keeps its default), the fit method among them. The keys present whose
+// value text does not convert to a number are added to `unconverted`, in table
+// order, then "fit method ".
 FitOptions uncorrected_options(const KeyedLines& lines, std::vector<std::string>* unconverted);
 
 // The workspace's keys read from `lines` as read_state reads the state file.

@@ -45,6 +45,8 @@ PluginSummary summarize(const std::string& name, const std::string& path) {
     if (!loader_error.empty()) s.load_error += "\n" + loader_error;
     return s;
   }
+  s.has_entries = library.init_entry() != nullptr || library.fitfunc_entry() != nullptr ||
+                  library.info_entry() != nullptr;
   if (auto info = library.info_entry()) {
     if (const char* const* lines = info())
       for (; *lines != nullptr; ++lines) s.description.emplace_back(*lines);

@@ -18,6 +18,9 @@ struct PluginSummary {
   std::optional<int> nadd;
   std::vector<std::string> description;  // its DLL info lines; empty if none
   std::string load_error;                // why it could not be loaded, if it could not
+  // Whether it exports one of the plug-in entries at least: a library that
+  // exports none is some other library, not a plug-in.
+  bool has_entries = false;
 };
 
 // The plug-ins of plugin_folders(program_dir), each name once (the first folder
