@@ -213,7 +213,8 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   }
   if (o.stats) {
     // the statistics of a fit that never iterated are empty: say so
-    if (iterations == 0) statistics.notes.emplace_back(kNoteNoIterations);
+    if (iterations == 0 && statistics.points == 0)
+      statistics.notes.emplace_back(kNoteNoIterations);
     std::fputs(note_lines(statistics).c_str(), stderr);
     std::fflush(stderr);
   }

@@ -273,7 +273,7 @@ FitOutcome run_fit_ending(Workspace& ws, const FitEnding& ending, const std::ato
   ws.fit.error_value = ws.params.marks.copy_back(result.best);
   rewrite_param_lines(ws, ws.params.value);
   // at the best point, still in the trial cells while the marks are set
-  if (statistics != nullptr && result.iterations > 0 && !is_set(closing))
+  if (statistics != nullptr && !is_set(closing))
     *statistics = fit_statistics(ws, provider);
   ws.params.marks.unmark_all();
   const FitOutcome ended = outcome_of(result.end);

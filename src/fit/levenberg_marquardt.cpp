@@ -68,16 +68,19 @@ class LevenbergMarquardt {
   DampedWork damped_;
 };
 
-// Moves the start into the limits and evaluates it. False when the run cannot
-// go on: aborted (the abort flag is set) or nothing finite to start from.
+// Evaluates the start. False when the run cannot go on: aborted (the abort
+// flag is set), a start outside the limits (refused as the simplex refuses a
+// start with no vertex within them, rather than moved silently), or nothing
+// finite to start from.
 bool LevenbergMarquardt::start() {
   x_.assign(static_cast<size_t>(n_), 0.0);
   ev_.get(x_.data());
-  for (int j = 0; j < n_; ++j) x_[j] = std::clamp(x_[j], ev_.lower(j), ev_.upper(j));
   r_.assign(static_cast<size_t>(m_), 0.0);
   t_.value[kBestColumn] = DBL_MAX;
   for (int j = 0; j < n_; ++j) t_.cell[j + 1][kBestColumn] = x_[j];
   start_summary_ = StartSummary{1, 0, 0};
+  for (int j = 0; j < n_; ++j)
+    if (!(x_[j] >= ev_.lower(j) && x_[j] <= ev_.upper(j))) return false;
   const TrialEvaluator::Result first = ev_.residuals(x_.data(), r_.data());
   if (first != TrialEvaluator::Result::kInfeasible) start_summary_.feasible = 1;
   if (first != TrialEvaluator::Result::kOk) return false;

@@ -10,8 +10,9 @@
 namespace qvex {
 
 // One run of Levenberg–Marquardt for a least-squares objective, from the trial
-// point (column 0 of the simplex table; a coordinate outside its limits is first
-// moved onto the nearest limit).
+// point (column 0 of the simplex table). A start with a coordinate outside its
+// limits is refused (the observer's after_start sees no feasible point), as the
+// simplex refuses one with no vertex within them.
 //
 // Each iteration solves the damped problem min ||J s + r||^2 + lambda ||D s||^2
 // through a QR of the Jacobian (J from forward differences through the

@@ -128,6 +128,29 @@ double chi_sd_column(const Workspace& ws) {
       [sd](int32_t i, double f, double y) { return square((f - y) / std::fabs(sd[i])); });
 }
 
+std::vector<uint8_t> objective_used_points(const Workspace& ws) {
+  std::vector<uint8_t> used;
+  const DataSet* d = ws.data.get();
+  if (!readable(d)) return used;
+  const int kind = ws.settings.options.residual_type;
+  const bool log = log_mode(ws);
+  const double* y = d->column(1);
+  const double* fit = d->column(d->fit_col());
+  const double* mask = d->column(d->mask_col());
+  const double* sd = d->column(std_dev_column_index(*d, ws.settings.options.std_dev_column));
+  used.assign(static_cast<size_t>(d->npoints), 0);
+  for (int32_t i = 0; i < d->npoints; ++i) {
+    if (mask[i] != 0.0) continue;
+    bool term = true;
+    if (log)
+      term = log_operands(fit[i], y[i]) && (kind != OBJ_CHI_SD_COLUMN || sd[i] > 0.0);
+    else if (kind == OBJ_CHI_SQRT_Y || kind == OBJ_CHI_FIXED_SD || kind == OBJ_CHI_SD_COLUMN)
+      term = y[i] != 0.0;
+    used[static_cast<size_t>(i)] = term ? 1 : 0;
+  }
+  return used;
+}
+
 void install_objectives(Workspace& ws) {
   for (const ObjectiveEntry& e : kObjectives) ws.objectives[e.kind] = e.fn;
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "workspace/workspace.h"
 
@@ -54,5 +55,13 @@ double log_residual(double fit, double y);
 // columns the data set has (0 .. ncols-1). The dialog offers 1 .. ncols-2; a
 // state file may hold anything, and reading outside the matrix is never allowed.
 int std_dev_column_index(const DataSet& data, int32_t std_dev_column);
+
+// Per point of the loaded data, 1 where the selected objective (residual_type)
+// counts the point at the current fit column, else 0: the mask includes it and
+// its term is one the objective sums (the chi-squares skip y = 0; logarithmic
+// residuals need fit and y non-zero and, with the deviation column, a
+// deviation above 0). Empty without data. The objectives above skip exactly
+// the points marked 0 here.
+std::vector<uint8_t> objective_used_points(const Workspace& ws);
 
 }  // namespace qvex

@@ -26,7 +26,11 @@ std::string quoted(const std::string& name) {
 
 }  // namespace
 
-std::string results_tsv_text(const Workspace& ws) {
+namespace {
+
+// The table with column 5 from used(i).
+template <class Used>
+std::string tsv_text(const Workspace& ws, Used used) {
   const DataSet* d = ws.data.get();
   if (d == nullptr || d->ncols < 5 ||
       d->values.size() < static_cast<size_t>(d->ncols) * static_cast<size_t>(d->npoints))
@@ -39,10 +43,22 @@ std::string results_tsv_text(const Workspace& ws) {
   char row[160];
   for (int32_t i = 0; i < d->npoints; ++i) {
     int n = std::snprintf(row, sizeof row, "%.17g\t%.17g\t%.17g\t%.17g\t%d\n", x[i], y[i], fit[i],
-                          fit[i] - y[i], mask[i] == 0.0 ? 1 : 0);
+                          fit[i] - y[i], used(i, mask[i]) ? 1 : 0);
     out.append(row, static_cast<size_t>(n));
   }
   return out;
+}
+
+}  // namespace
+
+std::string results_tsv_text(const Workspace& ws) {
+  return tsv_text(ws, [](int32_t, double mask) { return mask == 0.0; });
+}
+
+std::string results_tsv_text(const Workspace& ws, const std::vector<uint8_t>& used) {
+  return tsv_text(ws, [&used](int32_t i, double) {
+    return static_cast<size_t>(i) < used.size() && used[static_cast<size_t>(i)] != 0;
+  });
 }
 
 std::string gnuplot_script_text(const Workspace& ws, const std::string& tsv_name,

@@ -1,7 +1,9 @@
 // Exports for other tools: the full-precision results table and a gnuplot script that plots it.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "text/status.h"
 
@@ -13,6 +15,9 @@ class Workspace;
 // x and y as the file gave them, the fit column, fit - y, and 1 when the regions
 // use the point (0 when they exclude it). Empty without a data set.
 std::string results_tsv_text(const Workspace& ws);
+// The same with "used" from `used` (one flag per point, as the objective
+// counts the points; a missing flag is 0).
+std::string results_tsv_text(const Workspace& ws, const std::vector<uint8_t>& used);
 
 // A gnuplot script that reads `tsv_name` (a table as above) and plots the data as
 // points, the fit over the used points as a line in the include colour, and the

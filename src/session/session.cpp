@@ -53,8 +53,9 @@ Status write_report_file(const Workspace& ws, ReportKind kind, const std::string
     case ReportKind::kResultsTable:
       break;
   }
-  // the table is built only when asked for: it is megabytes for a large data set
-  return write_text_to(path, results_tsv_text(ws), nullptr);
+  // the table is built only when asked for: it is megabytes for a large data set;
+  // "used" is what the objective counts, as the statistics do
+  return write_text_to(path, results_tsv_text(ws, objective_used_points(ws)), nullptr);
 }
 
 std::string report_text(const Workspace& ws, ReportKind kind) {
@@ -68,7 +69,7 @@ std::string report_text(const Workspace& ws, ReportKind kind) {
     case ReportKind::kResultsTable:
       break;
   }
-  return results_tsv_text(ws);
+  return results_tsv_text(ws, objective_used_points(ws));
 }
 
 bool write_to_stream(FILE* out, const std::string& text) {

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -264,6 +266,79 @@ TEST_F(QvexFitOutputs, AWorkerEndsOnASignalAndTheRunGoesOn) {
     }
     EXPECT_EQ(aborted, 1);
     EXPECT_EQ(converged, 2);
+  }
+}
+
+// The figures of a run say what happened at the point the fit reached.
+TEST_F(QvexFitOutputs, FiguresAreThoseOfThePointReached) {
+  // Data the start fits exactly: Levenberg-Marquardt ends before a trial
+  // step, and its statistics are those of the start.
+  decay_workspace();
+  std::string exact;
+  for (int i = 0; i < 10; ++i) {
+    char row[64];
+    std::snprintf(row, sizeof row, "%d %.17g\n", i, 8 * std::exp(-(i - 0.0) / 1.5));
+    exact += row;
+  }
+  write("exact.dat", exact);
+  std::string state = slurp(dir_ / "qvex.ini");
+  state.replace(state.find("decay.dat"), 9, "exact.dat");
+  write("exact.ini", state);
+  Outcome r = run("--quiet --method lm --stats exact.ini");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("iterations 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\npoints 10\ndof 7\n"), std::string::npos) << r.out;
+
+  // "used" in the table is what the objective used: the square-root
+  // chi-square leaves out y = 0, as the statistics' point count does.
+  write("zero.dat", slurp(dir_ / "decay.dat") + "20 0\n");
+  state = slurp(dir_ / "qvex.ini");
+  state.replace(state.find("decay.dat"), 9, "zero.dat");
+  write("zero.ini", state);
+  r = run("--quiet --objective chi-sqrt-y --stats --results-tsv t.tsv zero.ini");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> rows = lines(slurp(dir_ / "t.tsv"));
+  ASSERT_GT(rows.size(), 2u);
+  int used = 0;
+  for (size_t i = 1; i < rows.size(); ++i) used += rows[i].back() == '1' ? 1 : 0;
+  EXPECT_EQ(rows.back().substr(0, 5), "20\t0\t");
+  EXPECT_EQ(rows.back().back(), '0');
+  EXPECT_NE(r.out.find("\npoints " + std::to_string(used) + "\n"), std::string::npos) << r.out;
+  EXPECT_EQ(static_cast<size_t>(used), rows.size() - 2);
+}
+
+// A label that is not UTF-8 (Latin-1 from an older file) is escaped so that the
+// JSON stays valid; UTF-8 text passes as it is.
+TEST_F(QvexFitOutputs, JsonIsValidWhateverTheLabelBytes) {
+  decay_workspace();
+  std::string state = slurp(dir_ / "qvex.ini");
+  state.replace(state.find("//start"), 7,
+                "//caf\xe9 \xb0"
+                "C");
+  state.replace(state.find("//amplitude"), 11, "//\xc2\xb5m \xe2\x82\xac \xed\xa0\x80");
+  write("qvex.ini", state);
+  Outcome r = run("--quiet --json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"label\": \"caf\\u00e9 \\u00b0"
+                       "C\""),
+            std::string::npos)
+      << r.out;
+  // a surrogate's bytes are not UTF-8 either
+  EXPECT_NE(r.out.find("\"label\": \"\xc2\xb5m \xe2\x82\xac \\u00ed\\u00a0\\u0080\""),
+            std::string::npos)
+      << r.out;
+}
+
+// A start outside the limits (and no vertex of the simplex within them) is
+// refused with one message, whichever the method.
+TEST_F(QvexFitOutputs, AStartOutsideTheLimitsIsRefusedByEveryMethod) {
+  decay_workspace("lower limit 3  2.5\n");
+  for (const char* method : {"simplex", "lm", "simplex+lm"}) {
+    SCOPED_TRACE(method);
+    Outcome r = run(std::string("--quiet --method ") + method);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "P3 lies outside its limits\n");
+    EXPECT_EQ(r.out, "");
   }
 }
 

@@ -313,8 +313,9 @@ TEST_F(QvexFitStats, LinesInTheirOrderAndNotes) {
   EXPECT_TRUE(k.count("points") && k.count("dof") && k.count("r-squared"));
   EXPECT_FALSE(k.count("chi-square") || k.count("E1") || k.count("CI1") || k.count("R1,2"));
 
-  // a parameter on its limit
-  nist_workspace("Misra1a", "*P1 * (1 - exp(-*P2 * x))", 2, false, "upper limit 1  200\n");
+  // a parameter on its limit (from a start on it: one beyond it is refused)
+  nist_workspace("Misra1a", "*P1 * (1 - exp(-*P2 * x))", 2, false,
+                 "parameter 1  200\nupper limit 1  200\n");
   r = run("--quiet --method lm --stats");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "note: P1 is at or within one step of a limit: no error for it\n");

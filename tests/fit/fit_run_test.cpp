@@ -237,6 +237,8 @@ TEST_F(FitRun, FitsThatCannotStart) {
     FitOutcome outcome;
     std::string message;  // empty: the fit runs and ends with "fit done"
     int calls;            // fit function calls, -1 for any
+    // Levenberg-Marquardt has no vertices: a start outside the limits is refused
+    const char* lm_message = nullptr;
   } cases[] = {
       {"crossed limits of an unmarked parameter",
        [](Workspace& w, ModelProvider&) {
@@ -270,7 +272,7 @@ TEST_F(FitRun, FitsThatCannotStart) {
        FitOutcome::kNoUsableStart, "P1 is not a number", 1},
       {"start outside, a vertex inside",
        [](Workspace& w, ModelProvider&) { w.params.lower_limit[2] = 0.5; }, FitOutcome::kConverged,
-       "", -1},
+       "", -1, "P2 lies outside its limits"},
       {"a used data point not a number",
        [nan](Workspace& w, ModelProvider&) { w.data->column(1)[2] = nan; },
        FitOutcome::kNoUsableStart, "data point 3 is not a finite number", 4},
@@ -294,7 +296,11 @@ TEST_F(FitRun, FitsThatCannotStart) {
        "the fit error is not a finite number at the start of the fit", 4},
   };
   for (const int16_t method : {FIT_METHOD_SIMPLEX, FIT_METHOD_LM})
-  for (const Case& c : cases) {
+  for (const Case& table_case : cases) {
+    const Case c = method == FIT_METHOD_LM && table_case.lm_message != nullptr
+                       ? Case{table_case.name, table_case.setup, FitOutcome::kNoUsableStart,
+                              table_case.lm_message, 1}
+                       : table_case;
     SCOPED_TRACE(c.name);
     SCOPED_TRACE(method == FIT_METHOD_LM ? "Levenberg-Marquardt" : "simplex");
     RecorderFrontend rec;

@@ -172,16 +172,19 @@ TEST_F(LmFit, ParameterOnItsLimitOthersAtTheirConstrainedOptimum) {
   EXPECT_NEAR(ws.params.value[2], lo, 1e-8 * lo);
 }
 
-TEST_F(LmFit, StartOutsideTheLimitsIsMovedOntoThem) {
+// A start outside the limits is refused, as the simplex refuses one with no
+// vertex within them, instead of being moved onto them without a word.
+TEST_F(LmFit, StartOutsideTheLimitsIsRefused) {
   add_param(ws, 3.0, 0.3, kDefaultLowerLimit, 1.5, "//a");
   add_param(ws, 1.0, 0.3, kDefaultLowerLimit, kDefaultUpperLimit, "//b");
   ASSERT_TRUE(ws.params.marks.toggle(1).ok());
   ASSERT_TRUE(ws.params.marks.toggle(2).ok());
   provider.record = true;
-  EXPECT_EQ(run_fit(ws), FitOutcome::kConverged);
-  EXPECT_EQ(ws.params.value[1], 1.5);
-  // the fit function saw the start itself only in the first evaluation of the fit
-  for (size_t k = 1; k < provider.seen.size(); ++k) EXPECT_LE(provider.seen[k][1], 1.5);
+  EXPECT_EQ(run_fit(ws), FitOutcome::kNoUsableStart);
+  EXPECT_EQ(ws.params.value[1], 3.0);
+  EXPECT_EQ(recorder.messages(), (std::vector<std::string>{"P1 lies outside its limits"}));
+  // the fit function saw the start only in the first evaluation of the fit
+  EXPECT_EQ(provider.seen.size(), 1u);
 }
 
 // Abort from inside the fit function (the evaluator checks the flag before every

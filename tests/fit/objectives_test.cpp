@@ -206,5 +206,32 @@ TEST(Objectives, EvaluateCallsTheObjectiveSelectedAtThatMoment) {
   EXPECT_DOUBLE_EQ(ws.fit.error_value, 2.0);
 }
 
+// The points an objective counts, as the results table shows them: the mask,
+// then what each objective's terms skip.
+TEST(Objectives, UsedPointsAreThoseTheTermsCount) {
+  // fit, y, mask, deviation
+  const std::vector<Pt> pts = {{1, 0}, {0, 2}, {2, 3, 0.0, -1.0}, {2, 3, 1.0}, {4, 5}};
+  const struct {
+    ObjectiveKind kind;
+    bool log;
+    std::vector<uint8_t> used;
+  } cases[] = {
+      {OBJ_SUM_SQUARE_DIFF, false, {1, 1, 1, 0, 1}},  {OBJ_SUM_ABS_DIFF, false, {1, 1, 1, 0, 1}},
+      {OBJ_CHI_SQRT_Y, false, {0, 1, 1, 0, 1}},       {OBJ_CHI_FIXED_SD, false, {0, 1, 1, 0, 1}},
+      {OBJ_CHI_SD_COLUMN, false, {0, 1, 1, 0, 1}},    {OBJ_SUM_SQUARE_DIFF, true, {0, 0, 1, 0, 1}},
+      {OBJ_CHI_SQRT_Y, true, {0, 0, 1, 0, 1}},        {OBJ_CHI_SD_COLUMN, true, {0, 0, 0, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + (c.log ? " log" : ""));
+    Workspace ws;
+    load_points(ws, pts);
+    ws.settings.options.residual_type = static_cast<int16_t>(c.kind);
+    ws.settings.options.y_axis_log = c.log ? 1 : 0;
+    EXPECT_EQ(objective_used_points(ws), c.used);
+  }
+  Workspace empty;
+  EXPECT_TRUE(objective_used_points(empty).empty());
+}
+
 }  // namespace
 }  // namespace qvex
