@@ -129,6 +129,12 @@ int plugin_info(FILE* out, const std::string& name, const std::string& program_d
   return kExitOk;
 }
 
+bool state_file_found(const Session& session, const BatchOptions& o, Frontend& fe) {
+  if (session.state_file_exists(o.state_file)) return true;
+  fe.show_message(kMsgCannotOpenState + o.state_file);
+  return false;
+}
+
 int open_batch_workspace(const BatchOptions& o, Session& session, Frontend& fe, bool with_data,
                          std::vector<int>& vary, FitOptions& state_options) {
   Workspace& ws = session.workspace();
@@ -167,10 +173,7 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   session.set_open_options(tool_open_options(true));
   ws.settings.state_file_name = o.state_file;
 
-  if (!session.state_file_exists(o.state_file)) {
-    fe.show_message(kMsgCannotOpenState + o.state_file);
-    return kExitFailure;
-  }
+  if (!state_file_found(session, o, fe)) return kExitFailure;
   if (o.check) {
     std::vector<std::string> findings = check_state_file(session);
     for (const std::string& f : findings) std::fprintf(out, "%s: %s\n", o.state_file.c_str(), f.c_str());

@@ -79,8 +79,8 @@ class OptionTable {
  public:
   // Sets the option's value (empty for a flag) into the target; false with
   // `error` set refuses the value.
-  using Setter = std::function<bool(Target&, const OptionInfo&, const std::string& value,
-                                    std::string& error)>;
+  using Setter =
+      std::function<bool(Target&, const OptionInfo&, const std::string& value, std::string& error)>;
   using Operand = std::function<bool(Target&, const std::string& word, std::string& error)>;
 
   OptionTable(OptionLayout layout, Operand operand)

@@ -313,14 +313,16 @@ std::string man_page(const ProgramPage& page, const std::string& version,
 std::string bash_completion(const ProgramPage& page) {
   const OptionLayout& layout = *page.options;
   const std::string fn = shell_name(page.name);
+  // The words after which an option's value comes: its name and its alias.
+  auto forms = [](const OptionInfo& o) { return o.name + (o.alias.empty() ? "" : "|" + o.alias); };
   std::vector<std::string> all, files, free;
   for (const OptionInfo& o : layout.options) {
     if (!o.alias.empty()) all.push_back(o.alias);
     all.push_back(o.name);
     if (o.file)
-      files.push_back(o.name);
+      files.push_back(forms(o));
     else if (!o.value_name.empty() && o.choices.empty() && o.listed_by.empty())
-      free.push_back(o.name);
+      free.push_back(forms(o));
   }
   std::string s;
   s += "# bash completion for " + page.name + ", generated from its option table.\n";
@@ -330,11 +332,11 @@ std::string bash_completion(const ProgramPage& page) {
   s += "  case \"$prev\" in\n";
   for (const OptionInfo& o : layout.options)
     if (!o.choices.empty())
-      s += "    " + o.name + ") COMPREPLY=($(compgen -W '" + join(o.choices) +
+      s += "    " + forms(o) + ") COMPREPLY=($(compgen -W '" + join(o.choices) +
            "' -- \"$cur\")); return 0 ;;\n";
   for (const OptionInfo& o : layout.options)
     if (!o.listed_by.empty())
-      s += "    " + o.name + ") COMPREPLY=($(compgen -W \"$(\"${COMP_WORDS[0]}\" " + o.listed_by +
+      s += "    " + forms(o) + ") COMPREPLY=($(compgen -W \"$(\"${COMP_WORDS[0]}\" " + o.listed_by +
            " 2>/dev/null | cut -f1)\" -- \"$cur\")); return 0 ;;\n";
   std::string file_list, free_list;
   for (const std::string& f : files) file_list += (file_list.empty() ? "" : "|") + f;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cstdio>
 #include <utility>
@@ -113,25 +114,6 @@ bool mask_floating_point_exceptions() {
   return were_unmasked;
 }
 
-std::vector<std::string> data_file_warnings(const std::string& path, const DataFileNotes& notes) {
-  std::vector<std::string> warnings;
-  char text[160];
-  if (notes.bad_cells > 0) {
-    std::snprintf(text, sizeof text, ": %zu %s not %s and %s read as 0 (first on line %zu)",
-                  notes.bad_cells, notes.bad_cells == 1 ? "cell is" : "cells are",
-                  notes.bad_cells == 1 ? "a number" : "numbers",
-                  notes.bad_cells == 1 ? "was" : "were", notes.first_bad_line);
-    warnings.push_back(path + text);
-  }
-  if (notes.short_rows > 0) {
-    std::snprintf(text, sizeof text, ": %zu %s short and %s filled with 0 (first on line %zu)",
-                  notes.short_rows, notes.short_rows == 1 ? "row is" : "rows are",
-                  notes.short_rows == 1 ? "was" : "were", notes.first_short_line);
-    warnings.push_back(path + text);
-  }
-  return warnings;
-}
-
 Status write_text_to(const std::string& target, const std::string& text, FILE* standard_output) {
   const bool ok = target == "-" ? standard_output != nullptr && write_to_stream(standard_output, text)
                                 : replace_file(target, [&](FILE* f) {
@@ -165,6 +147,14 @@ Session::~Session() {
 
 Status Session::show_failure(Status s) {
   if (!s.ok()) ws_.frontend().show_message(s.message);
+  return s;
+}
+
+Status Session::show_load(Status s) {
+  if (!s.ok() || data_warnings_.empty() || view_.classic()) return show_failure(s);
+  std::string text;
+  for (const std::string& warning : data_warnings_) text += (text.empty() ? "" : "\n") + warning;
+  ws_.frontend().show_message(text);
   return s;
 }
 
@@ -239,8 +229,10 @@ Status Session::open_files() {
     if (strict) {
       if (!s.ok()) return s;
       for (const std::string& warning : data_warnings_) ws_.frontend().show_message(warning);
-    } else if (!s.ok() && !unnamed(ws_.settings.data_file_name)) {
-      result = show_failure(s);
+    } else if (!s.ok()) {
+      if (!unnamed(ws_.settings.data_file_name)) result = show_failure(s);
+    } else {
+      show_load(s);
     }
   }
   Status s = load_fit_function();
@@ -324,7 +316,7 @@ Status Session::restore_state(const std::string& chosen) {
   if (ws_.settings.save_state_name.empty()) ws_.settings.save_state_name = chosen;
   release_contents(ws_);
   Status result = show_failure(read_state_files());
-  if (Status s = show_failure(load_data()); !s.ok()) result = s;
+  if (Status s = show_load(load_data()); !s.ok()) result = s;
   if (Status s = show_failure(load_fit_function()); !s.ok()) result = s;
   ws_.fit.fit_valid = false;
   ws_.fit.undo_available = false;
@@ -354,7 +346,7 @@ Status Session::new_data_file(const std::string* chosen) {
       std::lock_guard<std::mutex> guard(ws_.fit.data_lock);
       ws_.data.reset();
     }
-    result = show_failure(load_data_from(ws_.settings.data_file_name));
+    result = show_load(load_data_from(ws_.settings.data_file_name));
     ws_.fit.fit_valid = false;
   }
   reset_zoom_history();
@@ -410,6 +402,16 @@ std::optional<TextList> Session::output_list(Status& status) const {
 }
 
 // ---- Fit menu ----
+
+Status Session::set_values(const std::array<double, kParamSlots>& values) {
+  if (fit_running()) return refused_while_fitting();
+  ws_.params.marks.unmark_all();
+  const int np = std::clamp(ws_.params.nparams, 0, MAX_PARAMS);
+  for (int i = 1; i <= np; ++i) ws_.params.value[i] = values[i];
+  rewrite_param_lines(ws_, ws_.params.value);
+  ws_.fit.fit_valid = false;
+  return Status::success();
+}
 
 Status Session::set_marks(const std::vector<int>& params) {
   if (fit_running()) return refused_while_fitting();

@@ -2,6 +2,7 @@
 // the start-up and exit sequences and every command of the main window.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <optional>
@@ -58,10 +59,6 @@ enum class ReportKind { kResults, kParameters, kPlotScript, kResultsTable };
 // Refusal of a data file that is plainly not text (looks_binary).
 inline constexpr const char* kMsgNotAscii = "not an ascii file";
 
-// The reader's warnings for a data file `path` that loaded, one line each:
-// "PATH: N cells are not numbers and were read as 0 (first on line L)" and
-// "PATH: N rows are short and were filled with 0 (first on line L)".
-std::vector<std::string> data_file_warnings(const std::string& path, const DataFileNotes& notes);
 
 // Writes `text` to `target`, replacing the file as the reports do, or to
 // `standard_output` when `target` is "-"; "unable to write to " + target on failure.
@@ -299,6 +296,11 @@ class Session {
   // Off by default: "fit done" alone.
   void set_fit_done_how(bool how) { fit_done_how_.store(how); }
 
+  // Every parameter's value from `values` (index 1..nparams; the rest is
+  // kept), after unmarking them all; the parameter lines follow, and the fit
+  // shown is dropped (fit_valid cleared) until the next evaluation. Refused
+  // while a fit runs.
+  Status set_values(const std::array<double, kParamSlots>& values);
   // Unmarks every parameter, then marks `params` in order (mark_parameter: a
   // number given twice ends unmarked). The first failure ends it, unshown.
   // Refused while a fit runs.
@@ -390,6 +392,9 @@ class Session {
 
  private:
   Status show_failure(Status s);
+  // A load of the window: its failure, or else the reader's warnings in one
+  // message (not in the classic view), shown once.
+  Status show_load(Status s);
 
   std::string program_dir_;
   OpenOptions open_options_;

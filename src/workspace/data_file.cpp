@@ -1,5 +1,6 @@
 #include "workspace/data_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "workspace/workspace.h"
@@ -216,10 +218,11 @@ const char* convert_number(const char* p, const char* line_end, double& v) {
   return end != p ? p : nullptr;
 }
 
-// What one row left at 0.0.
+// What one row left at 0.0, and whether a cell read as not-a-number.
 struct RowNotes {
   size_t bad_cells = 0;  // words that did not convert
   bool short_row = false;
+  bool nan_cell = false;
 };
 
 // Reads the numbers of one line into point i of the columns `values` (column k
@@ -233,6 +236,7 @@ RowNotes parse_row(const char* p, const char* line_end, size_t k, size_t cols, d
     const char* resume = convert_number(p, line_end, v);
     if (resume != nullptr) {
       values[k * rows + i] = v;
+      if (v != v) notes.nan_cell = true;
     } else {
       resume = p;
       ++notes.bad_cells;
@@ -252,22 +256,99 @@ void note_row(DataFileNotes& notes, const RowNotes& row, size_t line) {
   if (row.short_row && notes.short_rows++ == 0) notes.first_short_line = line;
 }
 
-// What the first pass finds: the numeric lines and the first one's words.
+// What the first pass finds: the numeric lines and the first one's words, a
+// header line above them, and the first line written with decimal commas.
 struct Shape {
   size_t rows = 0;
   size_t cols = 0;
+  size_t header_line = 0;  // a numeric-looking first line without a number
+  std::string header;
+  std::string last_text;  // the last line before the first row that is not numeric
+  size_t decimal_comma_line = 0;
+  std::string decimal_comma_text;
 };
+
+// The words of a line: runs of characters other than white space and commas.
+std::vector<std::string> split_words(const char* p) {
+  std::vector<std::string> words;
+  while (*p) {
+    while (*p && (is_white(*p) || *p == ',')) ++p;
+    const char* start = p;
+    while (*p && !is_white(*p) && *p != ',') ++p;
+    if (p > start) words.emplace_back(start, p);
+  }
+  return words;
+}
+
+// Whether the whole word reads as a number.
+bool is_number_word(const std::string& word) {
+  char* end = nullptr;
+  std::strtod(word.c_str(), &end);
+  return end != word.c_str() && *end == '\0';
+}
+
+// A line such as "2theta,intensity": it starts like a number, but none of its
+// words is one.
+bool is_header_line(const char* p) {
+  for (const std::string& w : split_words(p))
+    if (is_number_word(w)) return false;
+  return true;
+}
+
+// "1,5;2,7": semicolons between the columns and commas between digits.
+bool has_decimal_commas(const char* p, const char* end) {
+  if (std::memchr(p, ';', static_cast<size_t>(end - p)) == nullptr) return false;
+  for (const char* c = p + 1; c + 1 < end; ++c)
+    if (*c == ',' && is_digit(c[-1]) && is_digit(c[1])) return true;
+  return false;
+}
+
+// A line's text for a message, cut to a readable length.
+std::string quoted_line(const char* p, const char* end) {
+  constexpr size_t kShown = 40;
+  const size_t n = static_cast<size_t>(end - p);
+  std::string text(p, std::min(n, kShown));
+  while (!text.empty() && is_white(text.back())) text.pop_back();
+  return "\"" + text + (n > kShown ? "...\"" : "\"");
+}
 
 Shape scan_shape(BlockLines& lines) {
   Shape shape;
   const char* end = nullptr;
+  size_t line_number = 0;
   while (const char* line = lines.next(end)) {
+    ++line_number;
     const char* p = numeric_start(line);
-    if (p == nullptr) continue;
+    if (p == nullptr) {
+      if (shape.rows == 0 && shape.header_line == 0) {
+        const char* q = line;
+        while (is_white(*q)) ++q;
+        if (*q) shape.last_text = q;
+      }
+      continue;
+    }
+    if (shape.decimal_comma_line == 0 && has_decimal_commas(p, end)) {
+      shape.decimal_comma_line = line_number;
+      shape.decimal_comma_text = quoted_line(p, end);
+    }
+    if (shape.rows == 0 && shape.header_line == 0 && is_header_line(p)) {
+      shape.header_line = line_number;
+      shape.header = std::string(p, end);
+      while (!shape.header.empty() && is_white(shape.header.back())) shape.header.pop_back();
+      continue;
+    }
     if (shape.rows == 0) shape.cols = count_words(p);
     ++shape.rows;
   }
   return shape;
+}
+
+// Moves the first `used` points of each of the `ncols` columns, `rows` apart,
+// together, and drops the rest.
+void keep_points(std::vector<double>& values, size_t ncols, size_t rows, size_t used) {
+  for (size_t k = 1; k < ncols; ++k)
+    std::memmove(values.data() + k * used, values.data() + k * rows, used * sizeof(double));
+  values.resize(ncols * used);
 }
 
 }  // namespace
@@ -303,6 +384,13 @@ std::unique_ptr<DataSet> read_data_file(const std::string& path, Status& status,
   }
   if (lines.failed() || !lines.rewind()) {
     status = Status::failure("Cannot open file " + path);
+    return nullptr;
+  }
+  if (shape.decimal_comma_line != 0) {
+    status = Status::failure("decimal commas are not read (line " +
+                             std::to_string(shape.decimal_comma_line) + " " +
+                             shape.decimal_comma_text +
+                             "): write numbers with a decimal point, 1.5 not 1,5");
     return nullptr;
   }
   size_t rows = shape.rows;
@@ -350,16 +438,39 @@ std::unique_ptr<DataSet> read_data_file(const std::string& path, Status& status,
     size_t line_number = 0;
     const char* end = nullptr;
     DataFileNotes found;
+    const size_t first_col = generated_x ? 1 : 0;
     while (i < rows) {
       const char* line = lines.next(end);
       if (line == nullptr) break;
       ++line_number;
       const char* p = numeric_start(line);
-      if (p == nullptr) continue;
-      note_row(found, parse_row(p, end, generated_x ? 1 : 0, cols, values, rows, i), line_number);
+      if (p == nullptr || line_number == shape.header_line) continue;
+      const RowNotes row = parse_row(p, end, first_col, cols, values, rows, i);
+      if (row.nan_cell) {
+        // the next row takes this point: what this one wrote goes
+        for (size_t k = first_col; k < cols; ++k) values[k * rows + i] = 0.0;
+        if (found.nan_rows++ == 0) found.first_nan_line = line_number;
+        continue;
+      }
+      note_row(found, row, line_number);
       ++i;
     }
-    if (notes != nullptr) *notes = found;
+    if (shape.header_line != 0) {
+      found.header_line = shape.header_line;
+      found.header = shape.header;
+      found.header_fields = split_words(shape.header.c_str());
+    } else {
+      found.header_fields = split_words(shape.last_text.c_str());
+    }
+    if (i < rows && found.nan_rows > 0) {
+      if (i < 2) {
+        status = Status::failure("not an ascii file");
+        return nullptr;
+      }
+      keep_points(data->values, ncols, rows, i);
+      data->npoints = static_cast<int32_t>(i);
+    }
+    if (notes != nullptr) *notes = std::move(found);
   } catch (const std::bad_alloc&) {
     status = Status::failure("out of dynamic memory");
     return nullptr;
@@ -370,6 +481,36 @@ std::unique_ptr<DataSet> read_data_file(const std::string& path, Status& status,
   }
   status = Status::success();
   return data;
+}
+
+std::vector<std::string> data_file_warnings(const std::string& path, const DataFileNotes& notes) {
+  std::vector<std::string> warnings;
+  char text[160];
+  if (notes.header_line > 0) {
+    std::snprintf(text, sizeof text, ": line %zu ", notes.header_line);
+    const std::string header = notes.header.size() > 40 ? notes.header.substr(0, 40) + "..." : notes.header;
+    warnings.push_back(path + text + "\"" + header + "\" holds no number: skipped as a header");
+  }
+  if (notes.nan_rows > 0) {
+    std::snprintf(text, sizeof text, ": %zu %s a cell that is not a number (nan) and %s skipped (first on line %zu)",
+                  notes.nan_rows, notes.nan_rows == 1 ? "row has" : "rows have",
+                  notes.nan_rows == 1 ? "was" : "were", notes.first_nan_line);
+    warnings.push_back(path + text);
+  }
+  if (notes.bad_cells > 0) {
+    std::snprintf(text, sizeof text, ": %zu %s not %s and %s read as 0 (first on line %zu)",
+                  notes.bad_cells, notes.bad_cells == 1 ? "cell is" : "cells are",
+                  notes.bad_cells == 1 ? "a number" : "numbers",
+                  notes.bad_cells == 1 ? "was" : "were", notes.first_bad_line);
+    warnings.push_back(path + text);
+  }
+  if (notes.short_rows > 0) {
+    std::snprintf(text, sizeof text, ": %zu %s short and %s filled with 0 (first on line %zu)",
+                  notes.short_rows, notes.short_rows == 1 ? "row is" : "rows are",
+                  notes.short_rows == 1 ? "was" : "were", notes.first_short_line);
+    warnings.push_back(path + text);
+  }
+  return warnings;
 }
 
 Status load_data_file(Workspace& ws, const std::string& path, DataFileNotes* notes) {

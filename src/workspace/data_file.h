@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "text/status.h"
 
@@ -18,15 +19,28 @@ inline constexpr int kMaxDataColumns = 32764;
 // one is refused with "out of memory" before anything is allocated.
 inline constexpr size_t kMaxDataCells = size_t{1} << 27;
 
-// What the reader's rules filled in: words that do not convert (read as 0.0)
-// and numeric lines with fewer words than the first one (the rest 0.0), with
-// the first line (from 1, counting every line of the file) where each was seen.
+// What the reader's rules filled in or left out: words that do not convert
+// (read as 0.0), numeric lines with fewer words than the first one (the rest
+// 0.0), rows skipped because a cell reads as not-a-number ("nan"), and a first
+// numeric-looking line none of whose words is a number ("2theta,intensity"),
+// skipped as a header. Lines count from 1 over every line of the file.
 struct DataFileNotes {
   size_t bad_cells = 0;
   size_t first_bad_line = 0;
   size_t short_rows = 0;
   size_t first_short_line = 0;
+  size_t nan_rows = 0;
+  size_t first_nan_line = 0;
+  size_t header_line = 0;  // the skipped header line, 0 when there was none
+  std::string header;      // its text
+  // The words of the header above the data: the skipped header line, else the
+  // last line before the first row that does not start like a number (commas
+  // and white space separate them). Empty when there is neither.
+  std::vector<std::string> header_fields;
 };
+
+// The warnings of a load, one line each, for the user: each begins with `path`.
+std::vector<std::string> data_file_warnings(const std::string& path, const DataFileNotes& notes);
 
 // Whether the first block of the file is plainly not text: it holds a NUL byte,
 // or more than a tenth of its bytes are control bytes other than white space.
@@ -37,6 +51,11 @@ bool looks_binary(const std::string& path);
 // Reads `path` into a new data set with three trailing columns added. Blank lines
 // and lines that do not start like a number are skipped; commas count as blanks;
 // the column count comes from the first numeric line; one column means y only.
+// A first numeric-looking line without a single number among its words is a
+// header and skipped, and so is every row with a not-a-number cell. A numeric
+// line with a semicolon and a comma between digits ("1,5;2,7") is written with
+// decimal commas, which would read as other numbers: the read fails with
+// "decimal commas are not read (line N "...")" and what to write instead.
 // The file is read in blocks, twice: memory is the data set and about a megabyte
 // (about twice the longest line when a line is longer). A file wider than
 // kMaxDataColumns fails with "too many data columns".

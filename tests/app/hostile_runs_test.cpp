@@ -188,11 +188,11 @@ TEST_F(HostileRuns, FitsThatCannotStartSayWhy) {
        "the fit tolerance is not a finite number"},
       {"every point excluded", "exclude zone 0  -1 -100 100 100\n", "--vary 2,3",
        "no data point is used by the regions"},
-      {"a data cell that is not a number", "data file name  nan.dat\n", "--vary 2,3",
+      {"a data cell that is not finite", "data file name  inf.dat\n", "--vary 2,3",
        "data point 3 is not a finite number"},
       {"start below a limit, a vertex above it", "lower limit 3  1.8\n", "--vary 2,3", ""},
   };
-  write("nan.dat", "0 10\n0.1 9.6\n0.2 nan\n0.3 8.9\n");
+  write("inf.dat", "0 10\n0.1 9.6\n0.2 inf\n0.3 8.9\n");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string state = decay_state(c.extra);

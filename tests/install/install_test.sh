@@ -120,6 +120,11 @@ complete_words() {  # program, then the words of the command line typed so far
 [ "$(complete_words qvex-fit qvex-fit --method s)" = "simplex simplex+lm" ] || fail "completing --method s"
 [ "$(complete_words qvex-fit qvex-fit --results dec)" = "decay.dat" ] || fail "completing a file name"
 [ "$(complete_words qvex-interp qvex-interp --st)" = "--state" ] || fail "completing --st"
+# a number after --jobs, and after its short form, is not a file name
+for jobs in --jobs -j; do
+  [ "$(complete_words qvex-fit qvex-fit $jobs dec)" = "" ] || fail "completing after $jobs"
+done
+[ "$(complete_words qvex-fit qvex-fit --nu)" = "--null" ] || fail "completing --nu"
 [ "$(complete_words qvex-fit "$prefix/bin/qvex-fit" --plugin-info gauss)" = "gaussian5.so gaussian9.so" ] ||
   fail "completing a plug-in name: $(complete_words qvex-fit "$prefix/bin/qvex-fit" --plugin-info gauss)"
 

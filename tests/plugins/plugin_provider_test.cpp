@@ -26,8 +26,7 @@ class RecordingFrontend : public SilentFrontend {
   std::vector<std::string> messages;
 };
 
-double sum_square(const Workspace& ws) {
-  const DataSet& d = *ws.data;
+double sum_square(const DataSet& d, const FitOptions&) {
   double s = 0;
   for (int i = 0; i < d.npoints; ++i) {
     const double r = d.column(d.fit_col())[i] - d.column(1)[i];

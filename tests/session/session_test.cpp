@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdlib>
@@ -229,6 +230,38 @@ TEST_F(SessionTest, NewDataFileLoadsClearsTheFitAndResetsTheZoomHistory) {
   EXPECT_FALSE(s.new_data_file(&gone).ok());
   EXPECT_FALSE(ws.data);
   EXPECT_EQ(fe.said().back(), "message: Cannot open file gone.dat");
+}
+
+// The window shows what the reader left out once per load, all in one box;
+// the classic view shows none.
+TEST_F(SessionTest, EveryLoadOfTheWindowShowsTheReadersWarningsOnce) {
+  write("scan.csv", "2theta,intensity\n10,5\n20,nan\n30,7\n");
+  write("state.ini", "data file name  scan.csv\n");
+  const std::string warnings =
+      "message: scan.csv: line 1 \"2theta,intensity\" holds no number: skipped as a header\n"
+      "scan.csv: 1 row has a cell that is not a number (nan) and was skipped (first on line 3)";
+  Session s(&fe, kProgramDir);
+  s.open_workspace("state.ini");
+  ASSERT_TRUE(s.workspace().data);
+  EXPECT_EQ(s.workspace().data->npoints, 2);
+  auto count = [&] {
+    const auto said = fe.said();
+    return std::count(said.begin(), said.end(), warnings);
+  };
+  EXPECT_EQ(count(), 1);
+  const std::string name = "scan.csv";
+  ASSERT_TRUE(s.new_data_file(&name).ok());
+  EXPECT_EQ(count(), 2);
+  s.restore_state("state.ini");  // the fit function it names is missing: that is said too
+  EXPECT_EQ(count(), 3);
+  ASSERT_TRUE(s.new_data_file(nullptr).ok());  // cancelled: nothing loaded, nothing said
+  EXPECT_EQ(count(), 3);
+
+  fe.clear();
+  s.set_view(ViewSettings::parse("classic=true\n"));
+  ASSERT_TRUE(s.new_data_file(&name).ok());
+  EXPECT_EQ(count(), 0);
+  EXPECT_EQ(s.workspace().data->npoints, 2);
 }
 
 TEST_F(SessionTest, OutputListHasOneLinePerPointWithTheFitColumn) {
@@ -460,6 +493,16 @@ TEST_F(SessionTest, FitNowReturnsHowItEndedAndSaysNothingAtTheEnd) {
   EXPECT_EQ(fit.statistics.parameters.size(), 2u);
   EXPECT_TRUE(fe.said().empty()) << fe.said().front();
   EXPECT_EQ(s.workspace().params.marks.marked_count, 0);
+
+  // the values a next fit starts from: the lines follow, the fit shown is dropped
+  std::array<double, kParamSlots> start = s.workspace().params.value;
+  start[3] = 0.125;
+  ASSERT_TRUE(s.set_marks({2}).ok());
+  ASSERT_TRUE(s.set_values(start).ok());
+  EXPECT_EQ(s.workspace().params.value[3], 0.125);
+  EXPECT_EQ(s.workspace().params.marks.marked_count, 0);
+  EXPECT_FALSE(s.workspace().fit.fit_valid);
+  EXPECT_EQ(s.workspace().params.param_list.head()->next->next->text.rfind("0.125 ", 0), 0u);
 
   const FitResult again = s.fit_now();
   EXPECT_EQ(again.outcome, FitOutcome::kNoMarks);

@@ -99,6 +99,77 @@ TEST_F(DataFileTest, FailureMessages) {
   }
 }
 
+// What a user's own file may hold beyond the plain rules: a header that starts
+// like a number, decimal commas, cells of "nan"; each load says what it left out.
+TEST_F(DataFileTest, HeadersDecimalCommasAndNanRowsAreSkippedOrRefusedWithAWarning) {
+  struct Case {
+    const char* name;
+    const char* content;
+    std::vector<std::vector<double>> columns;  // x, y; empty: the read fails
+    std::vector<std::string> warnings;         // or the failure message
+    std::vector<std::string> header_fields;
+  };
+  const Case cases[] = {
+      {"a header that starts with a digit", "2theta,intensity\n10,5\n20,7\n",
+       {{10, 20}, {5, 7}},
+       {"f.dat: line 1 \"2theta,intensity\" holds no number: skipped as a header"},
+       {"2theta", "intensity"}},
+      {"the header after comment lines, with one data column", "# scan 4\n1st\n5\n7\n",
+       {{1, 2}, {5, 7}},
+       {"f.dat: line 2 \"1st\" holds no number: skipped as a header"},
+       {"1st"}},
+      {"a header of words is kept as fields, silently", "x y sigma\n1 2 0.1\n2 3 0.2\n",
+       {{1, 2}, {2, 3}}, {}, {"x", "y", "sigma"}},
+      {"a first line with one number is data", "2theta 5\n1 2\n3 4\n", {{2, 1, 3}, {5, 2, 4}},
+       {}, {}},
+      {"a header and one row are too few", "2theta,intensity\n1 2\n", {},
+       {"not an ascii file"}, {}},
+      {"decimal commas", "1,5;2,7\n2,5;3,1\n", {},
+       {"decimal commas are not read (line 1 \"1,5;2,7\"): write numbers with a decimal "
+        "point, 1.5 not 1,5"},
+       {}},
+      {"decimal commas further down", "x;y\n1;2\n2,25;3\n", {},
+       {"decimal commas are not read (line 3 \"2,25;3\"): write numbers with a decimal "
+        "point, 1.5 not 1,5"},
+       {}},
+      {"commas between columns are no decimal commas", "1,5\n2,7\n", {{1, 2}, {5, 7}}, {}, {}},
+      {"rows with nan are left out and counted", "0 1\n1 nan\n2 4\n3 -NaN\n4 9\n",
+       {{0, 2, 4}, {1, 4, 9}},
+       {"f.dat: 2 rows have a cell that is not a number (nan) and were skipped (first on "
+        "line 2)"},
+       {}},
+      {"a nan row with generated x", "5\n-nan\n7\n", {{1, 2}, {5, 7}},
+       {"f.dat: 1 row has a cell that is not a number (nan) and was skipped (first on line 2)"},
+       {}},
+      {"nan beyond the columns read does not count", "1 2\n3 4 nan\n", {{1, 3}, {2, 4}}, {}, {}},
+      {"nan rows leaving one point", "1 2\n3 nan\n", {}, {"not an ascii file"}, {}},
+      {"every warning at once", "2theta,intensity\n1 2\n2 nan\n3 x\n4\n5 6\n",
+       {{1, 3, 4, 5}, {2, 0, 0, 6}},
+       {"f.dat: line 1 \"2theta,intensity\" holds no number: skipped as a header",
+        "f.dat: 1 row has a cell that is not a number (nan) and was skipped (first on line 3)",
+        "f.dat: 1 cell is not a number and was read as 0 (first on line 4)",
+        "f.dat: 1 row is short and was filled with 0 (first on line 5)"},
+       {"2theta", "intensity"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Status s;
+    DataFileNotes notes;
+    auto d = read_data_file(write(c.content), s, &notes);
+    if (c.columns.empty()) {
+      EXPECT_FALSE(d);
+      EXPECT_EQ(std::vector<std::string>{s.message}, c.warnings);
+      continue;
+    }
+    ASSERT_TRUE(d) << s.message;
+    ASSERT_EQ(d->npoints, static_cast<int>(c.columns[0].size()));
+    for (size_t k = 0; k < c.columns.size(); ++k)
+      EXPECT_EQ(column(*d, static_cast<int>(k)), c.columns[k]) << "column " << k;
+    EXPECT_EQ(data_file_warnings("f.dat", notes), c.warnings);
+    EXPECT_EQ(notes.header_fields, c.header_fields);
+  }
+}
+
 TEST_F(DataFileTest, BinaryJunkDoesNotCrash) {
   std::string junk;
   for (int i = 0; i < 4096; ++i) junk.push_back(static_cast<char>((i * 7919) % 256));
@@ -157,7 +228,7 @@ TEST_F(DataFileTest, HostileShapesLoadOrFailCleanly) {
 TEST_F(DataFileTest, NumbersConvertAsStrtodDoes) {
   const char* words[] = {"1", "-0", "+3", "+-3", "-+3", ".5", "-.5e1", "1e400", "-1e400",
                          "1e-400", "4.9e-324", "2.2250738585072011e-308", "0x1p3", "-0X10",
-                         "+0x8", "inf", "-Infinity", "nan", "1e", "1e+", "1.2.3", "12abc", "+.e1",
+                         "+0x8", "inf", "-Infinity", "1e", "1e+", "1.2.3", "12abc", "+.e1",
                          "0.1000000000000000055511151231257827", "123456789012345678901234567890",
                          "1_000", "\f3", "\r-2", "9007199254740993", "-", "+", "."};
   std::string content;
@@ -233,7 +304,8 @@ TEST_F(DataFileTest, GeneratedDecimalsConvertAsStrtodDoes) {
 // The rules of the format, line by line with strtod, as plainly as they can be
 // written: the file's lines split at line feeds, each cut at its first NUL, tabs
 // as blanks, then classified; commas in numeric lines as blanks; every word read
-// with strtod at its position in the rest of the line.
+// with strtod at its position in the rest of the line; a row with a cell that
+// reads as not-a-number left out.
 struct PlainRead {
   int rows = 0;
   int cols = 0;
@@ -268,23 +340,31 @@ PlainRead plain_read(const std::string& bytes) {
   }
   bool generated_x = r.cols == 1;
   if (generated_x) r.cols = 2;
-  r.values.assign(static_cast<size_t>(r.cols + 3) * static_cast<size_t>(r.rows), 0.0);
-  for (int i = 0; i < r.rows; ++i) {
-    const char* p = numeric[i].c_str();
+  std::vector<std::vector<double>> kept;
+  for (const std::string& line : numeric) {
+    std::vector<double> row(static_cast<size_t>(r.cols), 0.0);
+    const char* p = line.c_str();
     int k = 0;
     if (generated_x) {
-      r.values[i] = i + 1.0;
+      row[0] = static_cast<double>(kept.size()) + 1.0;
       k = 1;
     }
+    bool nan_cell = false;
     while (*p && k < r.cols) {
       char* end = nullptr;
       double v = std::strtod(p, &end);
-      if (end != p) r.values[static_cast<size_t>(k) * r.rows + i] = v;
+      if (end != p) row[static_cast<size_t>(k)] = v;
+      if (end != p && std::isnan(v)) nan_cell = true;
       while (*p && *p != ' ') ++p;
       while (*p == ' ') ++p;
       ++k;
     }
+    if (!nan_cell) kept.push_back(row);
   }
+  r.rows = static_cast<int>(kept.size());
+  r.values.assign(static_cast<size_t>(r.cols + 3) * static_cast<size_t>(r.rows), 0.0);
+  for (int i = 0; i < r.rows; ++i)
+    for (int k = 0; k < r.cols; ++k) r.values[static_cast<size_t>(k) * r.rows + i] = kept[i][k];
   return r;
 }
 
