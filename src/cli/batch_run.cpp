@@ -7,15 +7,8 @@
 #include "cli/fit_report.h"
 #include "fit/fit_method.h"
 #include "fit/fit_run.h"
-#include "fit/simplex.h"
-#include "persist/file_io.h"
-#include "workspace/data_file.h"
-#include "persist/reports.h"
 #include "persist/table_exports.h"
 #include "plugins/plugin_catalog.h"
-#include "persist/keyed_lines.h"
-#include "persist/state_file.h"
-#include "persist/window_settings.h"
 #include "session/fit_ending.h"
 #include "cli/interrupt.h"
 #include "cli/series_run.h"
@@ -82,7 +75,8 @@ bool write_report(Session& session, Frontend& fe, FILE* out, const std::string& 
 bool write_export(const Workspace& ws, Frontend& fe, FILE* out, const std::string& file,
                   const std::string& text) {
   if (file.empty()) return true;
-  Status s = ws.data == nullptr ? Status::failure(kMsgNoDataLoaded) : write_text_to(file, text, out);
+  Status s =
+      ws.data == nullptr ? Status::failure(kMsgNoDataLoaded) : write_text_to(file, text, out);
   if (!s.ok()) fe.show_message(s.message);
   return s.ok();
 }
