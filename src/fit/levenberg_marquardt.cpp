@@ -32,7 +32,8 @@ class LevenbergMarquardt {
         observer_(observer),
         n_(ev_.n()),
         m_(ev_.m()),
-        iterations_(first) {}
+        iterations_(first),
+        central_(ev_.exact()) {}
 
   SimplexResult run(int32_t limit, double tolerance);
 
@@ -54,8 +55,13 @@ class LevenbergMarquardt {
   int n_;
   int32_t m_;
   int32_t iterations_;
-  bool central_ = false;  // fourth-order central differences for the final steps
+  // Accurate slopes: the fit function's exact derivatives from the start, else
+  // fourth-order central differences for the final steps.
+  bool central_ = false;
   int polish_left_ = kPolishSteps;
+  // The last step taken changed the sum of squares by no more than its
+  // rounding noise: no better slopes can change the result any more.
+  bool settled_ = false;
   StartSummary start_summary_;  // the start point, for the observer's judgement
 
   std::vector<double> x_, r_, trial_x_, trial_r_, step_, scale_, gradient_, work_;
@@ -106,7 +112,7 @@ void LevenbergMarquardt::take(const std::vector<double>& x, double f) {
 // The Jacobian at x_, the gradient J^T r, the scaling, the active set and the QR
 // of the free columns. False on an abort or a failure of the fit function.
 bool LevenbergMarquardt::jacobian() {
-  JacobianOutcome jo = finite_difference_jacobian(
+  JacobianOutcome jo = residual_jacobian(
       ev_, x_.data(), r_.data(), central_ ? Difference::kFourthOrder : Difference::kForward, jac_,
       work_);
   if (jo.result == TrialEvaluator::Result::kFailed) return false;
@@ -222,6 +228,7 @@ LevenbergMarquardt::Step LevenbergMarquardt::inner_loop(int32_t limit, double to
       nu_ = 2.0;
       report(worst);
       const bool small_gain = (f_old - f) <= tolerance * f_old && predicted <= tolerance * f_old;
+      settled_ = (f_old - f) <= kNoiseLevel * f_old && predicted <= kNoiseLevel * f_old;
       const bool small_step = step_norm <= tolerance * x_norm;
       if (small_gain || small_step || f == 0.0) return Step::kConverged;
     } else {
@@ -268,8 +275,9 @@ SimplexResult LevenbergMarquardt::run(int32_t limit, double tolerance) {
         result.end = SimplexEnd::kIterationLimit;
         break;
       }
-      // converged or stuck with forward differences: confirm with fourth-order ones
-      if (!central_) {
+      // converged or stuck with forward differences: confirm with fourth-order
+      // ones, unless the last step could not change the result any more
+      if (!central_ && !settled_) {
         central_ = true;
         lambda_ = std::min(lambda_, kInitialDamping);
         nu_ = 2.0;
