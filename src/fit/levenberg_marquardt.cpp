@@ -29,7 +29,7 @@ class LevenbergMarquardt {
         t_(*ws.params.marks.simplex),
         objective_(objective),
         ev_(ws, provider, model),
-        observer_(observer),
+        observer_(observer != nullptr ? observer : &defaults_),
         n_(ev_.n()),
         m_(ev_.m()),
         iterations_(first),
@@ -51,6 +51,7 @@ class LevenbergMarquardt {
   SimplexTable& t_;
   ObjectiveFn objective_;
   TrialEvaluator ev_;
+  IterationObserver defaults_;
   IterationObserver* observer_;
   int n_;
   int32_t m_;
@@ -106,7 +107,7 @@ void LevenbergMarquardt::take(const std::vector<double>& x, double f) {
   if (!std::isfinite(v)) v = DBL_MAX;
   for (int j = 0; j < n_; ++j) t_.cell[j + 1][kBestColumn] = x_[j];
   t_.value[kBestColumn] = v;
-  copy_fit_to_shown(ws_);
+  observer_->new_best(BestPoint{ws_, kBestColumn, v});
 }
 
 // The Jacobian at x_, the gradient J^T r, the scaling, the active set and the QR
@@ -165,7 +166,6 @@ double LevenbergMarquardt::predicted_reduction(const std::vector<double>& s) {
 }
 
 void LevenbergMarquardt::report(double worst) {
-  if (observer_ == nullptr) return;
   IterationSummary s;
   s.iterations = iterations_;
   s.lo = kBestColumn;
@@ -253,7 +253,7 @@ SimplexResult LevenbergMarquardt::run(int32_t limit, double tolerance) {
   const bool started = start();
   if (!started && ws_.fit.abort_flag.load()) {
     result.end = SimplexEnd::kAbortedAtStart;
-  } else if (observer_ != nullptr && !observer_->after_start(start_summary_)) {
+  } else if (!observer_->after_start(start_summary_)) {
     result.end = SimplexEnd::kStartRefused;
   } else if (!started || f_ == 0.0) {
     result.end = SimplexEnd::kConverged;  // nothing to start from, or an exact fit

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,6 +103,25 @@ class QvexFitOutputs : public qvex_fit_test::QvexFitTest {
     const size_t close = stat.rfind(')');
     return close != std::string::npos && stat.compare(close + 2, 1, "Z") == 0;
   }
+  // Waits (up to a minute) until `pid` has used `ticks` clock ticks of CPU
+  // time: a worker of the slow workspace is then inside its fit.
+  static bool busy(pid_t pid, long ticks) {
+    for (int i = 0; i < 3000; ++i) {
+      std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+      std::string stat;
+      if (!std::getline(in, stat)) return false;
+      std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+      std::string field;
+      long utime = 0, stime = 0;
+      for (int f = 3; f <= 15 && fields >> field; ++f) {
+        if (f == 14) utime = std::stol(field);
+        if (f == 15) stime = std::stol(field);
+      }
+      if (utime + stime >= ticks) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
   static bool ends_soon(pid_t pid) {
     for (int i = 0; i < 3000; ++i) {
       if (ended(pid)) return true;
@@ -166,6 +186,11 @@ TEST_F(QvexFitOutputs, AReaderThatIsGoneEndsTheRun) {
 // Without a descriptor for a worker's socket the files are fitted one after
 // another in the program itself, with a warning, and the table is whole.
 TEST_F(QvexFitOutputs, NoWorkerProcessesFitsTheFilesInTurn) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' run time needs descriptors of its own (a pipe to probe
+  // memory): under this limit it reports faults that are not there.
+  GTEST_SKIP() << "descriptor limit too low for the sanitizers' run time";
+#endif
   decay_workspace();
   Outcome r = shell("exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-\nulimit -n 4\n" + std::string(kFit) +
                     " --quiet --data decay.dat --data decay.dat --jobs 2\n");
@@ -179,17 +204,32 @@ TEST_F(QvexFitOutputs, NoWorkerProcessesFitsTheFilesInTurn) {
   EXPECT_EQ(rows[1].rfind("decay.dat\tconverged\t", 0), 0u) << rows[1];
 }
 
-// A table that cannot be written is found before anything is fitted: the data
-// file, which would warn of its bad cell when read, is never read.
-TEST_F(QvexFitOutputs, AnUnwritableTableFailsBeforeTheFirstFit) {
+// An output that cannot be written is found before anything is fitted: the
+// data file, which would warn of its bad cell when read, is never read.
+TEST_F(QvexFitOutputs, AnUnwritableOutputFailsBeforeTheFit) {
   decay_workspace();
   write("bad.dat", slurp(dir_ / "decay.dat") + "1 x\n");
-  for (const char* jobs : {"1", "2"}) {
-    SCOPED_TRACE(jobs);
-    Outcome r = run(std::string("--quiet --data bad.dat --data bad.dat -j ") + jobs +
-                    " --table nodir/t.tsv");
+  std::string state = slurp(dir_ / "qvex.ini");
+  state.replace(state.find("decay.dat"), 9, "bad.dat");
+  write("bad.ini", state);
+  fs::create_directory(dir_ / "folder");
+  const struct {
+    std::string args, target;
+  } cases[] = {
+      {"--data bad.dat --data bad.dat -j 1 --table ", "nodir/t.tsv"},
+      {"--data bad.dat --data bad.dat -j 2 --table ", "nodir/t.tsv"},
+      {"bad.ini --results-tsv ", "nodir/r.tsv"},
+      {"bad.ini --results ", "folder"},
+      {"bad.ini --params ", "nodir/p.txt"},
+      {"bad.ini --ardex ", "nodir/a.adx"},
+      {"bad.ini --results-tsv r.tsv --gnuplot ", "nodir/g.gp"},
+      {"bad.ini --save-as ", "nodir/s.ini"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args + c.target);
+    Outcome r = run("--quiet " + c.args + c.target);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "unable to write to nodir/t.tsv\n");
+    EXPECT_EQ(r.err, "unable to write to " + c.target + "\n");
     EXPECT_EQ(r.out, "");
   }
 }
@@ -251,6 +291,8 @@ TEST_F(QvexFitOutputs, AWorkerEndsOnASignalAndTheRunGoesOn) {
     const std::vector<pid_t> workers = wait_for_children(pid, 2);
     ASSERT_EQ(workers.size(), 2u);
     ASSERT_TRUE(catches(workers[0], signal));
+    // signalled inside its first fit, not while it waits for a file
+    ASSERT_TRUE(busy(workers[0], 5));
     kill(workers[0], signal);
     EXPECT_TRUE(ends_soon(workers[0]));
     int raw = 0;
