@@ -47,6 +47,10 @@ struct Settings {
   std::string save_state_name;  // empty until a state is restored or saved
   std::string last_source_pattern = "*.c";
   std::string last_plugin_pattern = "*.dll";
+  // Not stored: for one run (qvex-fit --scale-errors), the standard errors of
+  // the chi-square objectives are scaled by the reduced chi-square as those of
+  // the sum of squares are.
+  bool scale_errors = false;
 };
 
 }  // namespace qvex
