@@ -101,7 +101,7 @@ void BM_OneEvaluation(benchmark::State& state) {
   const qvex::ObjectiveFn objective = b.ws.current_objective();
   for (auto _ : state) {
     b.provider.evaluate(b.ws);
-    benchmark::DoNotOptimize(objective(b.ws));
+    benchmark::DoNotOptimize(objective(*b.ws.data, b.ws.settings.options));
   }
 }
 BENCHMARK(BM_OneEvaluation);

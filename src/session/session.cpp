@@ -532,10 +532,18 @@ void Session::set_residual_type(ObjectiveKind kind) {
   if (!fit_running()) ws_.settings.options.residual_type = kind;
 }
 
+std::vector<std::string> Session::parameter_labels() const {
+  const ParamTable& p = ws_.params;
+  std::vector<std::string> labels(static_cast<size_t>(p.nparams) + 1);
+  for (int i = 1; i <= p.nparams; ++i)
+    if (p.label[static_cast<size_t>(i)]) labels[static_cast<size_t>(i)] = *p.label[static_cast<size_t>(i)];
+  return labels;
+}
+
 TextList Session::statistics_text() {
   FitStatistics st;
   std::vector<std::string> lines =
-      last_fit_statistics(st) ? statistics_lines_readable(st)
+      last_fit_statistics(st) ? statistics_lines_readable(st, parameter_labels())
                               : std::vector<std::string>{kMsgNoStatistics};
   TextList text;
   for (const std::string& line : lines)

@@ -319,6 +319,8 @@ class Session {
   // 344 Statistics...: the lines the Information window shows, those of
   // statistics_lines_readable, or the one line kMsgNoStatistics before a fit.
   TextList statistics_text();
+  // The parameters' labels by number (index 0 and unlabelled ones empty).
+  std::vector<std::string> parameter_labels() const;
   // 308 Undo Fit and 330 Show Current (fit_run.h); false when refused.
   bool undo_fit() { return qvex::undo_fit(ws_); }
   bool show_current() { return qvex::show_current(ws_); }
