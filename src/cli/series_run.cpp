@@ -20,11 +20,9 @@
 #include "session/fit_ending.h"
 #include "cli/interrupt.h"
 #include "fit/fit_run.h"
-#include "fit/simplex.h"
 #include "interp/driver.h"
 #include "persist/file_io.h"
 #include "session/session.h"
-#include "workspace/data_file.h"
 #include "workspace/workspace.h"
 #include "text/number_text.h"
 

@@ -166,7 +166,7 @@ bool Session::state_file_exists(const std::string& name) const {
 
 Status Session::read_state_files() {
   window_settings_found_ = open_for_reading(kWindowSettingsFile, program_dir_) != nullptr;
-  return read_state(ws_, kWindowSettingsFile, ws_.settings.state_file_name, program_dir_);
+  return read_state(state_parts(ws_), kWindowSettingsFile, ws_.settings.state_file_name, program_dir_);
 }
 
 std::string Session::locate(const std::string& name) const {
@@ -260,7 +260,7 @@ bool Session::open_workspace(const std::string& state_file) {
 }
 
 Status Session::write_back() {
-  return write_state(ws_, kWindowSettingsFile, ws_.settings.state_file_name, program_dir_);
+  return write_state(state_parts(ws_), kWindowSettingsFile, ws_.settings.state_file_name, program_dir_);
 }
 
 Status Session::shutdown() {
@@ -334,7 +334,7 @@ Status Session::save_state_as(const std::string& chosen) {
   if (fit_running()) return refused_while_fitting();
   ws_.settings.save_state_name = chosen;
   if (Status s = overwrite_check(chosen); !s.ok()) return show_failure(s);
-  return show_failure(write_state(ws_, kWindowSettingsFile, chosen, program_dir_));
+  return show_failure(write_state(state_parts(ws_), kWindowSettingsFile, chosen, program_dir_));
 }
 
 Status Session::new_data_file(const std::string* chosen) {
@@ -377,10 +377,10 @@ Status Session::write_report(ReportKind kind, const std::string& target, FILE* s
 Status Session::save_to(const std::string& path, FILE* standard_output) {
   if (fit_running()) return refused_while_fitting();
   if (path != "-")
-    return write_state(ws_, kWindowSettingsFile, path, program_dir_, DefaultCopy::kSkip);
+    return write_state(state_parts(ws_), kWindowSettingsFile, path, program_dir_, DefaultCopy::kSkip);
   KeyedLines lines(state_keys());
   lines.assign(TextList());
-  set_state_keys(ws_, lines);
+  set_state_keys(state_parts(ws_), lines);
   const bool written = standard_output != nullptr && write_text_file(lines.lines(), standard_output).ok();
   if (!written || std::fflush(standard_output) != 0) return Status::failure("unable to write to -");
   return Status::success();

@@ -117,7 +117,8 @@ TEST_F(SessionTest, WithoutAStateFileTheDefaultNamesAreNoErrors) {
     EXPECT_TRUE(fe.said().empty()) << fe.said().front();
     EXPECT_FALSE(s.workspace().data);
   }
-  write("data.dat", std::string("\0\0\0\x01\x02binary", 11));
+  const char binary[] = "\0\0\0\x01\x02" "binary";
+  write("data.dat", std::string(binary, sizeof binary - 1));
   Session s(&fe, kProgramDir);
   EXPECT_FALSE(s.open_workspace("qvex.ini"));
   EXPECT_EQ(fe.said(), std::vector<std::string>{"message: not an ascii file"});
@@ -429,7 +430,8 @@ TEST_F(SessionTest, ReportsRunTheOverwriteCheck) {
 // its New Datafile and its restore with the tools' message, and leaves no data.
 TEST_F(SessionTest, BinaryDataFileIsRefusedWhereverTheWindowOpensIt) {
   write("good.dat", "1 10\n2 20\n3 30\n");
-  write("blob.dat", std::string("1 2\n\0\0\x01\x02\x03\x04\x05\x06\x07\x08 9\n", 20));
+  const char blob_bytes[] = "1 2\n\0\0\x01\x02\x03\x04\x05\x06\x07\x08 9\n";
+  write("blob.dat", std::string(blob_bytes, sizeof blob_bytes - 1));
   write("qvex.ini", "data file name  blob.dat\ninterp function file name  none.c\n");
   Session s(&fe, kProgramDir);
   s.read_workspace("qvex.ini");
