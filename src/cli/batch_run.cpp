@@ -76,7 +76,8 @@ bool write_report(Session& session, Frontend& fe, FILE* out, const std::string& 
 bool write_export(const Workspace& ws, Frontend& fe, FILE* out, const std::string& file,
                   const std::string& text) {
   if (file.empty()) return true;
-  Status s = ws.data == nullptr ? Status::failure(kMsgNoDataLoaded) : write_text_to(file, text, out);
+  Status s =
+      ws.data == nullptr ? Status::failure(kMsgNoDataLoaded) : write_text_to(file, text, out);
   if (!s.ok()) fe.show_message(s.message);
   return s.ok();
 }

@@ -115,10 +115,10 @@ bool mask_floating_point_exceptions() {
 }
 
 Status write_text_to(const std::string& target, const std::string& text, FILE* standard_output) {
-  const bool ok = target == "-" ? standard_output != nullptr && write_to_stream(standard_output, text)
-                                : replace_file(target, [&](FILE* f) {
-                                    return std::fwrite(text.data(), 1, text.size(), f) == text.size();
-                                  });
+  auto whole = [&](FILE* f) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); };
+  const bool ok = target == "-"
+                      ? standard_output != nullptr && write_to_stream(standard_output, text)
+                      : replace_file(target, whole);
   return ok ? Status::success() : Status::failure("unable to write to " + target);
 }
 
@@ -381,7 +381,8 @@ Status Session::save_to(const std::string& path, FILE* standard_output) {
   KeyedLines lines(state_keys());
   lines.assign(TextList());
   set_state_keys(state_parts(ws_), lines);
-  const bool written = standard_output != nullptr && write_text_file(lines.lines(), standard_output).ok();
+  const bool written =
+      standard_output != nullptr && write_text_file(lines.lines(), standard_output).ok();
   if (!written || std::fflush(standard_output) != 0) return Status::failure("unable to write to -");
   return Status::success();
 }

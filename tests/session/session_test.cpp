@@ -465,9 +465,10 @@ TEST_F(SessionTest, StrictOpeningStopsAtTheFirstFailureUnshown) {
     Session s(&fe, kProgramDir);
     const Status st = s.open("a.ini", strict);
     EXPECT_EQ(st.message.rfind("cannot load dll nowhere.so", 0), 0u) << st.message;
-    EXPECT_EQ(fe.said(), (std::vector<std::string>{
-                             "message: short.dat: 1 cell is not a number and was read as 0 (first on line 3)",
-                             "message: short.dat: 1 row is short and was filled with 0 (first on line 2)"}));
+    EXPECT_EQ(fe.said(),
+              (std::vector<std::string>{
+                  "message: short.dat: 1 cell is not a number and was read as 0 (first on line 3)",
+                  "message: short.dat: 1 row is short and was filled with 0 (first on line 2)"}));
     EXPECT_EQ(s.data_warnings().size(), 2u);
   }
   fe.clear();
@@ -600,7 +601,8 @@ TEST_F(SessionTest, WindowFitEndsWithTheBoxOfTheSetting) {
   FitOutcome outcome;
   ASSERT_TRUE(s.last_fit_outcome(outcome));
   EXPECT_FALSE(fit_completed(outcome));
-  for (const std::string& said : fe.said()) EXPECT_EQ(said.find("fit done"), std::string::npos) << said;
+  for (const std::string& said : fe.said())
+    EXPECT_EQ(said.find("fit done"), std::string::npos) << said;
 }
 
 }  // namespace
