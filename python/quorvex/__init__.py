@@ -16,8 +16,9 @@ import os as _os
 from . import _paths
 from ._quorvex import Error, FitResult, Parameter, Workspace
 from ._quorvex import _open
+from .display import plot
 
-__all__ = ["Error", "FitResult", "Parameter", "Workspace", "open", "program_dir"]
+__all__ = ["Error", "FitResult", "Parameter", "Workspace", "open", "plot", "program_dir"]
 
 
 def program_dir():

@@ -218,7 +218,7 @@ py::object data_columns(const Workspace& ws) {
   py::array_t<bool> used(d.npoints);
   auto u = used.mutable_unchecked<1>();
   const double* mask = d.column(d.mask_col());
-  for (int32_t i = 0; i < d.npoints; ++i) u(i) = mask[i] != 0.0;
+  for (int32_t i = 0; i < d.npoints; ++i) u(i) = mask[i] == 0.0;  // 0: the fit uses it
   return py::make_tuple(column(0), column(1), column(d.fit_col()), used);
 }
 
