@@ -26,6 +26,7 @@
 #include "fit/worker_thread.h"
 #include "session/fit_ending.h"
 #include "session/session.h"
+#include "many_files.h"
 #include "python_workspace.h"
 
 namespace py = pybind11;
@@ -362,6 +363,9 @@ PYBIND11_MODULE(_quorvex, m) {
       .def_readonly("data", &Result::data,
                     "(x, y, fit, used) arrays of the data the fit used, or None.");
 
+  bind_many_files(m);
+  m.def("_method_number", &method_from_name);
+  m.def("_objective_number", &objective_from_name);
   bind_workspace(m)
       .def("fit", &fit_workspace, py::arg("method") = py::none(), py::arg("vary") = py::none(),
            py::arg("max_iterations") = py::none(), py::arg("tolerance") = py::none(),
