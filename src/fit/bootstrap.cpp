@@ -55,7 +55,7 @@ void swap_data(Workspace& ws, std::unique_ptr<DataSet>& other) {
 
 std::optional<std::vector<double>> bootstrap_replicate(Workspace& ws, FitProvider& provider,
                                                        const BootstrapSetup& setup, int index) {
-  std::optional<ResidualModel> model = ResidualModel::make(ws);
+  std::optional<ResidualModel> model = ResidualModel::make(ws.data.get(), ws.settings.options);
   if (!model || ws.data == nullptr || model->size() <= 0) return std::nullopt;
   ParamTable& pt = ws.params;
   const std::array<double, kParamSlots> saved = pt.value;
