@@ -56,16 +56,12 @@ build: deps $(BUILD)/build.ninja
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # Only what it runs: the programs and the plug-ins. With a display the window
-# opens on the example; without one the batch tool fits it.
+# opens on the example; without one the batch tool fits it. Either runs in a
+# fresh copy under the build folder (scripts/run-example.sh): the example in
+# the tree is never written.
 run: deps $(BUILD)/build.ninja
 	@cmake --build $(BUILD) -j $(JOBS) --target qvex_programs
-	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
-	  echo "Opening qvex on $(EXAMPLE) (in that folder; F3 quits and writes the state back)"; \
-	  cd $(EXAMPLE) && $(abspath $(BUILD))/bin/qvex; \
-	else \
-	  echo "Fitting $(EXAMPLE) (qvex-fit --quiet in that folder; no display for the window):"; \
-	  cd $(EXAMPLE) && $(abspath $(BUILD))/bin/qvex-fit --quiet; \
-	fi
+	@./scripts/run-example.sh $(BUILD) $(EXAMPLE)
 
 # The programs, plug-ins, help file, examples, documentation, manual pages,
 # completions and desktop files, stripped, under PREFIX (bin/, lib/quorvex/,
@@ -96,7 +92,10 @@ tsan-check: check-deps $(TSAN_BUILD)/build.ninja
 	    ../../bin/$$prog --gtest_repeat=10 --gtest_brief=1); \
 	done
 
-check: test asan-check tsan-check
+# The three runs in turn, each in a short report (its whole output when it
+# fails; the logs stay in $(BUILD)), ending in the one line "N passed, M failed".
+check:
+	@./scripts/check.sh "$(MAKE)" $(BUILD)
 
 # The user guide is generated from the help file: run this after editing
 # docs/qvexhelp.hlp and commit both (a test checks that they agree).

@@ -64,7 +64,7 @@ struct SimplexBench {
       std::snprintf(line, sizeof line, "%-15g   //p", 0.0);
       qvex::append_param(ws, 0.0, 1.0, qvex::kDefaultLowerLimit, qvex::kDefaultUpperLimit,
                          std::string("//p"), line);
-      qvex::mark_parameter(ws, i);
+      ws.params.marks.toggle(i);
     }
     qvex::compute_masks(ws);
   }
@@ -101,7 +101,7 @@ void BM_OneEvaluation(benchmark::State& state) {
   const qvex::ObjectiveFn objective = b.ws.current_objective();
   for (auto _ : state) {
     b.provider.evaluate(b.ws);
-    benchmark::DoNotOptimize(objective(b.ws));
+    benchmark::DoNotOptimize(objective(*b.ws.data, b.ws.settings.options));
   }
 }
 BENCHMARK(BM_OneEvaluation);
@@ -137,7 +137,7 @@ void BM_Objective(benchmark::State& state) {
   ws.settings.options.std_dev_column = 2;
   ws.settings.options.standard_deviation = 1.5;
   const qvex::ObjectiveFn fn = qvex::kObjectives[kind].fn;
-  for (auto _ : state) benchmark::DoNotOptimize(fn(ws));
+  for (auto _ : state) benchmark::DoNotOptimize(fn(*ws.data, ws.settings.options));
   state.SetItemsProcessed(state.iterations() * kPoints);
   state.SetLabel(std::string(qvex::kObjectives[kind].name) + (state.range(1) ? " (log)" : ""));
 }

@@ -131,7 +131,7 @@ PeakFit fit_peaks(int16_t method, double tolerance, int32_t max_iterations) {
   for (int i = 1; i <= kParams; ++i) {
     qvex::append_param(ws, start[i], std::fabs(start[i]) * 0.1, qvex::kDefaultLowerLimit,
                        qvex::kDefaultUpperLimit, std::nullopt, "p");
-    qvex::mark_parameter(ws, i);
+    ws.params.marks.toggle(i);
   }
   const auto t0 = std::chrono::steady_clock::now();
   const qvex::FitOutcome outcome = qvex::run_fit(ws, nullptr, &out.iterations);
@@ -193,7 +193,7 @@ NistFit fit_nist(const nist::Entry& e, const nist::Problem& p, int start, int16_
   for (int i = 0; i < n; ++i) {
     qvex::append_param(ws, s[i], s[i] != 0.0 ? std::fabs(s[i]) / 3.0 : 1.0,
                        qvex::kDefaultLowerLimit, qvex::kDefaultUpperLimit, std::nullopt, "p");
-    qvex::mark_parameter(ws, i + 1);
+    ws.params.marks.toggle(i + 1);
   }
   NistFit out;
   qvex::run_fit(ws, nullptr, &out.iterations);

@@ -81,7 +81,7 @@ void BM_BuildPlan(benchmark::State& state) {
   PaintSetup& s = setup();
   qvex::DrawPlan plan;
   for (auto _ : state) {
-    qvex::build_paint_plan(s.ws, s.t, plan);
+    qvex::build_paint_plan(s.ws.data.get(), s.ws.settings.options, s.ws.fit, s.t, plan);
     benchmark::DoNotOptimize(plan.data());
   }
   state.counters["ops"] = static_cast<double>(plan.size());
@@ -94,7 +94,7 @@ void paint(benchmark::State& state, int connect) {
   s.ws.settings.options.data_connect_points = static_cast<int16_t>(connect);
   qvex::DrawPlan plan;
   for (auto _ : state) {
-    qvex::build_paint_plan(s.ws, s.t, plan);
+    qvex::build_paint_plan(s.ws.data.get(), s.ws.settings.options, s.ws.fit, s.t, plan);
     qvex::paint_plan(s.image, plan);
     benchmark::DoNotOptimize(s.image.constBits());
   }

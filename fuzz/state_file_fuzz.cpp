@@ -42,12 +42,12 @@ std::string written(qvex::KeyedLines& lines) {
 std::string read_and_write(const std::string& bytes) {
   qvex::Workspace ws;
   qvex::KeyedLines lines = read_lines(bytes, qvex::state_keys());
-  if (!qvex::apply_state_keys(ws, lines).ok()) __builtin_trap();
+  if (!qvex::apply_state_keys(qvex::state_parts(ws), lines).ok()) __builtin_trap();
   if (ws.params.nparams < 0 || ws.params.nparams > qvex::MAX_PARAMS) __builtin_trap();
   if (ws.params.nparams != ws.params.param_list.count()) __builtin_trap();
   if (ws.settings.data_file_name.size() > qvex::kMaxValueText) __builtin_trap();
   if (!(ws.settings.options.fit_tolerance > 0) || ws.settings.options.param_update < 1) __builtin_trap();
-  qvex::set_state_keys(ws, lines);
+  qvex::set_state_keys(qvex::state_parts(ws), lines);
   return written(lines);
 }
 

@@ -7,15 +7,8 @@
 #include "cli/fit_report.h"
 #include "fit/fit_method.h"
 #include "fit/fit_run.h"
-#include "fit/simplex.h"
-#include "persist/file_io.h"
-#include "workspace/data_file.h"
-#include "persist/reports.h"
 #include "persist/table_exports.h"
 #include "plugins/plugin_catalog.h"
-#include "persist/keyed_lines.h"
-#include "persist/state_file.h"
-#include "persist/window_settings.h"
 #include "session/fit_ending.h"
 #include "cli/interrupt.h"
 #include "cli/series_run.h"
@@ -82,7 +75,8 @@ bool write_report(Session& session, Frontend& fe, FILE* out, const std::string& 
 bool write_export(const Workspace& ws, Frontend& fe, FILE* out, const std::string& file,
                   const std::string& text) {
   if (file.empty()) return true;
-  Status s = ws.data == nullptr ? Status::failure(kMsgNoDataLoaded) : write_text_to(file, text, out);
+  Status s =
+      ws.data == nullptr ? Status::failure(kMsgNoDataLoaded) : write_text_to(file, text, out);
   if (!s.ok()) fe.show_message(s.message);
   return s.ok();
 }
@@ -129,6 +123,12 @@ int plugin_info(FILE* out, const std::string& name, const std::string& program_d
   return kExitOk;
 }
 
+bool state_file_found(const Session& session, const BatchOptions& o, Frontend& fe) {
+  if (session.state_file_exists(o.state_file)) return true;
+  fe.show_message(kMsgCannotOpenState + o.state_file);
+  return false;
+}
+
 int open_batch_workspace(const BatchOptions& o, Session& session, Frontend& fe, bool with_data,
                          std::vector<int>& vary, FitOptions& state_options) {
   Workspace& ws = session.workspace();
@@ -167,10 +167,7 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   session.set_open_options(tool_open_options(true));
   ws.settings.state_file_name = o.state_file;
 
-  if (!session.state_file_exists(o.state_file)) {
-    fe.show_message(kMsgCannotOpenState + o.state_file);
-    return kExitFailure;
-  }
+  if (!state_file_found(session, o, fe)) return kExitFailure;
   if (o.check) {
     std::vector<std::string> findings = check_state_file(session);
     for (const std::string& f : findings) std::fprintf(out, "%s: %s\n", o.state_file.c_str(), f.c_str());

@@ -26,6 +26,10 @@ inline constexpr int kExitUsage = 2;
 int run_batch(const BatchOptions& options, const std::string& program_dir, FILE* out,
               StderrFrontend& frontend, std::atomic<std::atomic<bool>*>* abort_target);
 
+// Whether the state file the command line names exists (as given or in the
+// program's folder); else kMsgCannotOpenState + its name is shown on `frontend`.
+bool state_file_found(const Session& session, const BatchOptions& options, Frontend& frontend);
+
 // The start of every fitting run, on a session, for a state file that exists:
 // the state opened as the tools open it (beside the state, strict), the command
 // line's overrides applied (the options as the state has them go to

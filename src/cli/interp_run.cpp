@@ -108,9 +108,11 @@ int load_state(qvex::Session& session, const std::string& state_file, bool& data
     std::fprintf(stderr, "qvex-interp: cannot read state file %s\n", state_file.c_str());
     return 1;
   }
-  qvex::Workspace& ws = session.workspace();
-  ws.settings.state_file_name = state_file;
-  qvex::Status st = session.read_state_files();
+  qvex::OpenOptions options;
+  options.look_beside_state = true;
+  options.strict = true;
+  options.load_data = false;
+  qvex::Status st = session.open_state(state_file, options);
   if (!st.ok()) {
     std::fprintf(stderr, "qvex-interp: %s\n", st.message.c_str());
     return 1;

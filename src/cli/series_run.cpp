@@ -20,11 +20,9 @@
 #include "session/fit_ending.h"
 #include "cli/interrupt.h"
 #include "fit/fit_run.h"
-#include "fit/simplex.h"
 #include "interp/driver.h"
 #include "persist/file_io.h"
 #include "session/session.h"
-#include "workspace/data_file.h"
 #include "workspace/workspace.h"
 #include "text/number_text.h"
 
@@ -124,17 +122,14 @@ FileResult fit_file(Session& session, const std::string& file, const Values& sta
   FrontendSwap swap(session, &fe);
   FileResult result;
   interp::reset_message_list(ws.named_lists.errors());
-  ws.params.marks.unmark_all();
-  ws.params.value = start;
-  rewrite_param_lines(ws, ws.params.value);
-  ws.fit.fit_valid = false;
   ws.fit.abort_flag.store(false);
 
   if (file.find('\0') != std::string::npos) {
     result.row = failed_row(file, kMsgNameHoldsNul, nparams, vary, stats);
     return result;
   }
-  Status s = session.load_data_from(file);
+  Status s = session.set_values(start);
+  if (s.ok()) s = session.load_data_from(file);
   if (s.ok())
     for (const std::string& warning : session.data_warnings()) warnings.show_message(warning);
   if (s.ok()) s = session.set_marks(vary);
@@ -658,10 +653,7 @@ int run_series(const BatchOptions& o, const std::string& program_dir, FILE* out,
   }
   Session session(&fe, program_dir);
   Workspace& ws = session.workspace();
-  if (!session.state_file_exists(o.state_file)) {
-    fe.show_message(kMsgCannotOpenState + o.state_file);
-    return kExitFailure;
-  }
+  if (!state_file_found(session, o, fe)) return kExitFailure;
   std::vector<int> vary;
   FitOptions state_options;
   if (int status = open_batch_workspace(o, session, fe, false, vary, state_options);

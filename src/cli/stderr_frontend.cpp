@@ -1,7 +1,5 @@
 #include "cli/stderr_frontend.h"
 
-#include "fit/fit_run.h"
-
 namespace qvex {
 
 StderrFrontend::StderrFrontend(FILE* err, bool progress, bool terminal)
@@ -17,7 +15,6 @@ void StderrFrontend::show_message(const std::string& text) {
   finish_progress();
   std::lock_guard<std::mutex> guard(mutex_);
   messages_.push_back(text);
-  if (!print_fit_done_ && text == kMsgFitDone) return;
   std::fprintf(err_, "%s\n", text.c_str());
   std::fflush(err_);
 }

@@ -28,10 +28,6 @@ class StderrFrontend : public Frontend {
   bool status_window_open() override { return progress_; }
   void show_status(int iterations, double best, double worst, const TextList&) override;
 
-  // The tools tell how a fit ended themselves (fit_ending.h): the fit's own
-  // "fit done" is then kept (in messages()) but not printed.
-  void set_print_fit_done(bool on) { print_fit_done_ = on; }
-
   // Ends a progress line drawn in place, so the next output starts on its own line.
   void finish_progress();
   bool terminal() const { return terminal_; }
@@ -44,7 +40,6 @@ class StderrFrontend : public Frontend {
   bool progress_;
   bool terminal_;
   bool line_open_ = false;
-  bool print_fit_done_ = true;
   std::chrono::steady_clock::time_point last_line_{};
   bool printed_line_ = false;
   std::mutex mutex_;

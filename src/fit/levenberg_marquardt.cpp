@@ -96,7 +96,7 @@ bool LevenbergMarquardt::start() {
 void LevenbergMarquardt::take(const std::vector<double>& x, double f) {
   if (&x != &x_) x_ = x;
   f_ = f;
-  double v = objective_(ws_);
+  double v = objective_value(ws_, objective_);
   if (!std::isfinite(v)) v = DBL_MAX;
   for (int j = 0; j < n_; ++j) t_.cell[j + 1][kBestColumn] = x_[j];
   t_.value[kBestColumn] = v;
@@ -226,7 +226,7 @@ LevenbergMarquardt::Step LevenbergMarquardt::inner_loop(int32_t limit, double to
       if (small_gain || small_step || f == 0.0) return Step::kConverged;
     } else {
       if (res == TrialEvaluator::Result::kOk) {
-        const double v = objective_(ws_);
+        const double v = objective_value(ws_, objective_);
         if (std::isfinite(v)) worst = std::max(worst, v);
       }
       lambda_ *= nu_;

@@ -36,8 +36,8 @@ double mean_of_terms(const DataSet& d, Used used, Term term) {
   return sum / static_cast<double>(count);
 }
 
-bool log_mode(const Workspace& ws) {
-  return ws.settings.options.y_axis_log != 0;
+bool log_mode(const FitOptions& options) {
+  return options.y_axis_log != 0;
 }
 
 // Log residuals need both operands non-zero.
@@ -69,10 +69,10 @@ int std_dev_column_index(const DataSet& data, int32_t std_dev_column) {
   return static_cast<int>(std::clamp<int32_t>(std_dev_column, 0, data.ncols - 1));
 }
 
-double sum_square_diff(const Workspace& ws) {
-  const DataSet* d = ws.data.get();
+double sum_square_diff(const DataSet& data, const FitOptions& options) {
+  const DataSet* d = &data;
   if (!readable(d)) return 0.0;
-  if (log_mode(ws))
+  if (log_mode(options))
     return mean_of_terms(
         *d, [](int32_t, double f, double y) { return log_operands(f, y); },
         [](int32_t, double f, double y) { return square(log_residual(f, y)); });
@@ -81,10 +81,10 @@ double sum_square_diff(const Workspace& ws) {
       [](int32_t, double f, double y) { return square(f - y); });
 }
 
-double sum_abs_diff(const Workspace& ws) {
-  const DataSet* d = ws.data.get();
+double sum_abs_diff(const DataSet& data, const FitOptions& options) {
+  const DataSet* d = &data;
   if (!readable(d)) return 0.0;
-  if (log_mode(ws))
+  if (log_mode(options))
     return mean_of_terms(
         *d, [](int32_t, double f, double y) { return log_operands(f, y); },
         [](int32_t, double f, double y) { return std::fabs(log_residual(f, y)); });
@@ -93,10 +93,10 @@ double sum_abs_diff(const Workspace& ws) {
       [](int32_t, double f, double y) { return std::fabs(f - y); });
 }
 
-double chi_sqrt_y(const Workspace& ws) {
-  const DataSet* d = ws.data.get();
+double chi_sqrt_y(const DataSet& data, const FitOptions& options) {
+  const DataSet* d = &data;
   if (!readable(d)) return 0.0;
-  if (log_mode(ws))
+  if (log_mode(options))
     return mean_of_terms(
         *d, [](int32_t, double f, double y) { return log_operands(f, y); },
         [](int32_t, double f, double y) {
@@ -107,11 +107,11 @@ double chi_sqrt_y(const Workspace& ws) {
       [](int32_t, double f, double y) { return square(f - y) / std::fabs(y); });
 }
 
-double chi_fixed_sd(const Workspace& ws) {
-  const DataSet* d = ws.data.get();
+double chi_fixed_sd(const DataSet& data, const FitOptions& options) {
+  const DataSet* d = &data;
   if (!readable(d)) return 0.0;
-  const double s = ws.settings.options.standard_deviation;
-  if (log_mode(ws)) {
+  const double s = options.standard_deviation;
+  if (log_mode(options)) {
     const double log_sd = std::fabs(std::log(s));
     return mean_of_terms(
         *d, [](int32_t, double f, double y) { return log_operands(f, y); },
@@ -123,11 +123,11 @@ double chi_fixed_sd(const Workspace& ws) {
       [sd](int32_t, double f, double y) { return square((f - y) / sd); });
 }
 
-double chi_sd_column(const Workspace& ws) {
-  const DataSet* d = ws.data.get();
+double chi_sd_column(const DataSet& data, const FitOptions& options) {
+  const DataSet* d = &data;
   if (!readable(d)) return 0.0;
-  const double* sd = d->column(std_dev_column_index(*d, ws.settings.options.std_dev_column));
-  if (log_mode(ws))
+  const double* sd = d->column(std_dev_column_index(*d, options.std_dev_column));
+  if (log_mode(options))
     return mean_of_terms(
         *d, [sd](int32_t i, double f, double y) { return log_operands(f, y) && sd[i] > 0.0; },
         [sd](int32_t i, double f, double y) {
@@ -143,7 +143,7 @@ std::vector<uint8_t> objective_used_points(const Workspace& ws) {
   const DataSet* d = ws.data.get();
   if (!readable(d)) return used;
   const int kind = ws.settings.options.residual_type;
-  const bool log = log_mode(ws);
+  const bool log = log_mode(ws.settings.options);
   const double* y = d->column(1);
   const double* fit = d->column(d->fit_col());
   const double* mask = d->column(d->mask_col());

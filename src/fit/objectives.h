@@ -22,18 +22,18 @@ struct ObjectiveEntry {
 };
 
 // Mean of (fit - y)^2, or of r^2 on logarithmic residuals.
-double sum_square_diff(const Workspace& ws);
+double sum_square_diff(const DataSet& data, const FitOptions& options);
 // Mean of |fit - y|, or of |r|.
-double sum_abs_diff(const Workspace& ws);
+double sum_abs_diff(const DataSet& data, const FitOptions& options);
 // Chi-square with the square root of y as standard deviation: (fit - y)^2 / |y|,
 // or r^2 / |ln y|. Points with y = 0 are skipped.
-double chi_sqrt_y(const Workspace& ws);
+double chi_sqrt_y(const DataSet& data, const FitOptions& options);
 // Chi-square with the fixed standard_deviation s: ((fit - y) / |s|)^2, or
 // (r / |ln s|)^2. Points with y = 0 are skipped in both modes.
-double chi_fixed_sd(const Workspace& ws);
+double chi_fixed_sd(const DataSet& data, const FitOptions& options);
 // Chi-square with the standard deviation d read from column std_dev_column:
 // ((fit - y) / |d|)^2, or (r / |ln d|)^2 where log mode also skips d <= 0.
-double chi_sd_column(const Workspace& ws);
+double chi_sd_column(const DataSet& data, const FitOptions& options);
 
 inline constexpr std::array<ObjectiveEntry, kObjectiveCount> kObjectives = {{
     {OBJ_SUM_SQUARE_DIFF, "Sum Square Diff", &sum_square_diff},

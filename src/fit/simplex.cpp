@@ -49,7 +49,7 @@ Simplex::Evaluation Simplex::evaluate_point(int c) {
     t_.value[c] = DBL_MAX;
     return Evaluation::kProviderFailed;
   }
-  const double v = objective_(ws_);
+  const double v = objective_value(ws_, objective_);
   if (!std::isfinite(v)) {
     t_.value[c] = DBL_MAX;
     return Evaluation::kNotFinite;

@@ -1,6 +1,7 @@
 #include "help/help.h"
 
 #include <new>
+#include <set>
 #include <utility>
 
 namespace qvex {
@@ -168,10 +169,16 @@ Status HelpSession::load_topics() {
   Ring& ring = file_.help_ring();
   RingItem* index = ring.current();
   // Every text line of the index, between its two framing lines, names a
-  // topic; the first line that names no item ends the list.
+  // topic; the first line that names no item ends the list. A topic named
+  // again is loaded once (and listed once), so memory stays in proportion to
+  // the file whatever its index repeats.
   const ListItem* first = index->lines.head();
+  std::set<std::string> loaded;
   for (const ListItem* line = first ? first->next : nullptr; line && line->next;
        line = line->next) {
+    int position = 0;
+    if (!file_.find_help(line->text, position).ok()) break;
+    if (!loaded.insert(line->text).second) continue;
     if (!file_.load_help(line->text).ok()) break;
   }
   ring.set_current(index);

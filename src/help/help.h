@@ -90,7 +90,8 @@ class HelpFile {
 class HelpSession {
  public:
   // Steps 1 to 3: open and index the help file, load "index" and, in its order,
-  // every topic it names up to the first line that names no item; then the
+  // every topic it names up to the first line that names no item (a topic
+  // named twice is loaded and listed once); then the
   // index entry is dropped and the ring's handle is the first topic. A failure
   // carries the message to show; the help file is then closed.
   Status start(const std::vector<std::string>& folders);

@@ -124,8 +124,7 @@ std::string plot_script_text(const Workspace& ws) {
   if (d == nullptr) return out;
   const ParamTable& p = ws.params;
   const int n = parameter_count(ws);
-  ObjectiveFn objective = ws.current_objective();
-  const double residual = objective ? objective(ws) : 0.0;
+  const double residual = objective_value(ws, ws.current_objective());
 
   out += kScriptHead;
   append_text(out, "// Input data file name = %s \n", ws.settings.data_file_name.c_str());

@@ -112,12 +112,12 @@ std::string format_int(int v) {
 // ---- reading ----
 
 // A missing key leaves the option at its FitOptions default.
-void read_option(Workspace& ws, const KeyedLines& lines, const StateKey& k) {
+void read_option(Settings& settings, const KeyedLines& lines, const StateKey& k) {
   static const FitOptions kDefaults;
-  FitOptions& o = ws.settings.options;
+  FitOptions& o = settings.options;
   switch (k.kind) {
     case Kind::kText:
-      lookup_text(lines, k.key, ws.settings.*k.text, k.default_text);
+      lookup_text(lines, k.key, settings.*k.text, k.default_text);
       break;
     case Kind::kDouble:
       if (!lookup_double(lines, k.key, o.*k.real, "")) o.*k.real = kDefaults.*k.real;
@@ -163,17 +163,17 @@ void correct_options(FitOptions& o) {
   }
 }
 
-void read_fit_function(Workspace& ws, const KeyedLines& lines) {
-  if (lookup_text(lines, kInterpretedKey, ws.settings.function_file_name, kInterpretedDefault)) {
-    ws.settings.fitfn_kind = FITFN_INTERPRETED;
+void read_fit_function(Settings& settings, const KeyedLines& lines) {
+  if (lookup_text(lines, kInterpretedKey, settings.function_file_name, kInterpretedDefault)) {
+    settings.fitfn_kind = FITFN_INTERPRETED;
     return;
   }
-  lookup_text(lines, kPluginKey, ws.settings.function_file_name, kPluginDefault);
-  ws.settings.fitfn_kind = FITFN_PLUGIN;
+  lookup_text(lines, kPluginKey, settings.function_file_name, kPluginDefault);
+  settings.fitfn_kind = FITFN_PLUGIN;
 }
 
 // Regions are numbered from 0 without gaps; one number holds one region of either kind.
-Status read_regions(Workspace& ws, const KeyedLines& lines) {
+Status read_regions(Ring& region_ring, const KeyedLines& lines) {
   for (long z = 0; z <= INT32_MAX; ++z) {
     std::string text;
     bool include = false;
@@ -181,17 +181,16 @@ Status read_regions(Workspace& ws, const KeyedLines& lines) {
       if (!lookup_text(lines, numbered(kIncludeStem, z), text, "")) break;
       include = true;
     }
-    Status s = ws.view.region_ring.ring_add_item(text);
+    Status s = region_ring.ring_add_item(text);
     if (!s.ok()) return s;
-    ws.view.region_ring.current()->mark = include ? 1 : 0;
+    region_ring.current()->mark = include ? 1 : 0;
   }
   return Status::success();
 }
 
 // Parameters 1, 2, ... up to the first missing number. The comment of a parameter
 // line, " //" and all, becomes its label.
-Status read_parameters(Workspace& ws, const KeyedLines& lines) {
-  ParamTable& p = ws.params;
+Status read_parameters(ParamTable& p, const KeyedLines& lines) {
   int count = 0;
   for (int i = 1; i <= MAX_PARAMS; ++i) {
     std::optional<KeyValue> line = lines.lookup(numbered(kParameterStem, i));
@@ -201,7 +200,7 @@ Status read_parameters(Workspace& ws, const KeyedLines& lines) {
     std::string text = format_double("%-15g ", p.value[i]);
     if (p.label[i]) text.append(" ").append(*p.label[i]);
     Status s;
-    ListItem* item = ws.params.param_list.append(text, &s);
+    ListItem* item = p.param_list.append(text, &s);
     if (item == nullptr) return s;
     item->number = static_cast<uint32_t>(i);
     item->mark = 0;
@@ -221,11 +220,11 @@ Status read_parameters(Workspace& ws, const KeyedLines& lines) {
 
 // ---- writing ----
 
-std::string option_text(const Workspace& ws, const StateKey& k) {
-  const FitOptions& o = ws.settings.options;
+std::string option_text(const Settings& settings, const StateKey& k) {
+  const FitOptions& o = settings.options;
   switch (k.kind) {
     case Kind::kText:
-      return ws.settings.*k.text;
+      return settings.*k.text;
     case Kind::kDouble:
       return round_trip_text("%le", o.*k.real);
     case Kind::kInt:
@@ -237,15 +236,15 @@ std::string option_text(const Workspace& ws, const StateKey& k) {
 }
 
 // Exactly one of the two function keys remains; a change of kind keeps the line's place.
-void set_fit_function(const Workspace& ws, KeyedLines& lines) {
-  const bool plugin = ws.settings.fitfn_kind == FITFN_PLUGIN;
+void set_fit_function(const Settings& settings, KeyedLines& lines) {
+  const bool plugin = settings.fitfn_kind == FITFN_PLUGIN;
   const char* keep = plugin ? kPluginKey : kInterpretedKey;
   const char* drop = plugin ? kInterpretedKey : kPluginKey;
   ListItem* old = lines.find(drop);
   if (lines.find(keep) == nullptr && old != nullptr)
-    lines.replace(old, keep, ws.settings.function_file_name);
+    lines.replace(old, keep, settings.function_file_name);
   else
-    lines.set(keep, ws.settings.function_file_name);
+    lines.set(keep, settings.function_file_name);
   lines.remove_all(drop);
 }
 
@@ -253,10 +252,10 @@ void set_fit_function(const Workspace& ws, KeyedLines& lines) {
 // z - 1, so that the regions keep their place in the file from one write to the next.
 // Lines of a number that no region has any more are removed, up to the first number
 // that the file does not hold.
-void set_regions(const Workspace& ws, KeyedLines& lines) {
+void set_regions(const Ring& region_ring, KeyedLines& lines) {
   long z = 0;
   ListItem* previous = nullptr;
-  if (RingItem* newest = ws.view.region_ring.current()) {
+  if (RingItem* newest = region_ring.current()) {
     for (RingItem* r = newest->next;; r = r->next, ++z) {
       const std::string key = numbered(r->mark ? kIncludeStem : kExcludeStem, z);
       const std::string other = numbered(r->mark ? kExcludeStem : kIncludeStem, z);
@@ -289,8 +288,7 @@ std::string parameter_text(const ParamTable& p, int i) {
 }
 
 // The four keys of each parameter, a missing key placed after the one before it.
-void set_parameters(const Workspace& ws, KeyedLines& lines) {
-  const ParamTable& p = ws.params;
+void set_parameters(const ParamTable& p, KeyedLines& lines) {
   const int n = std::clamp(p.nparams, 0, MAX_PARAMS);
   ListItem* previous = nullptr;
   for (int i = 1; i <= n; ++i) {
@@ -343,41 +341,42 @@ FitOptions uncorrected_options(const KeyedLines& lines, std::vector<std::string>
   return o;
 }
 
-Status apply_state_keys(Workspace& ws, const KeyedLines& lines) {
-  for (const StateKey& k : kStateKeys) read_option(ws, lines, k);
-  lookup_short(lines, kFitMethodKey, ws.settings.options.fit_method, kFitMethodDefault);
-  correct_options(ws.settings.options);
-  read_fit_function(ws, lines);
-  Status s = read_regions(ws, lines);
+Status apply_state_keys(StateParts parts, const KeyedLines& lines) {
+  for (const StateKey& k : kStateKeys) read_option(parts.settings, lines, k);
+  lookup_short(lines, kFitMethodKey, parts.settings.options.fit_method, kFitMethodDefault);
+  correct_options(parts.settings.options);
+  read_fit_function(parts.settings, lines);
+  Status s = read_regions(parts.region_ring, lines);
   if (!s.ok()) return s;
-  return read_parameters(ws, lines);
+  return read_parameters(parts.params, lines);
 }
 
-void set_state_keys(const Workspace& ws, KeyedLines& lines) {
-  for (const StateKey& k : kStateKeys) lines.set(k.key, option_text(ws, k));
-  if (ws.settings.options.fit_method != FIT_METHOD_SIMPLEX || lines.find(kFitMethodKey) != nullptr)
-    lines.set(kFitMethodKey, format_int(ws.settings.options.fit_method), lines.find(kLastOptionKey));
-  set_fit_function(ws, lines);
-  set_regions(ws, lines);
-  set_parameters(ws, lines);
+void set_state_keys(ConstStateParts parts, KeyedLines& lines) {
+  for (const StateKey& k : kStateKeys) lines.set(k.key, option_text(parts.settings, k));
+  if (parts.settings.options.fit_method != FIT_METHOD_SIMPLEX || lines.find(kFitMethodKey) != nullptr)
+    lines.set(kFitMethodKey, format_int(parts.settings.options.fit_method), lines.find(kLastOptionKey));
+  set_fit_function(parts.settings, lines);
+  set_regions(parts.region_ring, lines);
+  set_parameters(parts.params, lines);
 }
 
-Status read_state(Workspace& ws, const std::string& settings_file, const std::string& state_file,
-                  const std::string& program_dir) {
-  for (auto& label : ws.params.label) label.reset();
-  Status s = read_window_settings(ws.settings.placement, settings_file, program_dir);
+Status read_state(StateParts parts, const std::string& settings_file,
+                  const std::string& state_file, const std::string& program_dir) {
+  for (auto& label : parts.params.label) label.reset();
+  Status s = read_window_settings(parts.settings.placement, settings_file, program_dir);
   if (!s.ok()) return s;
   std::string message;
   std::optional<TextList> text = read_keyed_file(state_file, program_dir, message);
   if (!text) return Status::failure(message);
   KeyedLines lines(state_keys());
   lines.assign(std::move(*text));
-  return apply_state_keys(ws, lines);
+  return apply_state_keys(parts, lines);
 }
 
-Status write_state(Workspace& ws, const std::string& settings_file, const std::string& state_file,
-                   const std::string& program_dir, DefaultCopy copy) {
-  Status s = write_window_settings(ws.settings.placement, settings_file, program_dir);
+Status write_state(ConstStateParts parts, const std::string& settings_file,
+                   const std::string& state_file, const std::string& program_dir,
+                   DefaultCopy copy) {
+  Status s = write_window_settings(parts.settings.placement, settings_file, program_dir);
   if (!s.ok()) return Status::failure(s.message, kSettingsWriteFailed);
   const Status state_failed =
       Status::failure("unable to write to " + state_file, kStateWriteFailed);
@@ -387,7 +386,7 @@ Status write_state(Workspace& ws, const std::string& settings_file, const std::s
   if (!text) return state_failed;
   KeyedLines lines(state_keys());
   lines.assign(std::move(*text));
-  set_state_keys(ws, lines);
+  set_state_keys(parts, lines);
 
   const bool state_written = write_lines(state_file, lines);
   Status result;

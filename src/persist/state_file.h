@@ -7,10 +7,34 @@
 #include "persist/keyed_lines.h"
 #include "text/status.h"
 #include "workspace/fit_options.h"
+#include "workspace/workspace.h"
 
 namespace qvex {
 
-class Workspace;
+// What a state file stores of a workspace, and all that its reader writes: the
+// settings (options, fit function, file names; the placement goes to the window
+// settings file), the regions and the parameters.
+struct StateParts {
+  Settings& settings;
+  Ring& region_ring;
+  ParamTable& params;
+};
+// What the writer reads.
+struct ConstStateParts {
+  ConstStateParts(const Settings& s, const Ring& r, const ParamTable& p)
+      : settings(s), region_ring(r), params(p) {}
+  ConstStateParts(const StateParts& p)  // NOLINT(google-explicit-constructor): the same parts
+      : ConstStateParts(p.settings, p.region_ring, p.params) {}
+  const Settings& settings;
+  const Ring& region_ring;
+  const ParamTable& params;
+};
+inline StateParts state_parts(Workspace& ws) {
+  return {ws.settings, ws.view.region_ring, ws.params};
+}
+inline ConstStateParts state_parts(const Workspace& ws) {
+  return {ws.settings, ws.view.region_ring, ws.params};
+}
 
 inline constexpr const char* kDefaultStateFile = "qvex.ini";
 
@@ -29,8 +53,8 @@ KeySet state_keys();
 // missing file leaves every key at its default. Regions and parameter lines are
 // added to what the workspace holds: restore after release_contents.
 // Fails (255) only when memory for a file's lines runs out.
-Status read_state(Workspace& ws, const std::string& settings_file, const std::string& state_file,
-                  const std::string& program_dir);
+Status read_state(StateParts parts, const std::string& settings_file,
+                  const std::string& state_file, const std::string& program_dir);
 
 // Whether write_state also writes its lines to "qvex.ini": the window keeps that
 // copy; the batch tool writes only the file it is told to.
@@ -44,11 +68,12 @@ enum class DefaultCopy { kWrite, kSkip };
 // the old file.
 // Failures: 255 "unable to write to " + settings_file (nothing else written),
 // 254 "unable to write to " + state_file, 253 "unable to write to qvex.ini".
-Status write_state(Workspace& ws, const std::string& settings_file, const std::string& state_file,
-                   const std::string& program_dir, DefaultCopy copy = DefaultCopy::kWrite);
+Status write_state(ConstStateParts parts, const std::string& settings_file,
+                   const std::string& state_file, const std::string& program_dir,
+                   DefaultCopy copy = DefaultCopy::kWrite);
 
 // The workspace's keys set into `lines` as write_state sets them (for tests and tools).
-void set_state_keys(const Workspace& ws, KeyedLines& lines);
+void set_state_keys(ConstStateParts parts, KeyedLines& lines);
 // The options as `lines` give them, without the reader's corrections (a missing
 // key keeps its default), the fit method among them. The keys present whose
 // value text does not convert to a number are added to `unconverted`, in table
@@ -57,6 +82,6 @@ FitOptions uncorrected_options(const KeyedLines& lines, std::vector<std::string>
 
 // The workspace's keys read from `lines` as read_state reads the state file.
 // Fails only when memory for a region or a parameter line runs out.
-Status apply_state_keys(Workspace& ws, const KeyedLines& lines);
+Status apply_state_keys(StateParts parts, const KeyedLines& lines);
 
 }  // namespace qvex

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "plot/plot_data.h"
-#include "workspace/workspace.h"
+#include "workspace/data_set.h"
+#include "workspace/fit_shared.h"
+#include "workspace/settings.h"
 
 namespace qvex {
 
@@ -57,14 +59,13 @@ Status draw_column(const DataSet* d, const PlotTransform& t, int column, int mod
   return Status::success();
 }
 
-Status build_paint_plan(const Workspace& ws, const PlotTransform& t, DrawPlan& plan) {
+Status build_paint_plan(const DataSet* d, const FitOptions& o, const FitShared& fit,
+                        const PlotTransform& t, DrawPlan& plan) {
   plan.clear();
-  const DataSet* d = ws.data.get();
   // nothing to draw before the first scale (a data set not yet auto-scaled)
   if (d == nullptr || !t.transform_valid) return Status::success();
-  const FitOptions& o = ws.settings.options;
   Status s = draw_column(d, t, 1, kDrawAll, o.data_colour, o.data_connect_points != 0, plan);
-  if (!s.ok() || !ws.fit.fit_valid) return s;
+  if (!s.ok() || !fit.fit_valid) return s;
   const bool connect = o.fit_connect_points != 0;
   s = draw_column(d, t, d->shown_fit_col(), kDrawIncluded, o.fit_include_colour, connect, plan);
   if (!s.ok()) return s;

@@ -12,7 +12,8 @@
 namespace qvex {
 
 struct DataSet;
-class Workspace;
+struct FitOptions;
+struct FitShared;
 
 enum class DrawOpKind : uint8_t {
   kColour,  // the line colour from now on: `colour` holds the colour index
@@ -40,12 +41,14 @@ enum DrawMode : int { kDrawAll = 0, kDrawIncluded = 1, kDrawExcluded = 2 };
 Status draw_column(const DataSet* d, const PlotTransform& t, int column, int mode, int colour,
                    bool connect, DrawPlan& plan);
 
-// The whole paint: the data column, then with a valid fit the shown-fit column
-// over included and over excluded points. Stops at the first error, keeping
-// what was planned before it. No data, or a transform that was never scaled,
-// gives an empty plan and success. The
-// caller holds the lock that guards the shown-fit column.
-Status build_paint_plan(const Workspace& ws, const PlotTransform& t, DrawPlan& plan);
+// The whole paint of data set `d` in the colours and styles of `o`: the data
+// column, then when fit.fit_valid the shown-fit column over included and over
+// excluded points. Stops at the first error, keeping what was planned before
+// it. No data, or a transform that was never scaled, gives an empty plan and
+// success. The caller holds fit.shown_fit_lock, which guards the shown-fit and
+// mask columns and fit_valid.
+Status build_paint_plan(const DataSet* d, const FitOptions& o, const FitShared& fit,
+                        const PlotTransform& t, DrawPlan& plan);
 
 // 0x00RRGGBB of a colour index: 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 pink,
 // 6 brown, 7 white; any other index gives the background (white).

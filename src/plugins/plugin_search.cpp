@@ -19,6 +19,7 @@ bool is_file(const std::string& path) {
 #define QVEX_PLUGIN_FROM_BINDIR "../lib/quorvex/plugins"
 #endif
 const char* const kInstalledPluginFolder = QVEX_PLUGIN_FROM_BINDIR;
+const char* const kPluginExtension = ".so";
 
 std::vector<std::string> plugin_folders(const std::string& program_dir) {
   if (program_dir.empty()) return {};
@@ -28,14 +29,32 @@ std::vector<std::string> plugin_folders(const std::string& program_dir) {
           installed.front() == '/' ? installed : base + "/" + installed};
 }
 
-std::string find_plugin(const std::string& name, const std::string& program_dir) {
-  if (name.find('/') != std::string::npos) return name;
+namespace {
+
+// Where the bare file name `name` lies: the current directory, then the
+// plug-in folders; "" when nowhere.
+std::string first_found(const std::string& name, const std::string& program_dir) {
   const std::string here = "./" + name;
-  if (name.empty() || is_file(here)) return here;
+  if (is_file(here)) return here;
   for (const std::string& folder : plugin_folders(program_dir)) {
     const std::string candidate = folder + "/" + name;
     if (is_file(candidate)) return candidate;
   }
+  return {};
+}
+
+bool has_extension(const std::string& name) { return name.find('.') != std::string::npos; }
+
+}  // namespace
+
+std::string find_plugin(const std::string& name, const std::string& program_dir) {
+  if (name.find('/') != std::string::npos) return name;
+  const std::string here = "./" + name;
+  if (name.empty()) return here;
+  if (std::string found = first_found(name, program_dir); !found.empty()) return found;
+  if (!has_extension(name))
+    if (std::string found = first_found(name + kPluginExtension, program_dir); !found.empty())
+      return found;
   return here;
 }
 

@@ -33,15 +33,11 @@ std::string fit_ending_line(FitOutcome outcome, int32_t iterations) {
   }
 }
 
-}  // namespace qvex
-
-namespace qvex {
-
 std::string fit_done_text(FitOutcome outcome, int32_t iterations, bool how) {
   if (!fit_completed(outcome)) return "";
   if (!how) return kMsgFitDone;
-  const std::string line =
-      outcome == FitOutcome::kConverged ? fit_status_word(outcome) : fit_ending_line(outcome, iterations);
+  const std::string line = outcome == FitOutcome::kConverged ? fit_status_word(outcome)
+                                                             : fit_ending_line(outcome, iterations);
   return std::string(kMsgFitDone) + "\n" + line;
 }
 

@@ -1,6 +1,8 @@
 // The main window's placement: the settings' screen units and what the window reports.
 #pragma once
 
+#include <vector>
+
 #include "workspace/workspace.h"
 
 namespace qvex {
@@ -29,6 +31,14 @@ void set_placement(WindowPlacement& placement, const ScreenRect& rect, int scree
 // minimised or maximised; otherwise the four fields take the rectangle (each
 // kept to what a 16-bit field holds) and placement_unchanged is cleared when
 // any of them differs from before. Returns whether anything changed.
+// The rectangle moved and cut so that it lies wholly on one of `screens`
+// (their available areas, the primary first): the screen it overlaps most,
+// else the first. A side longer than that screen's is cut to it, a side below
+// 1 becomes 1, and the rectangle is then moved the least that puts it on the
+// screen. Without screens it is returned as it is. A settings file may hold
+// any 16-bit size; a window far larger than the screens would take gigabytes.
+ScreenRect fit_to_screens(const ScreenRect& rect, const std::vector<ScreenRect>& screens);
+
 bool update_placement(WindowPlacement& placement, const ScreenRect& rect, int screen_height,
                       bool minimised_or_maximised);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <filesystem>
 
 #include "persist/file_io.h"
@@ -26,21 +28,55 @@ std::string recent_files_path() {
   return recent_files_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
 }
 
+namespace {
+
+// A line longer than this is no path the list could have written: it is
+// skipped without being kept.
+constexpr size_t kMaxLine = 4096;
+
+// Reads one line into `line` (without its line end; a CR before it is
+// dropped). False at the end of the file. A line longer than kMaxLine comes
+// back empty, read to its end.
+bool read_bounded_line(FILE* f, std::string& line) {
+  line.clear();
+  bool any = false, too_long = false;
+  int ch;
+  while ((ch = getc_unlocked(f)) != EOF) {
+    any = true;
+    if (ch == '\n') break;
+    if (too_long) continue;
+    if (line.size() == kMaxLine) {
+      too_long = true;
+      line.clear();
+      continue;
+    }
+    line.push_back(static_cast<char>(ch));
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return any;
+}
+
+}  // namespace
+
+// Only the first entries are kept: the file is read until they are found, so
+// a huge file (written by something else) costs no more than a small one.
 Status RecentFiles::load() {
   files_.clear();
   if (path_.empty()) return Status::success();
-  FILE* f = open_text_file(path_);
+  UniqueFile f(open_text_file(path_));
   if (f == nullptr) return Status::success();
-  std::string message;
-  std::optional<TextList> lines = read_text_file(message, f, 0, 0);
-  std::fclose(f);
-  if (!lines) return Status::failure(message);
-  const ListItem* first = lines->head();
-  for (const ListItem* l = first ? first->next : nullptr; l && l->next; l = l->next) {
-    if (l->text.empty() || l->text[0] != '/') continue;
-    if (std::find(files_.begin(), files_.end(), l->text) != files_.end()) continue;
-    if (files_.size() == kRecentFilesMax) break;
-    files_.push_back(l->text);
+  std::string line;
+  try {
+    while (files_.size() < kRecentFilesMax && read_bounded_line(f.get(), line)) {
+      // a line with a NUL byte is cut there, as every text file's line is
+      line.resize(std::strlen(line.c_str()));
+      if (line.empty() || line[0] != '/') continue;
+      if (std::find(files_.begin(), files_.end(), line) != files_.end()) continue;
+      files_.push_back(line);
+    }
+  } catch (const std::bad_alloc&) {
+    files_.clear();
+    return Status::failure("out of dynamic memory");
   }
   return Status::success();
 }

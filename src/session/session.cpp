@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cstdio>
 #include <utility>
@@ -114,10 +115,10 @@ bool mask_floating_point_exceptions() {
 }
 
 Status write_text_to(const std::string& target, const std::string& text, FILE* standard_output) {
-  const bool ok = target == "-" ? standard_output != nullptr && write_to_stream(standard_output, text)
-                                : replace_file(target, [&](FILE* f) {
-                                    return std::fwrite(text.data(), 1, text.size(), f) == text.size();
-                                  });
+  auto whole = [&](FILE* f) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); };
+  const bool ok = target == "-"
+                      ? standard_output != nullptr && write_to_stream(standard_output, text)
+                      : replace_file(target, whole);
   return ok ? Status::success() : Status::failure("unable to write to " + target);
 }
 
@@ -165,7 +166,7 @@ bool Session::state_file_exists(const std::string& name) const {
 
 Status Session::read_state_files() {
   window_settings_found_ = open_for_reading(kWindowSettingsFile, program_dir_) != nullptr;
-  return read_state(ws_, kWindowSettingsFile, ws_.settings.state_file_name, program_dir_);
+  return read_state(state_parts(ws_), kWindowSettingsFile, ws_.settings.state_file_name, program_dir_);
 }
 
 std::string Session::locate(const std::string& name) const {
@@ -259,7 +260,7 @@ bool Session::open_workspace(const std::string& state_file) {
 }
 
 Status Session::write_back() {
-  return write_state(ws_, kWindowSettingsFile, ws_.settings.state_file_name, program_dir_);
+  return write_state(state_parts(ws_), kWindowSettingsFile, ws_.settings.state_file_name, program_dir_);
 }
 
 Status Session::shutdown() {
@@ -333,7 +334,7 @@ Status Session::save_state_as(const std::string& chosen) {
   if (fit_running()) return refused_while_fitting();
   ws_.settings.save_state_name = chosen;
   if (Status s = overwrite_check(chosen); !s.ok()) return show_failure(s);
-  return show_failure(write_state(ws_, kWindowSettingsFile, chosen, program_dir_));
+  return show_failure(write_state(state_parts(ws_), kWindowSettingsFile, chosen, program_dir_));
 }
 
 Status Session::new_data_file(const std::string* chosen) {
@@ -376,11 +377,12 @@ Status Session::write_report(ReportKind kind, const std::string& target, FILE* s
 Status Session::save_to(const std::string& path, FILE* standard_output) {
   if (fit_running()) return refused_while_fitting();
   if (path != "-")
-    return write_state(ws_, kWindowSettingsFile, path, program_dir_, DefaultCopy::kSkip);
+    return write_state(state_parts(ws_), kWindowSettingsFile, path, program_dir_, DefaultCopy::kSkip);
   KeyedLines lines(state_keys());
   lines.assign(TextList());
-  set_state_keys(ws_, lines);
-  const bool written = standard_output != nullptr && write_text_file(lines.lines(), standard_output).ok();
+  set_state_keys(state_parts(ws_), lines);
+  const bool written =
+      standard_output != nullptr && write_text_file(lines.lines(), standard_output).ok();
   if (!written || std::fflush(standard_output) != 0) return Status::failure("unable to write to -");
   return Status::success();
 }
@@ -401,6 +403,16 @@ std::optional<TextList> Session::output_list(Status& status) const {
 }
 
 // ---- Fit menu ----
+
+Status Session::set_values(const std::array<double, kParamSlots>& values) {
+  if (fit_running()) return refused_while_fitting();
+  ws_.params.marks.unmark_all();
+  const int np = std::clamp(ws_.params.nparams, 0, MAX_PARAMS);
+  for (int i = 1; i <= np; ++i) ws_.params.value[i] = values[i];
+  rewrite_param_lines(ws_, ws_.params.value);
+  ws_.fit.fit_valid = false;
+  return Status::success();
+}
 
 Status Session::set_marks(const std::vector<int>& params) {
   if (fit_running()) return refused_while_fitting();
@@ -521,10 +533,18 @@ void Session::set_residual_type(ObjectiveKind kind) {
   if (!fit_running()) ws_.settings.options.residual_type = kind;
 }
 
+std::vector<std::string> Session::parameter_labels() const {
+  const ParamTable& p = ws_.params;
+  std::vector<std::string> labels(static_cast<size_t>(p.nparams) + 1);
+  for (int i = 1; i <= p.nparams; ++i)
+    if (p.label[static_cast<size_t>(i)]) labels[static_cast<size_t>(i)] = *p.label[static_cast<size_t>(i)];
+  return labels;
+}
+
 TextList Session::statistics_text() {
   FitStatistics st;
   std::vector<std::string> lines =
-      last_fit_statistics(st) ? statistics_lines_readable(st)
+      last_fit_statistics(st) ? statistics_lines_readable(st, parameter_labels())
                               : std::vector<std::string>{kMsgNoStatistics};
   TextList text;
   for (const std::string& line : lines)

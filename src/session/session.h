@@ -2,6 +2,7 @@
 // the start-up and exit sequences and every command of the main window.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <optional>
@@ -295,6 +296,11 @@ class Session {
   // Off by default: "fit done" alone.
   void set_fit_done_how(bool how) { fit_done_how_.store(how); }
 
+  // Every parameter's value from `values` (index 1..nparams; the rest is
+  // kept), after unmarking them all; the parameter lines follow, and the fit
+  // shown is dropped (fit_valid cleared) until the next evaluation. Refused
+  // while a fit runs.
+  Status set_values(const std::array<double, kParamSlots>& values);
   // Unmarks every parameter, then marks `params` in order (mark_parameter: a
   // number given twice ends unmarked). The first failure ends it, unshown.
   // Refused while a fit runs.
@@ -313,6 +319,8 @@ class Session {
   // 344 Statistics...: the lines the Information window shows, those of
   // statistics_lines_readable, or the one line kMsgNoStatistics before a fit.
   TextList statistics_text();
+  // The parameters' labels by number (index 0 and unlabelled ones empty).
+  std::vector<std::string> parameter_labels() const;
   // 308 Undo Fit and 330 Show Current (fit_run.h); false when refused.
   bool undo_fit() { return qvex::undo_fit(ws_); }
   bool show_current() { return qvex::show_current(ws_); }

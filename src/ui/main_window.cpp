@@ -19,6 +19,7 @@
 #include "session/placement.h"
 #include "session/open_file.h"
 #include "session/session.h"
+#include "session/statistics_lines.h"
 #include "session/text_blocks.h"
 #include "ui/dialogs/edit_function_window.h"
 #include "ui/dialogs/edit_parameter_dialog.h"
@@ -270,7 +271,19 @@ void MainWindow::place_from_settings() {
     set_placement(placement, first_start_rect({a.x(), a.y(), a.width(), a.height()}),
                   screen_height());
   }
-  const ScreenRect r = placement_rect(placement, screen_height());
+  // A settings file may place the window anywhere at any size: it opens on a
+  // screen, no larger than that screen.
+  std::vector<ScreenRect> screens;
+  if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+    const QRect a = primary->availableGeometry();
+    screens.push_back({a.x(), a.y(), a.width(), a.height()});
+  }
+  for (const QScreen* other : QGuiApplication::screens()) {
+    if (other == QGuiApplication::primaryScreen()) continue;
+    const QRect a = other->availableGeometry();
+    screens.push_back({a.x(), a.y(), a.width(), a.height()});
+  }
+  const ScreenRect r = fit_to_screens(placement_rect(placement, screen_height()), screens);
   setGeometry(r.x, r.y, r.width, r.height);
 }
 
@@ -480,7 +493,7 @@ void MainWindow::load_plugin() {
 
 // Afterwards, whatever button closed it: the whole data, a fresh zoom history, a redraw.
 void MainWindow::configuration() {
-  run_configuration(this, session_.workspace());
+  run_configuration(this, session_.workspace(), !session_.view().classic());
   plot_->data_loaded();
 }
 
@@ -488,7 +501,12 @@ void MainWindow::configuration() {
 // the frontend, with copies of what it shows. Cancel closes it, the fit goes on.
 void MainWindow::fitting_status() {
   if (!session_.fit_running()) fill_status_values(session_.workspace());
-  FittingStatusDialog dialog(QString::fromStdString(frontend_.last_message()), this);
+  const FitOptions& options = session_.workspace().settings.options;
+  const std::string objective =
+      session_.view().classic() ? std::string()
+                                : objective_caption(options.residual_type, options.y_axis_log != 0);
+  FittingStatusDialog dialog(QString::fromStdString(frontend_.last_message()), this,
+                             QString::fromStdString(objective));
   status_dialog_ = &dialog;
   frontend_.set_status_window_open(true);
   dialog.exec();

@@ -134,7 +134,7 @@ void PlotView::render_plot() {
   Status s;
   {
     std::lock_guard<std::mutex> guard(ws_.fit.shown_fit_lock);
-    s = build_paint_plan(ws_, transform_, plan);
+    s = build_paint_plan(ws_.data.get(), ws_.settings.options, ws_.fit, transform_, plan);
   }
   paint_plan(frame_, plan);
   if (!session_.view().classic()) paint_first_steps(frame_, first_steps(session_.menu_facts()));

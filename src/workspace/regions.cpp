@@ -62,7 +62,7 @@ void reevaluate_regions(Workspace& ws) {
   if (!ws.fit.fit_valid || !ws.data) return;
   compute_masks(ws);
   ObjectiveFn objective = ws.current_objective();
-  if (objective) ws.fit.error_value = objective(ws);
+  if (objective) ws.fit.error_value = objective_value(ws, objective);
   ws.frontend().redraw(true);
 }
 

@@ -46,7 +46,9 @@ struct Settings {
   std::string state_file_name = "qvex.ini";
   std::string save_state_name;  // empty until a state is restored or saved
   std::string last_source_pattern = "*.c";
-  std::string last_plugin_pattern = "*.dll";
+  // The Load DLL dialog's first pattern: this system's libraries (a name
+  // chosen later keeps its own extension). Never stored in a file.
+  std::string last_plugin_pattern = "*.so";
 };
 
 }  // namespace qvex

@@ -40,6 +40,11 @@ void signal_provider_failure(Workspace& ws) {
   ws.fit.abort_flag.store(true);
 }
 
+double objective_value(const Workspace& ws, ObjectiveFn objective) {
+  if (objective == nullptr || !ws.data) return 0.0;
+  return objective(*ws.data, ws.settings.options);
+}
+
 void copy_fit_to_shown(Workspace& ws) {
   if (!ws.data) return;
   DataSet& d = *ws.data;
@@ -59,8 +64,7 @@ void evaluate(Workspace& ws) {
   }
   provider->evaluate(ws);
   if (ws.fit.abort_flag.load()) return;
-  ObjectiveFn objective = ws.current_objective();
-  ws.fit.error_value = objective ? objective(ws) : 0.0;
+  ws.fit.error_value = objective_value(ws, ws.current_objective());
   copy_fit_to_shown(ws);
   std::lock_guard<std::mutex> guard(ws.fit.shown_fit_lock);  // the plot reads it while painting
   ws.fit.fit_valid = true;

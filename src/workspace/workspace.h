@@ -44,8 +44,9 @@ class FitProvider {
   virtual void release() {}
 };
 
-// An objective turns the fit column into the fit error.
-using ObjectiveFn = double (*)(const Workspace& ws);
+// An objective turns the fit column of a data set into the fit error; the
+// options choose its mode (y_axis_log) and the standard deviation it divides by.
+using ObjectiveFn = double (*)(const DataSet& data, const FitOptions& options);
 
 class Workspace {
  public:
@@ -86,6 +87,10 @@ void rewrite_param_lines(Workspace& ws, const std::array<double, kParamSlots>& v
 // What a provider does when it fails (after showing its message): marks the
 // failure and sets the abort flag, so that a running fit ends as a failure.
 void signal_provider_failure(Workspace& ws);
+
+// `objective` on the current data set with the current options; 0.0 without
+// either.
+double objective_value(const Workspace& ws, ObjectiveFn objective);
 
 // Copies the fit column into the shown-fit column under shown_fit_lock.
 void copy_fit_to_shown(Workspace& ws);

@@ -181,6 +181,9 @@ TEST_F(QvexFitTest, ListsTheDeliveredPlugIns) {
   auto text = lines(info.out);
   ASSERT_EQ(text.size(), 5u) << info.out;
   EXPECT_EQ(text[1], "It requires 3 parameters as follows:");
+  Outcome bare = run("--plugin-info decay1");  // the name as --list-plugins shows it, less .so
+  ASSERT_EQ(bare.status, 0) << bare.err;
+  EXPECT_EQ(bare.out, info.out);
   EXPECT_EQ(run("--plugin-info nosuch.so").status, 1);
 }
 

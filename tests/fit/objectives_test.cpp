@@ -38,7 +38,7 @@ void load_points(Workspace& ws, const std::vector<Pt>& pts) {
 }
 
 double objective(Workspace& ws, ObjectiveKind kind) {
-  return kObjectives[kind].fn(ws);
+  return kObjectives[kind].fn(*ws.data, ws.settings.options);
 }
 
 struct TermCase {
@@ -132,7 +132,8 @@ TEST(Objectives, NoDataGivesZero) {
       SCOPED_TRACE(e.name);
       Workspace ws;
       ws.settings.options.y_axis_log = static_cast<int16_t>(log);
-      EXPECT_EQ(e.fn(ws), 0.0);
+      EXPECT_EQ(e.fn(DataSet{}, ws.settings.options), 0.0);
+      EXPECT_EQ(objective_value(ws, e.fn), 0.0);
     }
 }
 
@@ -145,9 +146,9 @@ TEST(Objectives, AllMaskedAndPerfectFitGiveTheFloor) {
       ws.settings.options.standard_deviation = 2.0;
       load_points(ws, {{3, 1, 1.0, 2}, {5, 2, 1.0, 2}});
       ws.settings.options.y_axis_log = static_cast<int16_t>(log);
-      EXPECT_EQ(e.fn(ws), 1e-307) << "all masked";
+      EXPECT_EQ(e.fn(*ws.data, ws.settings.options), 1e-307) << "all masked";
       load_points(ws, {{2, 2, 0, 2}, {3, 3, 0, 2}});
-      EXPECT_EQ(e.fn(ws), 1e-307) << "perfect fit";
+      EXPECT_EQ(e.fn(*ws.data, ws.settings.options), 1e-307) << "perfect fit";
     }
 }
 
@@ -176,10 +177,10 @@ TEST(Objectives, StdDevColumnIsBoundedToExistingColumns) {
   }
   // Column 0 (x = 1, 2) as standard deviation: ((3-1)/1)^2 and ((1-2)/2)^2.
   ws.settings.options.std_dev_column = -7;
-  EXPECT_DOUBLE_EQ(chi_sd_column(ws), (4.0 + 0.25) / 2);
+  EXPECT_DOUBLE_EQ(chi_sd_column(*ws.data, ws.settings.options), (4.0 + 0.25) / 2);
   // Beyond the matrix reads the last column, the masks (0.0 for used points).
   ws.settings.options.std_dev_column = 1000;
-  EXPECT_EQ(chi_sd_column(ws), kInf);
+  EXPECT_EQ(chi_sd_column(*ws.data, ws.settings.options), kInf);
 }
 
 TEST(Objectives, LogResidualBranches) {

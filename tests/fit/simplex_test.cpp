@@ -309,8 +309,8 @@ TEST(SimplexRuns, EqualValuesEndAfterOneIteration) {
 }
 
 // The objective is the fit value itself, so a test can give any value, also negative.
-double raw_fit(const Workspace& ws) {
-  return ws.data->column(ws.data->fit_col())[0];
+double raw_fit(const DataSet& d, const FitOptions&) {
+  return d.column(d.fit_col())[0];
 }
 
 TEST(SimplexRuns, SpreadIsSignedAndRelativeToTheWorst) {

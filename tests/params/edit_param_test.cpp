@@ -166,7 +166,7 @@ TEST_F(EditEvaluatorTest, PaintingWhileTheWorkerEvaluatesReadsNothingUnguarded) 
     while (worker.busy()) {
       DrawPlan plan;
       std::lock_guard<std::mutex> guard(ws.fit.shown_fit_lock);
-      ASSERT_TRUE(build_paint_plan(ws, t, plan).ok());
+      ASSERT_TRUE(build_paint_plan(ws.data.get(), ws.settings.options, ws.fit, t, plan).ok());
       ++plans;
     }
   }

@@ -17,8 +17,7 @@ using testing::put;
 using testing::slurp;
 
 // Sum of |y - fit| over the included points, as the objective of the sample.
-double sum_abs_included(const Workspace& ws) {
-  const DataSet& d = *ws.data;
+double sum_abs_included(const DataSet& d, const FitOptions&) {
   double sum = 0;
   for (int i = 0; i < d.npoints; ++i)
     if (d.column(d.mask_col())[i] == 0.0)
@@ -26,7 +25,7 @@ double sum_abs_included(const Workspace& ws) {
   return sum;
 }
 
-double always_minus_one(const Workspace&) {
+double always_minus_one(const DataSet&, const FitOptions&) {
   return -1;
 }
 

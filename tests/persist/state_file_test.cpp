@@ -27,10 +27,10 @@ using testing::slurp;
 class StateFile : public testing::InScratchDir {
  protected:
   Status read(Workspace& ws, const std::string& name = "state.ini") {
-    return read_state(ws, kWindowSettingsFile, name, program_dir_);
+    return read_state(state_parts(ws), kWindowSettingsFile, name, program_dir_);
   }
   Status write(Workspace& ws, const std::string& name = "state.ini") {
-    return write_state(ws, kWindowSettingsFile, name, program_dir_);
+    return write_state(state_parts(ws), kWindowSettingsFile, name, program_dir_);
   }
   // Reads `content` as the state file "state.ini" into a fresh workspace.
   void read_text(Workspace& ws, const std::string& content) {
@@ -517,7 +517,7 @@ TEST_F(StateFile, WithoutTheCopyOnlyTheNamedFileIsWritten) {
   Workspace ws;
   fill_sample(ws);
   put("qvex.ini", "# the window's copy\n");
-  ASSERT_TRUE(write_state(ws, kWindowSettingsFile, "other.ini", program_dir_, DefaultCopy::kSkip).ok());
+  ASSERT_TRUE(write_state(state_parts(ws), kWindowSettingsFile, "other.ini", program_dir_, DefaultCopy::kSkip).ok());
   EXPECT_EQ(slurp("other.ini"), fixture("state_fresh.ini"));
   EXPECT_EQ(slurp("qvex.ini"), "# the window's copy\n");
 }
@@ -550,7 +550,7 @@ TEST_F(StateFile, DanglingLinkGetsItsTargetCreated) {
   fill_sample(ws);
   for (const char* name : {"state.ini", "chain.ini"}) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(write_state(ws, kWindowSettingsFile, name, program_dir_, DefaultCopy::kSkip).ok());
+    ASSERT_TRUE(write_state(state_parts(ws), kWindowSettingsFile, name, program_dir_, DefaultCopy::kSkip).ok());
     EXPECT_TRUE(std::filesystem::is_symlink(name));
     EXPECT_EQ(slurp(name), fixture("state_fresh.ini"));
   }
@@ -560,7 +560,7 @@ TEST_F(StateFile, DanglingLinkGetsItsTargetCreated) {
   // a loop of links is no place to write
   std::filesystem::create_symlink("loop2.ini", "loop1.ini");
   std::filesystem::create_symlink("loop1.ini", "loop2.ini");
-  Status s = write_state(ws, kWindowSettingsFile, "loop1.ini", program_dir_, DefaultCopy::kSkip);
+  Status s = write_state(state_parts(ws), kWindowSettingsFile, "loop1.ini", program_dir_, DefaultCopy::kSkip);
   EXPECT_EQ(s.message, "unable to write to loop1.ini");
   EXPECT_TRUE(std::filesystem::is_symlink("loop1.ini"));
 }
@@ -602,7 +602,7 @@ TEST_F(StateFile, SettingsFailureStopsTheWholeWrite) {
   Workspace ws;
   fill_sample(ws);
   ws.settings.placement.placement_unchanged = false;
-  Status s = write_state(ws, "afile/qvex.cfg", "state.ini", "");
+  Status s = write_state(state_parts(ws), "afile/qvex.cfg", "state.ini", "");
   EXPECT_EQ(s.code, 255);
   EXPECT_EQ(s.message, "unable to write to afile/qvex.cfg");
   EXPECT_FALSE(exists("state.ini"));

@@ -51,18 +51,18 @@ TEST_F(WindowSettings, ReadStateReadsItFromTheProgramDirectoryToo) {
   std::filesystem::create_directory("bin");
   put("bin/qvex.cfg", "win width  800\n");
   Workspace ws;
-  ASSERT_TRUE(read_state(ws, kWindowSettingsFile, "qvex.ini", (dir() / "bin").string()).ok());
+  ASSERT_TRUE(read_state(state_parts(ws), kWindowSettingsFile, "qvex.ini", (dir() / "bin").string()).ok());
   EXPECT_EQ(ws.settings.placement.win_width, 800);
   EXPECT_EQ(ws.settings.placement.win_height, 300);
 }
 
 TEST_F(WindowSettings, AnUnchangedPlacementWritesNothing) {
   Workspace ws;
-  ASSERT_TRUE(write_state(ws, kWindowSettingsFile, "qvex.ini", "").ok());
+  ASSERT_TRUE(write_state(state_parts(ws), kWindowSettingsFile, "qvex.ini", "").ok());
   EXPECT_FALSE(exists("qvex.cfg"));
   put("qvex.cfg", "win x pos  3 // mine\n");
   auto before = std::filesystem::last_write_time("qvex.cfg");
-  ASSERT_TRUE(write_state(ws, kWindowSettingsFile, "qvex.ini", "").ok());
+  ASSERT_TRUE(write_state(state_parts(ws), kWindowSettingsFile, "qvex.ini", "").ok());
   EXPECT_EQ(slurp("qvex.cfg"), "win x pos  3 // mine\n");
   EXPECT_EQ(std::filesystem::last_write_time("qvex.cfg"), before);
 }
@@ -77,7 +77,7 @@ TEST_F(WindowSettings, AChangedPlacementRewritesTheKeysAndKeepsOtherLines) {
   ws.settings.placement.param_win_x = 30;
   ws.settings.placement.param_win_y = 40;
   ws.settings.placement.placement_unchanged = false;
-  ASSERT_TRUE(write_state(ws, kWindowSettingsFile, "qvex.ini", "").ok());
+  ASSERT_TRUE(write_state(state_parts(ws), kWindowSettingsFile, "qvex.ini", "").ok());
   EXPECT_EQ(slurp("qvex.cfg"),
             "# window\n"
             "win width  500\n"
@@ -90,7 +90,7 @@ TEST_F(WindowSettings, AChangedPlacementRewritesTheKeysAndKeepsOtherLines) {
   // Later writes rewrite it too.
   EXPECT_FALSE(ws.settings.placement.placement_unchanged);
   ws.settings.placement.win_x = 11;
-  ASSERT_TRUE(write_state(ws, kWindowSettingsFile, "qvex.ini", "").ok());
+  ASSERT_TRUE(write_state(state_parts(ws), kWindowSettingsFile, "qvex.ini", "").ok());
   EXPECT_NE(slurp("qvex.cfg").find("win x pos  11\n"), std::string::npos);
 }
 

@@ -103,23 +103,26 @@ TEST_F(DrawFixture, PaintPlanDrawsDataThenFitOverIncludedAndExcluded) {
   ws.settings.options.data_connect_points = 0;
   exclude({2});
   DrawPlan plan;
-  ASSERT_TRUE(build_paint_plan(ws, t, plan).ok());
+  ASSERT_TRUE(build_paint_plan(ws.data.get(), ws.settings.options, ws.fit, t, plan).ok());
   EXPECT_EQ(plan, (DrawPlan{colour(6), sq(0), sq(1), sq(2), sq(3), sq(4)}));
 
   ws.fit.fit_valid = true;
   set_column(*ws.data, ws.data->shown_fit_col(), {0, 10, 20, 30, 40});
-  ASSERT_TRUE(build_paint_plan(ws, t, plan).ok());
+  ASSERT_TRUE(build_paint_plan(ws.data.get(), ws.settings.options, ws.fit, t, plan).ok());
   EXPECT_EQ(plan, (DrawPlan{colour(6), sq(0), sq(1), sq(2), sq(3), sq(4),  //
                             colour(2), mv(0), ln(1), ln(2), ln(3), ln(4),  //
                             colour(4), mv(0), mv(1), ln(2), ln(3), mv(4)}));
 
   t.set_world(2.1, 2.4, 0, 40);
-  EXPECT_EQ(build_paint_plan(ws, t, plan).message, "illegal range");
+  EXPECT_EQ(build_paint_plan(ws.data.get(), ws.settings.options, ws.fit, t, plan).message,
+            "illegal range");
   EXPECT_TRUE(plan.empty());
-  EXPECT_TRUE(build_paint_plan(ws, PlotTransform{}, plan).ok());  // never scaled
+  // never scaled
+  EXPECT_TRUE(
+      build_paint_plan(ws.data.get(), ws.settings.options, ws.fit, PlotTransform{}, plan).ok());
   EXPECT_TRUE(plan.empty());
   ws.data.reset();
-  EXPECT_TRUE(build_paint_plan(ws, t, plan).ok());
+  EXPECT_TRUE(build_paint_plan(ws.data.get(), ws.settings.options, ws.fit, t, plan).ok());
   EXPECT_TRUE(plan.empty());
 }
 

@@ -26,8 +26,7 @@ class RecordingFrontend : public SilentFrontend {
   std::vector<std::string> messages;
 };
 
-double sum_square(const Workspace& ws) {
-  const DataSet& d = *ws.data;
+double sum_square(const DataSet& d, const FitOptions&) {
   double s = 0;
   for (int i = 0; i < d.npoints; ++i) {
     const double r = d.column(d.fit_col())[i] - d.column(1)[i];
@@ -439,6 +438,22 @@ TEST(PluginSearch, BareNamesFallBackToTheProgramsPluginFolder) {
   const Status s = provider.load(ws, "gaussian5" QVEX_PLUGIN_SUFFIX);
   ASSERT_TRUE(s.ok()) << s.message;
   EXPECT_NE(provider.library().info_entry(), nullptr);
+}
+
+TEST(PluginSearch, ANameWithoutExtensionIsAlsoLookedForAsALibrary) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  const std::string program = test_program_dir();
+  EXPECT_EQ(fs::canonical(find_plugin("gaussian5", program)),
+            fs::canonical(delivered_plugin_path("gaussian5")));
+  EXPECT_EQ(find_plugin("absent", program), "./absent");  // as before: the loader names it
+  EXPECT_EQ(find_plugin("gaussian5.bin", program), "./gaussian5.bin");  // an extension stays
+  // the name as given comes first, wherever it lies
+  fs::copy_file(test_module_path("probe"), dir.path() / "gaussian5");
+  EXPECT_EQ(find_plugin("gaussian5", program), "./gaussian5");
+  Workspace ws;
+  PluginProvider provider(program);
+  EXPECT_TRUE(provider.load(ws, "cubic").ok());
 }
 
 TEST(PluginSearch, TheCurrentDirectoryComesFirst) {

@@ -117,7 +117,8 @@ TEST_F(SessionTest, WithoutAStateFileTheDefaultNamesAreNoErrors) {
     EXPECT_TRUE(fe.said().empty()) << fe.said().front();
     EXPECT_FALSE(s.workspace().data);
   }
-  write("data.dat", std::string("\0\0\0\x01\x02binary", 11));
+  const char binary[] = "\0\0\0\x01\x02" "binary";
+  write("data.dat", std::string(binary, sizeof binary - 1));
   Session s(&fe, kProgramDir);
   EXPECT_FALSE(s.open_workspace("qvex.ini"));
   EXPECT_EQ(fe.said(), std::vector<std::string>{"message: not an ascii file"});
@@ -451,7 +452,8 @@ TEST_F(SessionTest, ReportsRunTheOverwriteCheck) {
 // its New Datafile and its restore with the tools' message, and leaves no data.
 TEST_F(SessionTest, BinaryDataFileIsRefusedWhereverTheWindowOpensIt) {
   write("good.dat", "1 10\n2 20\n3 30\n");
-  write("blob.dat", std::string("1 2\n\0\0\x01\x02\x03\x04\x05\x06\x07\x08 9\n", 20));
+  const char blob_bytes[] = "1 2\n\0\0\x01\x02\x03\x04\x05\x06\x07\x08 9\n";
+  write("blob.dat", std::string(blob_bytes, sizeof blob_bytes - 1));
   write("qvex.ini", "data file name  blob.dat\ninterp function file name  none.c\n");
   Session s(&fe, kProgramDir);
   s.read_workspace("qvex.ini");
@@ -485,9 +487,10 @@ TEST_F(SessionTest, StrictOpeningStopsAtTheFirstFailureUnshown) {
     Session s(&fe, kProgramDir);
     const Status st = s.open("a.ini", strict);
     EXPECT_EQ(st.message.rfind("cannot load dll nowhere.so", 0), 0u) << st.message;
-    EXPECT_EQ(fe.said(), (std::vector<std::string>{
-                             "message: short.dat: 1 cell is not a number and was read as 0 (first on line 3)",
-                             "message: short.dat: 1 row is short and was filled with 0 (first on line 2)"}));
+    EXPECT_EQ(fe.said(),
+              (std::vector<std::string>{
+                  "message: short.dat: 1 cell is not a number and was read as 0 (first on line 3)",
+                  "message: short.dat: 1 row is short and was filled with 0 (first on line 2)"}));
     EXPECT_EQ(s.data_warnings().size(), 2u);
   }
   fe.clear();
@@ -515,6 +518,16 @@ TEST_F(SessionTest, FitNowReturnsHowItEndedAndSaysNothingAtTheEnd) {
   EXPECT_EQ(fit.statistics.parameters.size(), 2u);
   EXPECT_TRUE(fe.said().empty()) << fe.said().front();
   EXPECT_EQ(s.workspace().params.marks.marked_count, 0);
+
+  // the values a next fit starts from: the lines follow, the fit shown is dropped
+  std::array<double, kParamSlots> start = s.workspace().params.value;
+  start[3] = 0.125;
+  ASSERT_TRUE(s.set_marks({2}).ok());
+  ASSERT_TRUE(s.set_values(start).ok());
+  EXPECT_EQ(s.workspace().params.value[3], 0.125);
+  EXPECT_EQ(s.workspace().params.marks.marked_count, 0);
+  EXPECT_FALSE(s.workspace().fit.fit_valid);
+  EXPECT_EQ(s.workspace().params.param_list.head()->next->next->text.rfind("0.125 ", 0), 0u);
 
   const FitResult again = s.fit_now();
   EXPECT_EQ(again.outcome, FitOutcome::kNoMarks);
@@ -610,7 +623,8 @@ TEST_F(SessionTest, WindowFitEndsWithTheBoxOfTheSetting) {
   FitOutcome outcome;
   ASSERT_TRUE(s.last_fit_outcome(outcome));
   EXPECT_FALSE(fit_completed(outcome));
-  for (const std::string& said : fe.said()) EXPECT_EQ(said.find("fit done"), std::string::npos) << said;
+  for (const std::string& said : fe.said())
+    EXPECT_EQ(said.find("fit done"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -67,8 +67,7 @@ class LineModel : public FitProvider {
   std::atomic<int> delay_ms{0};  // a slow fit function that ends by itself
 };
 
-inline double sum_abs_diff(const Workspace& ws) {
-  const DataSet& d = *ws.data;
+inline double sum_abs_diff(const DataSet& d, const FitOptions&) {
   double s = 0;
   for (int i = 0; i < d.npoints; ++i) {
     const double r = d.column(d.fit_col())[i] - d.column(1)[i];

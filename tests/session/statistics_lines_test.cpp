@@ -30,6 +30,35 @@ TEST(StatisticsLines, EveryFigureThenTheNotes) {
   EXPECT_EQ(statistics_lines_readable(st)[6], "Correlation of P1 and P3: -0.9995");
 }
 
+TEST(ObjectiveCaption, TheObjectMenusWordsAndTheLogScale) {
+  struct Case {
+    int type;
+    bool y_log;
+    const char* caption;
+  } cases[] = {
+      {0, false, "Sum Square Diff"},
+      {1, true, "Sum Abs Diff on log10 y"},
+      {2, false, "ChiSquare, Std. Dev. = Sqrt(daty)"},
+      {3, true, "ChiSquare, Std. Deviation fixed on log10 y"},
+      {4, false, "ChiSquare, Std. Dev. column"},
+      {9, false, "objective 9"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(objective_caption(c.type, c.y_log), c.caption);
+}
+
+TEST(StatisticsLines, LabelsFollowTheParameterNumbers) {
+  FitStatistics st;
+  st.parameters = {{1, 2.5, 0.5, std::make_pair(1.5, 3.5)}, {2, 7.0, std::nullopt, std::nullopt},
+                   {3, 1.0, std::nullopt, std::nullopt}, {4, 9.0, std::nullopt, std::nullopt}};
+  st.correlation.assign(4, std::vector<std::optional<double>>(4));
+  const std::vector<std::string> lines =
+      statistics_lines_readable(st, {"", "//amplitude", "", " // centre 1  "});
+  EXPECT_EQ(lines[1], "P1 amplitude = 2.5 +/- 0.5   (95% interval 1.5 to 3.5)");
+  EXPECT_EQ(lines[2], "P2 = 7");           // no label
+  EXPECT_EQ(lines[3], "P3 centre 1 = 1");  // the slashes and blanks go
+  EXPECT_EQ(lines[4], "P4 = 9");           // beyond the labels given
+}
+
 TEST(StatisticsLines, NoneBeforeTheFirstFit) {
   Session session(nullptr, "");
   FitStatistics st;

@@ -182,7 +182,7 @@ TEST_F(WindowTest, FitStatisticsGoToTheInformationWindow) {
   ASSERT_GE(shown.size(), 6u);
   EXPECT_EQ(shown[0], "Points used: 101   Degrees of freedom: 99");
   EXPECT_EQ(shown[1].rfind("Chi-square: ", 0), 0u);
-  EXPECT_EQ(shown[4].rfind("P2 = ", 0), 0u) << shown[4];
+  EXPECT_EQ(shown[4].rfind("P2 amplitude = ", 0), 0u) << shown[4];  // with its label
   EXPECT_NE(shown[4].find(" +/- "), std::string::npos) << shown[4];
   EXPECT_EQ(shown[6].rfind("Correlation of P2 and P3: ", 0), 0u) << shown[6];
 }
@@ -341,6 +341,14 @@ TEST_F(WindowTest, WithoutASettingsFileTheWindowOpensCentredUnlessClassic) {
   g = opened();
   EXPECT_EQ(g.x(), 30);
   EXPECT_EQ(g.size(), QSize(420, 310));
+
+  // a settings file's window far larger than the screen opens on the screen
+  write("qvex.cfg", "win x pos  -32768\nwin y pos  32767\nwin width  32767\nwin height  32767\n");
+  ASSERT_TRUE(session->read_state_files().ok());
+  reopen_with_view("classic=true\n");
+  g = opened();
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(available.contains(g)) << g.x() << " " << g.y() << " " << g.width() << " " << g.height();
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 // The view settings in the window: read when the window is made, and the same file Qt's QSettings reads.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QSettings>
 
 #include "session/view_settings.h"
+#include "params/dialog_rules.h"
+#include "session/statistics_lines.h"
+#include "ui/dialogs/configuration_dialog.h"
+#include "ui/dialogs/fitting_status_dialog.h"
 #include "ui/plot_view.h"
+#include "ui_test_support.h"
 #include "ui_fixture.h"
 
 namespace qvex {
@@ -77,6 +83,37 @@ TEST_F(WindowTest, TheEmptyPlotSaysWhatToDoFirstUnlessClassic) {
   reopen_with_view("classic=true\n");
   ASSERT_TRUE(session->open_workspace("interp.ini"));
   EXPECT_EQ(painted(), with_data);
+}
+
+// What the Fitting Status window names as its objective (null: no such line).
+std::optional<std::string> status_objective(ui::MainWindow& window) {
+  std::optional<std::string> shown;
+  testing_support::when_modal([&](QWidget* w) {
+    auto* dialog = qobject_cast<FittingStatusDialog*>(w);
+    if (dialog == nullptr) return;
+    if (dialog->objective()) shown = dialog->objective()->text().toStdString();
+    else shown = "";
+    dialog->reject();
+  });
+  window.run_command(kCmdStatus);
+  return shown;
+}
+
+TEST_F(WindowTest, TheLogScaleIsNamedWhereItChangesTheObjective) {
+  FitOptions& options = session->workspace().settings.options;
+  options.residual_type = OBJ_SUM_SQUARE_DIFF;
+  options.y_axis_log = 1;
+  reopen_with_view("");
+  EXPECT_EQ(status_objective(*window), "Sum Square Diff on log10 y");
+  options.y_axis_log = 0;
+  EXPECT_EQ(status_objective(*window), "Sum Square Diff");
+  reopen_with_view("classic=true\n");
+  EXPECT_EQ(status_objective(*window), "");  // no objective line
+
+  ConfigurationDialog with_notes(config_form(options), nullptr, true);
+  ASSERT_NE(with_notes.log_note(), nullptr);
+  EXPECT_EQ(with_notes.log_note()->text().toStdString(), kLogObjectiveNote);
+  EXPECT_EQ(ConfigurationDialog(config_form(options), nullptr).log_note(), nullptr);
 }
 
 }  // namespace

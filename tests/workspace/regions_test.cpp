@@ -118,8 +118,7 @@ TEST(Regions, WithoutBoxOrData) {
   EXPECT_TRUE(ws.view.region_ring.empty());
 }
 
-double count_included(const Workspace& ws) {
-  const DataSet& d = *ws.data;
+double count_included(const DataSet& d, const FitOptions&) {
   double n = 0;
   for (int i = 0; i < d.npoints; ++i) n += d.column(d.mask_col())[i] == 0.0;
   return n;

@@ -24,8 +24,7 @@ class LineProvider : public FitProvider {
   bool fail = false;
 };
 
-double sum_abs(const Workspace& ws) {
-  const DataSet& d = *ws.data;
+double sum_abs(const DataSet& d, const FitOptions&) {
   double s = 0;
   for (int i = 0; i < d.npoints; ++i) s += std::abs(d.column(d.fit_col())[i] - d.column(1)[i]);
   return s;

@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "session/statistics_lines.h"
 #include "ui/dialogs/colour_spin_box.h"
 
 namespace qvex {
@@ -36,11 +37,11 @@ QWidget* page(QLayout* controls, const char* status) {
 
 }  // namespace
 
-ConfigurationDialog::ConfigurationDialog(const ConfigForm& form, QWidget* parent)
+ConfigurationDialog::ConfigurationDialog(const ConfigForm& form, QWidget* parent, bool notes)
     : QDialog(parent), form_(form), tabs_(new QTabWidget(this)) {
   setWindowTitle("Configuration");
   tabs_->addTab(fit_page(form), "Fit");
-  tabs_->addTab(display_page(form), "Display");
+  tabs_->addTab(display_page(form, notes), "Display");
   tabs_->addTab(colours_page(form), "Colours");
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -74,7 +75,7 @@ QWidget* ConfigurationDialog::fit_page(const ConfigForm& form) {
   return page(fields, "Fit Control");
 }
 
-QWidget* ConfigurationDialog::display_page(const ConfigForm& form) {
+QWidget* ConfigurationDialog::display_page(const ConfigForm& form, bool notes) {
   x_axis_log_ = new QCheckBox("X axis log", this);
   y_axis_log_ = new QCheckBox("Y axis log", this);
   data_connect_ = new QCheckBox("Connect Data Points", this);
@@ -85,6 +86,11 @@ QWidget* ConfigurationDialog::display_page(const ConfigForm& form) {
   fit_connect_->setChecked(form.fit_connect_points);
   auto* boxes = new QVBoxLayout;
   for (QCheckBox* b : {x_axis_log_, y_axis_log_, data_connect_, fit_connect_}) boxes->addWidget(b);
+  if (notes) {
+    log_note_ = new QLabel(kLogObjectiveNote, this);
+    log_note_->setWordWrap(true);
+    boxes->insertWidget(2, log_note_);
+  }
   return page(boxes, "Display Options");
 }
 

@@ -6,6 +6,7 @@
 #include "params/dialog_rules.h"
 
 class QCheckBox;
+class QLabel;
 class QComboBox;
 class QLineEdit;
 class QTabWidget;
@@ -19,7 +20,9 @@ class ColourSpinBox;
 class ConfigurationDialog : public QDialog {
   Q_OBJECT
  public:
-  ConfigurationDialog(const ConfigForm& form, QWidget* parent);
+  // `notes`: the window's additions, a line under "Y axis log" saying what it
+  // does to the objective (off in the classic view).
+  ConfigurationDialog(const ConfigForm& form, QWidget* parent, bool notes = false);
   ConfigForm form() const;
 
   QTabWidget* tabs() const { return tabs_; }
@@ -32,13 +35,14 @@ class ConfigurationDialog : public QDialog {
   QCheckBox* y_axis_log() const { return y_axis_log_; }
   QCheckBox* data_connect() const { return data_connect_; }
   QCheckBox* fit_connect() const { return fit_connect_; }
+  QLabel* log_note() const { return log_note_; }  // null without notes
   ColourSpinBox* data_colour() const { return data_colour_; }
   ColourSpinBox* fit_include_colour() const { return fit_include_colour_; }
   ColourSpinBox* fit_exclude_colour() const { return fit_exclude_colour_; }
 
  private:
   QWidget* fit_page(const ConfigForm& form);
-  QWidget* display_page(const ConfigForm& form);
+  QWidget* display_page(const ConfigForm& form, bool notes);
   QWidget* colours_page(const ConfigForm& form);
 
   ConfigForm form_;
@@ -51,6 +55,7 @@ class ConfigurationDialog : public QDialog {
   QCheckBox* x_axis_log_ = nullptr;
   QCheckBox* y_axis_log_ = nullptr;
   QCheckBox* data_connect_ = nullptr;
+  QLabel* log_note_ = nullptr;
   QCheckBox* fit_connect_ = nullptr;
   ColourSpinBox* data_colour_ = nullptr;
   ColourSpinBox* fit_include_colour_ = nullptr;

@@ -23,7 +23,8 @@ QLabel* value_field(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-FittingStatusDialog::FittingStatusDialog(const QString& first_text, QWidget* parent)
+FittingStatusDialog::FittingStatusDialog(const QString& first_text, QWidget* parent,
+                                         const QString& objective)
     : QDialog(parent),
       iterations_(value_field(first_text.isEmpty() ? "unknown" : first_text, this)),
       best_(value_field("unknown", this)),
@@ -36,6 +37,10 @@ FittingStatusDialog::FittingStatusDialog(const QString& first_text, QWidget* par
   params_->setMinimumSize(420, 160);
 
   auto* fields = new QFormLayout;
+  if (!objective.isEmpty()) {
+    objective_ = value_field(objective, this);
+    fields->addRow("Objective", objective_);
+  }
   fields->addRow("Number of Iterations", iterations_);
   fields->addRow("Best Summed Error", best_);
   fields->addRow("Worst Summed Error", worst_);

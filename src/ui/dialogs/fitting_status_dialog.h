@@ -14,7 +14,9 @@ class FittingStatusDialog : public QDialog {
   Q_OBJECT
  public:
   // The iterations field starts with `first_text` (the last message shown).
-  FittingStatusDialog(const QString& first_text, QWidget* parent);
+  // A non-empty `objective` (the window's additions) is shown on a line of
+  // its own above the iterations, naming what the errors measure.
+  FittingStatusDialog(const QString& first_text, QWidget* parent, const QString& objective = {});
 
   void show_status(int iterations, double best, double worst, const QString& param_lines);
 
@@ -22,12 +24,14 @@ class FittingStatusDialog : public QDialog {
   QLabel* best() const { return best_; }
   QLabel* worst() const { return worst_; }
   QPlainTextEdit* params() const { return params_; }
+  QLabel* objective() const { return objective_; }  // null without one
 
  private:
   QLabel* iterations_;
   QLabel* best_;
   QLabel* worst_;
   QPlainTextEdit* params_;
+  QLabel* objective_ = nullptr;
 };
 
 }  // namespace qvex
