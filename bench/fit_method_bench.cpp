@@ -87,32 +87,44 @@ struct PeakFit {
   double seconds = 0.0;
   double error = 0.0;  // the objective at the end
   int32_t iterations = 0;
-  long calls = 0;
+  long calls = 0;           // model evaluations (with or without derivatives)
+  long jacobian_calls = 0;  // of them, those that gave derivatives too
   bool ok = false;
 };
 
-// Counts the plug-in's calls.
+// Counts the plug-in's calls; with `exact` its derivative entry is offered to
+// the minimiser, else it is hidden and the minimiser takes differences.
 class CountingProvider : public qvex::FitProvider {
  public:
-  explicit CountingProvider(qvex::FitProvider& inner) : inner_(inner) {}
+  CountingProvider(qvex::FitProvider& inner, bool exact) : inner_(inner), exact_(exact) {}
   void evaluate(Workspace& ws) override {
     ++calls;
     inner_.evaluate(ws);
   }
   bool available(const Workspace& ws) const override { return inner_.available(ws); }
+  bool has_jacobian(const Workspace& ws) const override {
+    return exact_ && inner_.has_jacobian(ws);
+  }
+  bool evaluate_jacobian(Workspace& ws, double* jacobian) override {
+    ++calls;
+    ++jacobian_calls;
+    return inner_.evaluate_jacobian(ws, jacobian);
+  }
   long calls = 0;
+  long jacobian_calls = 0;
 
  private:
   qvex::FitProvider& inner_;
+  bool exact_;
 };
 
 // One fit of the peaks from the start, the time of run_fit measured.
-PeakFit fit_peaks(int16_t method, double tolerance, int32_t max_iterations) {
+PeakFit fit_peaks(int16_t method, double tolerance, int32_t max_iterations, bool exact = false) {
   PeakFit out;
   Workspace ws;
   qvex::install_objectives(ws);
   qvex::PluginProvider plugin(std::string(QVEX_BINARY_DIR) + "/bin");
-  CountingProvider counting(plugin);
+  CountingProvider counting(plugin, exact);
   ws.fit_providers[qvex::FITFN_PLUGIN] = &counting;
   ws.settings.fitfn_kind = qvex::FITFN_PLUGIN;
   ws.data = peak_data();
@@ -138,6 +150,7 @@ PeakFit fit_peaks(int16_t method, double tolerance, int32_t max_iterations) {
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   out.error = ws.fit.error_value;
   out.calls = counting.calls;
+  out.jacobian_calls = counting.jacobian_calls;
   out.ok = outcome == qvex::FitOutcome::kConverged || outcome == qvex::FitOutcome::kIterationLimit;
   return out;
 }
@@ -152,17 +165,25 @@ void five_gaussians_summary() {
   // the least-squares minimum itself: LM to the last digit it can reach
   const PeakFit reference = fit_peaks(qvex::FIT_METHOD_LM, 1e-15, 100000);
   if (!reference.ok) return;
-  std::vector<PeakFit> lm;
+  std::vector<PeakFit> lm, exact;
   for (int r = 0; r < 5; ++r) lm.push_back(fit_peaks(qvex::FIT_METHOD_LM, 1e-10, 100000));
+  for (int r = 0; r < 5; ++r) exact.push_back(fit_peaks(qvex::FIT_METHOD_LM, 1e-10, 100000, true));
   const PeakFit simplex = fit_peaks(qvex::FIT_METHOD_SIMPLEX, 1e-10, 200000);
   auto relative = [&](const PeakFit& f) { return (f.error - reference.error) / reference.error; };
   std::printf("\nFive Gaussians, 16 parameters, %d points, gaussian5 plug-in\n", kPoints);
   std::printf("least-squares minimum (mean square) %.15g\n", reference.error);
-  std::printf("%-24s %10s %11s %8s %8s\n", "method", "fit time", "rel. error", "iter", "calls");
-  std::printf("%-24s %8.1f ms %11.2e %8d %8ld\n", "Levenberg-Marquardt", 1e3 * median_seconds(lm),
-              relative(lm[0]), lm[0].iterations, lm[0].calls);
-  std::printf("%-24s %8.1f ms %11.2e %8d %8ld\n", "simplex", 1e3 * simplex.seconds,
-              relative(simplex), simplex.iterations, simplex.calls);
+  std::printf("%-24s %10s %11s %8s %8s %8s\n", "method", "fit time", "rel. error", "iter", "calls",
+              "derivs");
+  std::printf("%-24s %8.1f ms %11.2e %8d %8ld %8ld\n", "LM, differences",
+              1e3 * median_seconds(lm), relative(lm[0]), lm[0].iterations, lm[0].calls,
+              lm[0].jacobian_calls);
+  std::printf("%-24s %8.1f ms %11.2e %8d %8ld %8ld\n", "LM, exact derivatives",
+              1e3 * median_seconds(exact), relative(exact[0]), exact[0].iterations,
+              exact[0].calls, exact[0].jacobian_calls);
+  std::printf("%-24s %8.1f ms %11.2e %8d %8ld %8ld\n", "simplex", 1e3 * simplex.seconds,
+              relative(simplex), simplex.iterations, simplex.calls, simplex.jacobian_calls);
+  std::printf("LM time with differences / with exact derivatives: %.2f\n",
+              median_seconds(lm) / median_seconds(exact));
   std::printf("simplex time / LM time: %.0f\n", simplex.seconds / median_seconds(lm));
   std::printf("LM within 1e-9 of the minimum in at most 100 ms: %s\n",
               relative(lm[0]) <= 1e-9 && median_seconds(lm) <= 0.1 ? "yes" : "no");
@@ -248,6 +269,15 @@ void BM_FiveGaussiansLm(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FiveGaussiansLm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FiveGaussiansLmExact(benchmark::State& state) {
+  for (auto _ : state) {
+    PeakFit f = fit_peaks(qvex::FIT_METHOD_LM, 1e-10, 100000, true);
+    if (!f.ok) state.SkipWithError("gaussian5 did not load or fit");
+    state.SetIterationTime(f.seconds);
+  }
+}
+BENCHMARK(BM_FiveGaussiansLmExact)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -23,6 +23,7 @@
 #include "interp/preprocessor.h"
 #include "interp/runtime.h"
 #include "interp/token_codes.h"
+#include "interp/token_encoder.h"
 #include "interp/token_line.h"
 #include "text/ring.h"
 #include "text/text_list.h"

@@ -9,6 +9,7 @@
 #include "interp/errors.h"
 #include "interp/preprocessor.h"
 #include "interp/token_codes.h"
+#include "interp/token_encoder.h"
 #include "interp/token_line.h"
 #include "text/text_list.h"
 

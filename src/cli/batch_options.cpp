@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "cli/option_table.h"
+#include "fit/fit_method.h"
 #include "workspace/workspace.h"
 
 namespace qvex {
@@ -19,8 +20,6 @@ namespace {
 
 constexpr const char* kObjectiveNames[kObjectiveCount] = {"ssd", "sad", "chi-sqrt-y",
                                                            "chi-fixed-sd", "chi-sd-column"};
-// ORDER FitMethod
-constexpr const char* kMethodNames[kFitMethodCount] = {"simplex", "lm", "simplex+lm"};
 
 bool parse_int(const std::string& text, long lo, long hi, long& out) {
   if (text.empty()) return false;
@@ -136,7 +135,8 @@ OptionTable<BatchOptions> make_batch_table() {
   });
   using B = BatchOptions;
   const std::vector<std::string> objectives(std::begin(kObjectiveNames), std::end(kObjectiveNames));
-  const std::vector<std::string> methods(std::begin(kMethodNames), std::end(kMethodNames));
+  std::vector<std::string> methods;
+  for (const Minimiser& m : kMinimisers) methods.emplace_back(m.name);
 
   t.add({"--vary", "", "LIST", kOneFit,
          "parameters to vary: all (default) or numbers and ranges, e.g. 1,3-5"},
@@ -253,7 +253,7 @@ const char* objective_name(int kind) {
 }
 
 const char* method_name(int method) {
-  return method >= 0 && method < kFitMethodCount ? kMethodNames[method] : "";
+  return method >= 0 && method < kFitMethodCount ? kMinimisers[method].name : "";
 }
 
 std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& args,

@@ -7,6 +7,7 @@
 #include "cli/fit_report.h"
 #include "fit/fit_method.h"
 #include "fit/fit_run.h"
+#include "persist/file_io.h"
 #include "persist/table_exports.h"
 #include "plugins/plugin_catalog.h"
 #include "session/fit_ending.h"
@@ -174,6 +175,14 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
     if (findings.empty()) std::fprintf(out, "%s: no problems found\n", o.state_file.c_str());
     std::fflush(out);
     return findings.empty() ? kExitOk : kExitFailure;
+  }
+  // A fit may take hours: an output it could not write is found before it
+  // (and before the data, which may be large, is read).
+  for (const std::string* file : {&o.results_file, &o.params_file, &o.ardex_file,
+                                  &o.results_tsv_file, &o.gnuplot_file, &o.save_as}) {
+    if (file->empty() || *file == "-" || file_replaceable(*file)) continue;
+    fe.show_message("unable to write to " + *file);
+    return kExitFailure;
   }
   std::vector<int> vary;
   FitOptions state_options;

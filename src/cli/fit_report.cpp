@@ -76,7 +76,7 @@ std::string statistics_lines(const FitStatistics& st) {
     for (size_t b = a + 1; b < st.parameters.size(); ++b) {
       if (!st.correlation[a][b]) continue;
       out += "R" + int_text(st.parameters[a].number) + "," + int_text(st.parameters[b].number) +
-             " " + format_double("%.6f", *st.correlation[a][b]) + "\n";
+             " " + format_double("%.6g", *st.correlation[a][b]) + "\n";
     }
   return out;
 }

@@ -148,7 +148,7 @@ std::vector<ProgramPage> program_pages() {
                     "(under $XDG_CONFIG_HOME when set; classic=true: the classic window)",
                     "qvexhelp.hlp\tthe help file (the current directory, the program's, "
                     "then share/quorvex)"},
-                   {"cp -r /usr/share/quorvex/examples/peaks ~/peaks && cd ~/peaks && qvex\t"
+                   {"cp -r /usr/local/share/quorvex/examples/peaks ~/peaks && cd ~/peaks && qvex\t"
                     "open a copy of an example workspace"}});
   pages.push_back({"qvex-fit",
                    "fit or evaluate a saved Quorvex workspace without a window",

@@ -563,9 +563,17 @@ size_t fit_in_workers(const WorkerJob& job, int jobs, TableWriter& table, Progre
   return static_cast<size_t>(next_row);
 }
 
-// A list to read: a regular file or a pipe (as "<(ls *.dat)" names one). A pipe
-// that nobody writes to is at its end at once; a device could be endless or wait
-// for a terminal, and a folder holds no lines.
+// Whether a pipe opened for reading has a writer: data waiting, or a poll
+// that reports its end (a writer came and went). A pipe whose writer has not
+// opened it yet reports neither.
+bool has_writer(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0;
+}
+
+// A list to read: a regular file or a pipe (as "<(ls *.dat)" names one); a
+// named pipe is read once its writer has opened it. A device could be endless
+// or wait for a terminal, and a folder holds no lines.
 UniqueFile open_list(const std::string& name, std::string& error) {
   const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -584,6 +592,19 @@ UniqueFile open_list(const std::string& name, std::string& error) {
   if (f == nullptr) {
     ::close(fd);
     error = "Cannot open file " + name;
+    return UniqueFile();
+  }
+  if (S_ISFIFO(info.st_mode) && !has_writer(fd)) {
+    // Opened before its writer: read now, it would be at its end at once and
+    // its writer would then wait for a reader for ever. A blocking open waits
+    // for the writer, as every reader of a named pipe does.
+    std::fclose(f);
+    const int again = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    f = again >= 0 ? ::fdopen(again, "r") : nullptr;
+    if (f == nullptr) {
+      if (again >= 0) ::close(again);
+      error = "Cannot open file " + name;
+    }
   }
   return UniqueFile(f);
 }

@@ -4,31 +4,47 @@
 #include "fit/residuals.h"
 
 namespace qvex {
+namespace {
+
+bool known_method(int method) {
+  return method >= 0 && method < kFitMethodCount;
+}
+
+}  // namespace
+
+SimplexResult run_simplex(const MinimiserRun& r) {
+  return minimise(r.ws, r.provider, r.objective, r.limit, r.tolerance, r.observer);
+}
+
+SimplexResult run_levenberg_marquardt(const MinimiserRun& r) {
+  return levenberg_marquardt(r.ws, r.provider, r.objective, r.limit, r.tolerance, r.observer);
+}
+
+SimplexResult run_simplex_then_lm(const MinimiserRun& r) {
+  SimplexResult result = run_simplex(r);
+  if (result.end != SimplexEnd::kConverged) return result;
+  // the simplex left its best vertex in the trial point: polish from there
+  return levenberg_marquardt(r.ws, r.provider, r.objective, r.limit, r.tolerance, r.observer,
+                             result.iterations);
+}
 
 FitMethod effective_fit_method(const FitOptions& options) {
-  if (options.fit_method != FIT_METHOD_LM && options.fit_method != FIT_METHOD_SIMPLEX_LM)
+  if (!known_method(options.fit_method)) return FIT_METHOD_SIMPLEX;
+  const Minimiser& m = kMinimisers[options.fit_method];
+  if (m.needs_least_squares && !least_squares_objective(options.residual_type))
     return FIT_METHOD_SIMPLEX;
-  if (!least_squares_objective(options.residual_type)) return FIT_METHOD_SIMPLEX;
-  return static_cast<FitMethod>(options.fit_method);
+  return m.method;
 }
 
 SimplexResult run_fit_method(Workspace& ws, FitProvider& provider, ObjectiveFn objective,
                              const FitOptions& options, IterationObserver* observer, bool quiet) {
   const FitMethod method = effective_fit_method(options);
-  const bool refused =
-      method == FIT_METHOD_SIMPLEX && options.fit_method != method &&
-      (options.fit_method == FIT_METHOD_LM || options.fit_method == FIT_METHOD_SIMPLEX_LM);
+  // only a refusal turns a known method into another one
+  const bool refused = known_method(options.fit_method) && method != options.fit_method;
   if (refused && !quiet) ws.frontend().show_message(kMsgLmNeedsLeastSquares);
-  const int32_t limit = options.max_no_iterations;
-  const double tolerance = options.fit_tolerance;
-  if (method == FIT_METHOD_LM)
-    return levenberg_marquardt(ws, provider, objective, limit, tolerance, observer);
-  SimplexResult result = minimise(ws, provider, objective, limit, tolerance, observer);
-  if (method != FIT_METHOD_SIMPLEX_LM) return result;
-  if (result.end != SimplexEnd::kConverged) return result;
-  // the simplex left its best vertex in the trial point: polish from there
-  return levenberg_marquardt(ws, provider, objective, limit, tolerance, observer,
-                             result.iterations);
+  const MinimiserRun run{ws,      provider, objective, options.max_no_iterations,
+                         options.fit_tolerance, observer};
+  return kMinimisers[method].run(run);
 }
 
 }  // namespace qvex

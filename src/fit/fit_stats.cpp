@@ -322,7 +322,7 @@ FitStatistics fit_statistics(Workspace& ws, FitProvider& provider) {
   Matrix jac;
   std::vector<double> work;
   JacobianOutcome jo =
-      finite_difference_jacobian(ev, x.data(), r0.data(), Difference::kCentral, jac, work);
+      residual_jacobian(ev, x.data(), r0.data(), Difference::kCentral, jac, work);
   if (jo.result != TrialEvaluator::Result::kOk) {
     note_failure(st, jo.result);
     return st;

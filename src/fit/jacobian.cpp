@@ -74,6 +74,31 @@ TrialEvaluator::Result TrialEvaluator::residuals(const double* x, double* r) {
   return Result::kOk;
 }
 
+bool TrialEvaluator::exact() const {
+  return provider_.has_jacobian(ws_);
+}
+
+TrialEvaluator::Result TrialEvaluator::residuals_and_jacobian(const double* x, double* r,
+                                                              Matrix& jac) {
+  put(x);
+  if (!within_limits(ws_)) return Result::kInfeasible;
+  if (ws_.fit.abort_flag.load()) return Result::kFailed;
+  const DataSet& d = *ws_.data;
+  const size_t np = static_cast<size_t>(parameter_count(ws_));
+  const size_t npoints = static_cast<size_t>(std::max<int32_t>(d.npoints, 0));
+  slopes_.assign(npoints * np, 0.0);
+  ++calls_;
+  ++jacobian_calls_;
+  if (!provider_.evaluate_jacobian(ws_, slopes_.data())) return Result::kFailed;
+  if (ws_.fit.abort_flag.load()) return Result::kFailed;
+  model_.compute(d, r);
+  jac.resize(model_.size(), n_);
+  for (int j = 0; j < n_; ++j)
+    model_.jacobian_column(d, slopes_.data() + static_cast<size_t>(params_[j] - 1) * npoints,
+                           jac.column(j));
+  return Result::kOk;
+}
+
 double step_scale(double x, double increment) {
   if (x != 0.0 && std::isfinite(x)) return std::fabs(x);
   if (increment != 0.0 && std::isfinite(increment)) return std::fabs(increment);
@@ -169,6 +194,33 @@ JacobianOutcome finite_difference_jacobian(TrialEvaluator& ev, const double* x, 
     }
     point[j] = x[j];
   }
+  ev.put(x);
+  return out;
+}
+
+JacobianOutcome residual_jacobian(TrialEvaluator& ev, const double* x, double* r0,
+                                  Difference scheme, Matrix& jac, std::vector<double>& work) {
+  if (!ev.exact()) return finite_difference_jacobian(ev, x, r0, scheme, jac, work);
+  const int n = ev.n();
+  JacobianOutcome out;
+  out.kinds.assign(static_cast<size_t>(n), ColumnKind::kCentral);
+  out.steps.assign(static_cast<size_t>(n), 0.0);
+  const double eps = std::numeric_limits<double>::epsilon();
+  const double relative = scheme == Difference::kCentral       ? std::cbrt(eps)
+                          : scheme == Difference::kFourthOrder ? std::pow(eps, 0.2)
+                                                               : std::sqrt(eps);
+  const double reach = scheme == Difference::kFourthOrder ? 2.0 : 1.0;
+  for (int j = 0; j < n; ++j) {
+    const double h = relative * step_scale(x[j], ev.increment(j));
+    const bool room_up = x[j] + reach * h <= ev.upper(j);
+    const bool room_down = x[j] - reach * h >= ev.lower(j);
+    if (scheme != Difference::kForward && room_up && room_down) continue;
+    const double h1 = std::sqrt(eps) * step_scale(x[j], ev.increment(j));
+    const bool down = x[j] + h1 > ev.upper(j) && x[j] - h1 >= ev.lower(j);
+    out.kinds[j] = down ? ColumnKind::kBackward : ColumnKind::kForward;
+  }
+  out.result = ev.residuals_and_jacobian(x, r0, jac);
+  if (out.result != TrialEvaluator::Result::kOk) out.failed_row = 0;
   ev.put(x);
   return out;
 }

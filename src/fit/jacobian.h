@@ -42,8 +42,15 @@ class TrialEvaluator {
   void put(const double* x);
   // Puts x into the trial point and computes its residuals into r (length m()).
   Result residuals(const double* x, double* r);
-  // Number of calls of the fit function so far.
+  // Whether the fit function gives exact derivatives (FitProvider::has_jacobian).
+  bool exact() const;
+  // residuals(), with the residuals' Jacobian (m() x n(), from the provider's
+  // exact derivatives) in the same call of the fit function. Only when exact().
+  Result residuals_and_jacobian(const double* x, double* r, Matrix& jac);
+  // Number of calls of the fit function so far, and how many of them gave
+  // derivatives too.
   int64_t calls() const { return calls_; }
+  int64_t jacobian_calls() const { return jacobian_calls_; }
 
  private:
   Workspace& ws_;
@@ -52,6 +59,8 @@ class TrialEvaluator {
   int n_;
   std::vector<int> params_;
   int64_t calls_ = 0;
+  int64_t jacobian_calls_ = 0;
+  std::vector<double> slopes_;  // npoints x nparams, for residuals_and_jacobian
 };
 
 // Whether every parameter, read through value_ref, lies within its limits
@@ -88,5 +97,13 @@ struct JacobianOutcome {
 JacobianOutcome finite_difference_jacobian(TrialEvaluator& ev, const double* x, const double* r0,
                                            Difference scheme, Matrix& jac,
                                            std::vector<double>& work);
+
+// The Jacobian at x from the fit function's exact derivatives when it has them
+// (r0 then becomes the residuals of that same call, which are those of x),
+// else finite_difference_jacobian. The column kinds say what a difference of
+// `scheme` would have taken there (central where both sides have room), so a
+// parameter at a limit is told apart alike; the steps stay 0.
+JacobianOutcome residual_jacobian(TrialEvaluator& ev, const double* x, double* r0,
+                                  Difference scheme, Matrix& jac, std::vector<double>& work);
 
 }  // namespace qvex

@@ -29,10 +29,11 @@ class LevenbergMarquardt {
         t_(*ws.params.marks.simplex),
         objective_(objective),
         ev_(ws, provider, model),
-        observer_(observer),
+        observer_(observer != nullptr ? observer : &defaults_),
         n_(ev_.n()),
         m_(ev_.m()),
-        iterations_(first) {}
+        iterations_(first),
+        central_(ev_.exact()) {}
 
   SimplexResult run(int32_t limit, double tolerance);
 
@@ -50,12 +51,18 @@ class LevenbergMarquardt {
   SimplexTable& t_;
   ObjectiveFn objective_;
   TrialEvaluator ev_;
+  IterationObserver defaults_;
   IterationObserver* observer_;
   int n_;
   int32_t m_;
   int32_t iterations_;
-  bool central_ = false;  // fourth-order central differences for the final steps
+  // Accurate slopes: the fit function's exact derivatives from the start, else
+  // fourth-order central differences for the final steps.
+  bool central_ = false;
   int polish_left_ = kPolishSteps;
+  // The last step taken changed the sum of squares by no more than its
+  // rounding noise: no better slopes can change the result any more.
+  bool settled_ = false;
   StartSummary start_summary_;  // the start point, for the observer's judgement
 
   std::vector<double> x_, r_, trial_x_, trial_r_, step_, scale_, gradient_, work_;
@@ -100,13 +107,13 @@ void LevenbergMarquardt::take(const std::vector<double>& x, double f) {
   if (!std::isfinite(v)) v = DBL_MAX;
   for (int j = 0; j < n_; ++j) t_.cell[j + 1][kBestColumn] = x_[j];
   t_.value[kBestColumn] = v;
-  copy_fit_to_shown(ws_);
+  observer_->new_best(BestPoint{ws_, kBestColumn, v});
 }
 
 // The Jacobian at x_, the gradient J^T r, the scaling, the active set and the QR
 // of the free columns. False on an abort or a failure of the fit function.
 bool LevenbergMarquardt::jacobian() {
-  JacobianOutcome jo = finite_difference_jacobian(
+  JacobianOutcome jo = residual_jacobian(
       ev_, x_.data(), r_.data(), central_ ? Difference::kFourthOrder : Difference::kForward, jac_,
       work_);
   if (jo.result == TrialEvaluator::Result::kFailed) return false;
@@ -159,7 +166,6 @@ double LevenbergMarquardt::predicted_reduction(const std::vector<double>& s) {
 }
 
 void LevenbergMarquardt::report(double worst) {
-  if (observer_ == nullptr) return;
   IterationSummary s;
   s.iterations = iterations_;
   s.lo = kBestColumn;
@@ -222,6 +228,7 @@ LevenbergMarquardt::Step LevenbergMarquardt::inner_loop(int32_t limit, double to
       nu_ = 2.0;
       report(worst);
       const bool small_gain = (f_old - f) <= tolerance * f_old && predicted <= tolerance * f_old;
+      settled_ = (f_old - f) <= kNoiseLevel * f_old && predicted <= kNoiseLevel * f_old;
       const bool small_step = step_norm <= tolerance * x_norm;
       if (small_gain || small_step || f == 0.0) return Step::kConverged;
     } else {
@@ -246,7 +253,7 @@ SimplexResult LevenbergMarquardt::run(int32_t limit, double tolerance) {
   const bool started = start();
   if (!started && ws_.fit.abort_flag.load()) {
     result.end = SimplexEnd::kAbortedAtStart;
-  } else if (observer_ != nullptr && !observer_->after_start(start_summary_)) {
+  } else if (!observer_->after_start(start_summary_)) {
     result.end = SimplexEnd::kStartRefused;
   } else if (!started || f_ == 0.0) {
     result.end = SimplexEnd::kConverged;  // nothing to start from, or an exact fit
@@ -268,8 +275,9 @@ SimplexResult LevenbergMarquardt::run(int32_t limit, double tolerance) {
         result.end = SimplexEnd::kIterationLimit;
         break;
       }
-      // converged or stuck with forward differences: confirm with fourth-order ones
-      if (!central_) {
+      // converged or stuck with forward differences: confirm with fourth-order
+      // ones, unless the last step could not change the result any more
+      if (!central_ && !settled_) {
         central_ = true;
         lambda_ = std::min(lambda_, kInitialDamping);
         nu_ = 2.0;

@@ -35,9 +35,10 @@ namespace qvex {
 // objective any more.
 //
 // The best point is kept in column 1 of the table with its objective value, as
-// a simplex vertex is: ws.params.marks.copy_back(result.best) writes it into value[]. The
-// shown-fit column follows every point taken. `observer` is called after every
-// iteration, with the best point as both lo and hi.
+// a simplex vertex is: ws.params.marks.copy_back(result.best) writes it into
+// value[]. Every point taken is reported to `observer` as a new best, and
+// after every iteration the best point is both lo and hi. `observer` null: the
+// defaults.
 SimplexResult levenberg_marquardt(Workspace& ws, FitProvider& provider, ObjectiveFn objective,
                                   int32_t limit, double tolerance, IterationObserver* observer,
                                   int32_t first_iteration = 0);

@@ -87,6 +87,15 @@ void ResidualModel::compute(const DataSet& d, double* r) const {
   }
 }
 
+void ResidualModel::jacobian_column(const DataSet& d, const double* dfit, double* out) const {
+  const double* fit = d.column(d.fit_col());
+  const int32_t m = size();
+  for (int32_t k = 0; k < m; ++k) {
+    const int32_t i = points_[k];
+    out[k] = log_ ? dfit[i] * inv_sigma_[k] / fit[i] : dfit[i] * inv_sigma_[k];
+  }
+}
+
 void ResidualModel::targets(const DataSet& d, double* target, double* weight) const {
   const double* y = d.column(1);
   for (int32_t k = 0; k < size(); ++k) {

@@ -35,6 +35,10 @@ class ResidualModel {
   const std::vector<int32_t>& points() const { return points_; }
   // Fills r[0..size()) from the fit column.
   void compute(const DataSet& d, double* r) const;
+  // Column j of the residuals' Jacobian from the fit's slopes: out[k] = d r_k / d P
+  // for dfit[i] = d fit[i] / d P (all npoints of the data set), at the fit
+  // column's current curve (a logarithmic residual varies as 1 / fit).
+  void jacobian_column(const DataSet& d, const double* dfit, double* out) const;
   // The fitted quantity of each used point (y, or ln y on a log axis) and its
   // weight 1 / sigma^2, for the coefficient of determination.
   void targets(const DataSet& d, double* target, double* weight) const;

@@ -12,11 +12,13 @@ int parameter_count(const Workspace& ws) {
 
 }  // namespace
 
-Simplex::Simplex(Workspace& ws, FitProvider& provider, ObjectiveFn objective)
+Simplex::Simplex(Workspace& ws, FitProvider& provider, ObjectiveFn objective,
+                 IterationObserver* observer)
     : ws_(ws),
       t_(*ws.params.marks.simplex),
       provider_(provider),
       objective_(objective),
+      observer_(observer != nullptr ? observer : &defaults_),
       // a count the table cannot hold leaves nothing to vary (runnable() is false)
       n_(ws.params.marks.marked_count <= SimplexTable::kMaxMarked ? ws.params.marks.marked_count : 0) {}
 
@@ -57,7 +59,7 @@ Simplex::Evaluation Simplex::evaluate_point(int c) {
   t_.value[c] = v;
   if (v < best_so_far_) {
     best_so_far_ = v;
-    copy_fit_to_shown(ws_);
+    observer_->new_best(BestPoint{ws_, c, v});
   }
   return Evaluation::kEvaluated;
 }
@@ -183,16 +185,18 @@ IterationSummary Simplex::summary() const {
 SimplexResult minimise(Workspace& ws, FitProvider& provider, ObjectiveFn objective, int32_t limit,
                        double tolerance, IterationObserver* observer) {
   SimplexResult result;
-  Simplex s(ws, provider, objective);
+  IterationObserver defaults;
+  if (observer == nullptr) observer = &defaults;
+  Simplex s(ws, provider, objective, observer);
   if (!s.runnable() || objective == nullptr) return result;
   if (!s.start()) {
     result.end = SimplexEnd::kAbortedAtStart;
-  } else if (observer != nullptr && !observer->after_start(s.start_summary())) {
+  } else if (!observer->after_start(s.start_summary())) {
     result.end = SimplexEnd::kStartRefused;
   } else {
     for (;;) {
       s.iterate();
-      if (observer != nullptr) observer->after_iteration(s.summary());
+      observer->after_iteration(s.summary());
       if (s.converged(tolerance)) {
         result.end = SimplexEnd::kConverged;
         break;

@@ -28,8 +28,17 @@ struct StartSummary {
   int finite = 0;    // vertices with a finite objective value
 };
 
-// Called after every iteration, before the stopping test. It may set the
-// workspace's abort flag to end the run at the end of this iteration.
+// An evaluation that is the best of the run so far. Until the next evaluation
+// the fit column of the workspace's data set holds its curve.
+struct BestPoint {
+  Workspace& ws;
+  int column;    // the column of the simplex table that holds the point
+  double value;  // its objective value
+};
+
+// How a minimiser reports to whoever runs it. Every hook has a default, so an
+// observer overrides only what it watches; a run given no observer reports to
+// one with the defaults alone.
 class IterationObserver {
  public:
   virtual ~IterationObserver() = default;
@@ -37,7 +46,12 @@ class IterationObserver {
   // aborted among them). Returning false ends the run there, before the first
   // iteration (SimplexEnd::kStartRefused).
   virtual bool after_start(const StartSummary&) { return true; }
-  virtual void after_iteration(const IterationSummary& summary) = 0;
+  // Called after every iteration, before the stopping test. It may set the
+  // workspace's abort flag to end the run at the end of this iteration.
+  virtual void after_iteration(const IterationSummary&) {}
+  // Called for every new best point of the run, the start included. The
+  // default shows its curve: the shown-fit column follows the best point.
+  virtual void new_best(const BestPoint& best) { copy_fit_to_shown(best.ws); }
 };
 
 enum class SimplexEnd {
@@ -67,7 +81,9 @@ struct SimplexResult {
 // the centroid. value[k] is the objective value of column k.
 class Simplex {
  public:
-  Simplex(Workspace& ws, FitProvider& provider, ObjectiveFn objective);
+  // `observer` (null: the defaults) hears of every new best point.
+  Simplex(Workspace& ws, FitProvider& provider, ObjectiveFn objective,
+          IterationObserver* observer = nullptr);
 
   // Whether there is something to vary (1..99 rows).
   bool runnable() const { return n_ >= 1 && n_ <= SimplexTable::kMaxMarked; }
@@ -115,17 +131,19 @@ class Simplex {
   SimplexTable& t_;
   FitProvider& provider_;
   ObjectiveFn objective_;
+  IterationObserver defaults_;
+  IterationObserver* observer_;
   int n_;
   int lo_ = 1;
   int hi_ = 1;
   int32_t iterations_ = 0;
-  double best_so_far_ = DBL_MAX;  // lowest value of this run; its curve is the shown fit
+  double best_so_far_ = DBL_MAX;  // lowest value of this run, reported as it falls
   StartSummary start_summary_;
 };
 
 // The whole run: start, iterate (calling `observer` after each iteration) until
 // converged, at `limit` iterations or on abort, then finish. The caller has
-// computed the masks and evaluated once.
+// computed the masks and evaluated once. `observer` null: the defaults.
 SimplexResult minimise(Workspace& ws, FitProvider& provider, ObjectiveFn objective, int32_t limit,
                        double tolerance, IterationObserver* observer);
 

@@ -1,14 +1,11 @@
-// Argument reading of the built-ins (fetch_arg and its relatives), their output lines and buffers.
+// The built-ins' arguments: the checks of each argument class, the texts of
+// the printing and formatting forms, their output lines and buffers.
 #include "interp/builtin_args.h"
 
 #include <cstring>
 
 #include "interp/errors.h"
-#include "interp/expressions.h"
 #include "interp/runtime.h"
-#include "interp/token_codes.h"
-#include "interp/token_line.h"
-#include "interp/tokens.h"
 
 namespace qvex::interp {
 namespace {
@@ -17,46 +14,21 @@ namespace {
 // (a name code never holds a zero byte); free accepts only these.
 constexpr uint32_t kMallocNameCode = 0x00000100u;
 
-TokenState& tokens(Runtime& rt) {
-  return *rt.tokens;
-}
-
-// Reads the next token; true when it is the one-character delimiter `c`.
-bool read_char(Runtime& rt, char c) {
-  TokenState& st = tokens(rt);
-  next_token(st);
-  return is_char(st.token, c);
-}
-
-void expect_char(Runtime& rt, char c, ErrorCode code) {
-  if (!read_char(rt, c)) raise_error(code);
-}
-
-void open_if_first(Runtime& rt, ArgPosition pos) {
-  if (pos == ArgPosition::kFirst || pos == ArgPosition::kOnly) expect_open(rt);
-}
-
-void close_or_comma(Runtime& rt, ArgPosition pos) {
-  if (pos == ArgPosition::kFirst || pos == ArgPosition::kMiddle) {
-    expect_comma(rt);
-  } else {
-    expect_close(rt);
+[[noreturn]] void raise_format_fault(FormatFault f) {
+  switch (f) {
+    case FormatFault::kNotAString:
+      raise_error(ErrorCode::kNotString);
+    case FormatFault::kNullString:
+      raise_error(ErrorCode::kNullPointer);
+    default:
+      raise_error(ErrorCode::kParameterError);
   }
 }
 
-// Evaluates one argument with its surrounding punctuation.
-TypeCode fetch_any(Runtime& rt, ArgPosition pos, ValueCell& cell) {
-  open_if_first(rt, pos);
-  const TypeCode t = eval_argument(rt, cell);
-  close_or_comma(rt, pos);
-  return t;
-}
-
-StringArg string_of(const ValueCell& cell, TypeCode t) {
+void check_string(const ValueCell& cell, TypeCode t) {
   if (t != T_REF) raise_error(ErrorCode::kPointerExpected);
   if (!cell.ref) raise_error(ErrorCode::kNullPointer);
   if (cell.ref->type != T_CHAR) raise_error(ErrorCode::kNotString);
-  return StringArg{cell.ref};
 }
 
 std::string_view bytes_text(std::span<const uint8_t> bytes) {
@@ -68,66 +40,53 @@ std::string_view bytes_text(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-int32_t fetch_int(Runtime& rt, ArgPosition pos) {
-  ValueCell cell;
-  if (fetch_any(rt, pos, cell) != T_INT) raise_error(ErrorCode::kTypeMismatch);
-  return cell.i;
+void check_argument(ArgClass cls, Arg& arg) {
+  switch (cls) {
+    case ArgClass::kInt:
+      if (arg.type != T_INT) raise_error(ErrorCode::kTypeMismatch);
+      return;
+    case ArgClass::kDouble:
+      if (arg.type == T_REF) raise_error(ErrorCode::kIllegalTypeCast);
+      if (!is_scalar_type(arg.type)) raise_error(ErrorCode::kTypeMismatch);
+      // A scalar cell holds no reference: only its double needs setting.
+      arg.cell.d = cell_as_double(arg.cell, arg.type);
+      arg.type = T_DOUBLE;
+      return;
+    case ArgClass::kReference:
+      if (arg.type != T_REF) raise_error(ErrorCode::kPointerExpected);
+      return;
+    case ArgClass::kString:
+      check_string(arg.cell, arg.type);
+      return;
+    case ArgClass::kDestination:
+      if (arg.type != T_REF) raise_error(ErrorCode::kPointerExpected);
+      if (!arg.cell.ref) raise_error(ErrorCode::kNullPointer);
+      return;
+  }
 }
 
-double fetch_double(Runtime& rt, ArgPosition pos) {
-  ValueCell cell;
-  const TypeCode t = fetch_any(rt, pos, cell);
-  if (t == T_REF) raise_error(ErrorCode::kIllegalTypeCast);
-  if (!is_scalar_type(t)) raise_error(ErrorCode::kTypeMismatch);
-  return cell_as_double(cell, t);
+std::string format_text(const Arg& arg) {
+  if (arg.type != T_REF) raise_error(ErrorCode::kPointerExpected);
+  return reference_text(arg.cell);
 }
 
-void fetch_reference(Runtime& rt, ArgPosition pos, ValueCell& cell) {
-  if (fetch_any(rt, pos, cell) != T_REF) raise_error(ErrorCode::kPointerExpected);
+std::string format_variable_text(const VarRecord* var) {
+  if (!var) raise_error(ErrorCode::kNotVariable);
+  if (var->type != T_REF) raise_error(ErrorCode::kPointerExpected);
+  const VarRecord* text = var->target();
+  if (!text) raise_error(ErrorCode::kNullPointer);
+  if (text->type != T_CHAR) raise_error(ErrorCode::kNotString);
+  return std::string(record_text(*text));
 }
 
-StringArg fetch_string(Runtime& rt, ArgPosition pos) {
-  ValueCell cell;
-  const TypeCode t = fetch_any(rt, pos, cell);
-  return string_of(cell, t);
+std::string format_argument(std::string_view segment, const Arg& arg) {
+  SegmentResult seg = format_segment(segment, to_format_arg(arg.cell, arg.type));
+  if (seg.fault != FormatFault::kNone) raise_format_fault(seg.fault);
+  return std::move(seg.text);
 }
 
-StringArg fetch_destination(Runtime& rt, ArgPosition pos) {
-  ValueCell cell;
-  fetch_reference(rt, pos, cell);
-  if (!cell.ref) raise_error(ErrorCode::kNullPointer);
-  return StringArg{cell.ref};
-}
-
-void expect_open(Runtime& rt) {
-  expect_char(rt, '(', ErrorCode::kParenthesesExpected);
-}
-void expect_close(Runtime& rt) {
-  expect_char(rt, ')', ErrorCode::kParenthesesExpected);
-}
-void expect_comma(Runtime& rt) {
-  expect_char(rt, ',', ErrorCode::kParameterError);
-}
-
-bool take_comma(Runtime& rt) {
-  if (read_char(rt, ',')) return true;
-  unread_token(tokens(rt));
-  return false;
-}
-
-bool next_is_close(Runtime& rt) {
-  if (read_char(rt, ')')) return true;
-  unread_token(tokens(rt));
-  return false;
-}
-
-void expect_semicolon_follows(Runtime& rt) {
-  expect_char(rt, ';', ErrorCode::kSemicolonExpected);
-  unread_token(tokens(rt));
-}
-
-TypeCode eval_argument(Runtime& rt, ValueCell& cell) {
-  return eval_expression(rt, cell);
+std::string print_text(const Arg& arg) {
+  return format_print_item(to_format_arg(arg.cell, arg.type));
 }
 
 FormatArg to_format_arg(const ValueCell& cell, TypeCode type) {
@@ -159,36 +118,6 @@ FormatArg to_format_arg(const ValueCell& cell, TypeCode type) {
 std::string reference_text(const ValueCell& cell) {
   if (!cell.ref) raise_error(ErrorCode::kNullPointer);
   return std::string(bytes_text(storage_bytes(*cell.ref)));
-}
-
-std::string fetch_format_variable(Runtime& rt) {
-  TokenState& st = tokens(rt);
-  const int kind = next_token(st);
-  const uint32_t code = static_cast<uint32_t>(st.token.value);
-  const VarRecord* var = kind == kGlobal  ? rt.find_global(code)
-                         : kind == kLocal ? rt.find_local(code)
-                                          : nullptr;
-  if (kind != kGlobal && kind != kLocal) raise_error(ErrorCode::kPointerExpected);
-  if (!var) raise_error(ErrorCode::kNotVariable);
-  if (var->type != T_REF) raise_error(ErrorCode::kPointerExpected);
-  const VarRecord* text = var->target();
-  if (!text) raise_error(ErrorCode::kNullPointer);
-  if (text->type != T_CHAR) raise_error(ErrorCode::kNotString);
-  // The name alone: anything but the list's "," or ")" makes it an expression.
-  const Token after = peek_token(st);
-  const bool alone = is_char(after, ',') || is_char(after, ')');
-  if (!alone) raise_error(ErrorCode::kPointerExpected);
-  return std::string(record_text(*text));
-}
-
-int32_t read_sizeof_type(Runtime& rt) {
-  expect_open(rt);
-  TokenState& st = tokens(rt);
-  if (next_token(st) != kType) raise_error(ErrorCode::kTypeExpected);
-  const uint32_t code = static_cast<uint32_t>(st.token.value);
-  const int32_t size = code == kTypeChar ? 1 : code == kTypeDouble ? 8 : 4;
-  expect_close(rt);
-  return size;
 }
 
 void emit_output_line(Runtime& rt, std::string_view text) {

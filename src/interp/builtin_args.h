@@ -1,6 +1,10 @@
-// Argument reading of the built-ins (fetch_arg and its relatives), their output lines and buffers.
+// The built-ins' arguments: the classes and forms of argument lists, the
+// values a handler receives, the check of each class, the texts of the
+// printing and formatting forms, their output lines and buffers.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -13,11 +17,71 @@ namespace qvex::interp {
 
 struct Runtime;
 
-// Where an argument stands in its list, which decides the punctuation around
-// it: kFirst and kOnly need "(" before it ("parentheses expected"); kFirst and
-// kMiddle need "," after it ("parameter error"); kLast and kOnly need ")"
-// after it ("parentheses expected").
-enum class ArgPosition { kFirst, kMiddle, kLast, kOnly };
+// What one argument must be. The caller checks it (and converts it) as soon
+// as the argument is evaluated and its "," or ")" has been read, before it
+// reads the next one.
+enum class ArgClass : uint8_t {
+  kInt,          // an int expression ("type mismatch")
+  kDouble,       // char, int, float or double, handed over converted to double;
+                 // a reference is "illegal type cast", anything else "type mismatch"
+  kReference,    // a reference ("pointer expected")
+  kString,       // a reference ("pointer expected") that is not null ("null
+                 // pointer") to a char record ("not a string")
+  kDestination,  // a reference ("pointer expected") that is not null ("null pointer")
+};
+
+// The shape of an argument list, which the caller reads.
+enum class ArgForm : uint8_t {
+  // "(" then `count` arguments of `classes`, separated by ",", then ")".
+  kFixed,
+  // "(" then any number of expressions of any type, separated by ",", then
+  // ")"; each is handed over as its print text ("print").
+  kPrintList,
+  // "(" then a format (a reference: "pointer expected"; a null one is "null
+  // pointer"), then one argument per conversion of its text, each handed over
+  // formatted by its segment; a "," after the format only when arguments
+  // follow; then ")" ("printf").
+  kFormatted,
+  // "(" then a destination (kDestination), "," and a format written as a
+  // string variable or literal, never an expression ("pointer expected"),
+  // then the arguments as for kFormatted ("sprintf").
+  kFormattedInto,
+  // "(" type keyword ")" ("type specifier expected", "parentheses
+  // expected"); handed over as one int argument holding the type's TypeCode
+  // ("sizeof").
+  kTypeName,
+};
+
+// The longest fixed argument list ("verify").
+inline constexpr size_t kMaxFixedArguments = 3;
+
+struct ArgList {
+  ArgForm form = ArgForm::kFixed;
+  uint8_t count = 0;  // kFixed: the number of arguments, at most kMaxFixedArguments
+  std::array<ArgClass, kMaxFixedArguments> classes{};
+  // ";" must follow the call ("semicolon expected"); it is left unread ("exit").
+  bool ends_statement = false;
+};
+
+// One argument as the handler receives it: evaluated and checked against its
+// class (a kDouble argument holds its double in `cell.d`, of type T_DOUBLE).
+struct Arg {
+  TypeCode type = T_INT;
+  ValueCell cell;
+};
+
+// What a handler is called with. The arguments were read, checked and, for
+// the formatting forms, formatted in order before the handler runs.
+struct BuiltinCall {
+  std::span<const Arg> args;
+  // kPrintList: the print text of each expression; kFormatted and
+  // kFormattedInto: the formatted segment of each argument.
+  std::span<const std::string> texts;
+  // kFormatted and kFormattedInto: the format's text as it was read.
+  std::string_view format;
+  // What the row's `before_arguments` returned (0 when it has none).
+  int32_t prepared = 0;
+};
 
 // A string argument: a reference to a char record.
 struct StringArg {
@@ -28,43 +92,28 @@ struct StringArg {
   std::span<uint8_t> writable() const { return storage_bytes(*record); }
 };
 
-// An int argument: the expression must be of type int ("type mismatch").
-int32_t fetch_int(Runtime& rt, ArgPosition pos);
-// A double argument: char, int, float or double, converted; a reference is "illegal type cast".
-double fetch_double(Runtime& rt, ArgPosition pos);
-// A reference argument ("pointer expected" otherwise); the cell holds the record referred to.
-void fetch_reference(Runtime& rt, ArgPosition pos, ValueCell& cell);
-// A string argument: a reference ("pointer expected") to a char record
-// ("not a string"); a null reference is "null pointer".
-StringArg fetch_string(Runtime& rt, ArgPosition pos);
-// A destination buffer: a reference ("pointer expected") that is not null ("null pointer").
-StringArg fetch_destination(Runtime& rt, ArgPosition pos);
+// Checks an evaluated argument against its class and converts it (a double
+// argument to T_DOUBLE); the failures are the messages listed with ArgClass.
+void check_argument(ArgClass cls, Arg& arg);
 
-// Punctuation of an argument list. The current token is the one before.
-void expect_open(Runtime& rt);   // "(" or "parentheses expected"
-void expect_close(Runtime& rt);  // ")" or "parentheses expected"
-void expect_comma(Runtime& rt);  // "," or "parameter error"
-// Reads a "," if one follows (true), else leaves the token unread.
-bool take_comma(Runtime& rt);
-// True when ")" follows; the ")" is then consumed.
-bool next_is_close(Runtime& rt);
-// ";" must follow ("semicolon expected"); it is left unread.
-void expect_semicolon_follows(Runtime& rt);
-
-// One argument expression of any type (the evaluator's eval_expression).
-TypeCode eval_argument(Runtime& rt, ValueCell& cell);
+// The text of a format argument: a reference ("pointer expected") that is
+// not null ("null pointer"), up to the first zero byte of its storage.
+std::string format_text(const Arg& arg);
+// The format of "sprintf", written as a variable: `var` is the record the
+// name refers to (null: "not a variable"); it must be a reference ("pointer
+// expected"), not null ("null pointer"), to a char record ("not a string").
+std::string format_variable_text(const VarRecord* var);
+// One segment of a format formatted with its argument; a conversion the
+// argument does not fit raises "not a string", "null pointer" or "parameter error".
+std::string format_argument(std::string_view segment, const Arg& arg);
+// The print text of one item of "print".
+std::string print_text(const Arg& arg);
 
 // A value as the formatting code sees it.
 FormatArg to_format_arg(const ValueCell& cell, TypeCode type);
 // The text of the storage a reference refers to, up to its first zero byte;
 // empty when the record has no storage; a null reference is "null pointer".
 std::string reference_text(const ValueCell& cell);
-// The format of "sprintf": the next token must name a variable ("pointer
-// expected") that refers ("pointer expected") to a char record ("not a string").
-std::string fetch_format_variable(Runtime& rt);
-
-// "(" type keyword ")" of sizeof; the size in bytes of that type.
-int32_t read_sizeof_type(Runtime& rt);
 
 // Appends one line (origin 'A') after the output cursor and advances the cursor.
 void emit_output_line(Runtime& rt, std::string_view text);

@@ -15,12 +15,11 @@
 #include "interp/builtin_args.h"
 #include "interp/cell_arith.h"
 #include "interp/errors.h"
+#include "interp/fixed_names.h"
 #include "interp/format.h"
 #include "interp/math_functions.h"
 #include "interp/name_code.h"
-#include "interp/name_table.h"
 #include "interp/runtime.h"
-#include "interp/token_codes.h"
 
 namespace qvex::interp {
 namespace {
@@ -42,40 +41,49 @@ TypeCode result_int(ValueCell& r, int32_t v) {
 // kMathFunctions: abs on an int, the others on doubles, a value outside the
 // function's domain raising "value out of range".
 template <size_t I>
-TypeCode math_scalar(Runtime& rt, ValueCell& r) {
+TypeCode math_scalar(Runtime&, const BuiltinCall& call, ValueCell& r) {
   static_assert(I < vec::kMathFunctions.size());
   constexpr const vec::ElementFunction& fn = vec::kMathFunctions[I];
   if constexpr (fn.int_argument) {
-    return result_int(r, wrap_abs(fetch_int(rt, ArgPosition::kOnly)));
+    return result_int(r, wrap_abs(call.args[0].cell.i));
   } else if constexpr (fn.arity == 2) {
-    const double a = fetch_double(rt, ArgPosition::kFirst);
-    const double b = fetch_double(rt, ArgPosition::kLast);
-    return result_double(r, fn.f2(a, b));
+    return result_double(r, fn.f2(call.args[0].cell.d, call.args[1].cell.d));
   } else {
-    const double d = fetch_double(rt, ArgPosition::kOnly);
+    const double d = call.args[0].cell.d;
     if (!vec::in_domain(fn, d)) raise_error(ErrorCode::kValueOutOfRange);
     return result_double(r, fn.f1(d));
   }
 }
 
+// The argument list of the maths function `fn`'s scalar form.
+constexpr ArgList math_arguments(const vec::ElementFunction& fn) {
+  if (fn.int_argument) return {ArgForm::kFixed, 1, {ArgClass::kInt}};
+  if (fn.arity == 2) return {ArgForm::kFixed, 2, {ArgClass::kDouble, ArgClass::kDouble}};
+  return {ArgForm::kFixed, 1, {ArgClass::kDouble}};
+}
+
 // ---------------------------------------------------------------------------
 // Text conversion and strings
 
-TypeCode bi_atoi(Runtime& rt, ValueCell& r) {
-  const std::string text(fetch_string(rt, ArgPosition::kOnly).text());
+StringArg string_arg(const BuiltinCall& call, size_t k) {
+  return StringArg{call.args[k].cell.ref};
+}
+
+TypeCode bi_atoi(Runtime&, const BuiltinCall& call, ValueCell& r) {
+  const std::string text(string_arg(call, 0).text());
   // atoi is undefined beyond the int range; strtol saturates, and so do we.
   const long v = std::strtol(text.c_str(), nullptr, 10);
   const int32_t n = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
   return result_int(r, n);
 }
 
-TypeCode bi_atof(Runtime& rt, ValueCell& r) {
-  const std::string text(fetch_string(rt, ArgPosition::kOnly).text());
+TypeCode bi_atof(Runtime&, const BuiltinCall& call, ValueCell& r) {
+  const std::string text(string_arg(call, 0).text());
   return result_double(r, std::strtod(text.c_str(), nullptr));
 }
 
-TypeCode bi_strlen(Runtime& rt, ValueCell& r) {
-  const StringArg s = fetch_string(rt, ArgPosition::kOnly);
+TypeCode bi_strlen(Runtime&, const BuiltinCall& call, ValueCell& r) {
+  const StringArg s = string_arg(call, 0);
   return result_int(r, static_cast<int32_t>(s.text().size()));
 }
 
@@ -90,17 +98,17 @@ void store_text(const StringArg& dest, size_t at, std::string_view text) {
   room[at + n] = 0;
 }
 
-TypeCode bi_strcpy(Runtime& rt, ValueCell& r) {
-  const StringArg dest = fetch_string(rt, ArgPosition::kFirst);
+TypeCode bi_strcpy(Runtime&, const BuiltinCall& call, ValueCell& r) {
+  const StringArg dest = string_arg(call, 0);
   // Copied out first: the source may overlap the destination.
-  const std::string src(fetch_string(rt, ArgPosition::kLast).text());
+  const std::string src(string_arg(call, 1).text());
   store_text(dest, 0, src);
   return result_int(r, 0);
 }
 
-TypeCode bi_strcat(Runtime& rt, ValueCell& r) {
-  const StringArg dest = fetch_string(rt, ArgPosition::kFirst);
-  const std::string src(fetch_string(rt, ArgPosition::kLast).text());
+TypeCode bi_strcat(Runtime&, const BuiltinCall& call, ValueCell& r) {
+  const StringArg dest = string_arg(call, 0);
+  const std::string src(string_arg(call, 1).text());
   store_text(dest, dest.text().size(), src);
   return result_int(r, 0);
 }
@@ -108,106 +116,63 @@ TypeCode bi_strcat(Runtime& rt, ValueCell& r) {
 // ---------------------------------------------------------------------------
 // Output
 
-TypeCode bi_puts(Runtime& rt, ValueCell& r) {
-  const StringArg s = fetch_string(rt, ArgPosition::kOnly);
-  emit_output_line(rt, s.text());
+TypeCode bi_puts(Runtime& rt, const BuiltinCall& call, ValueCell& r) {
+  emit_output_line(rt, string_arg(call, 0).text());
   return result_int(r, 0);
 }
 
-TypeCode bi_print(Runtime& rt, ValueCell& r) {
-  expect_open(rt);
+TypeCode bi_print(Runtime& rt, const BuiltinCall& call, ValueCell& r) {
   std::string line;
-  if (!next_is_close(rt)) {
-    for (bool first = true;; first = false) {
-      ValueCell v;
-      const TypeCode t = eval_argument(rt, v);
-      if (!first) append_cut(line, " , ");
-      append_cut(line, format_print_item(to_format_arg(v, t)));
-      if (!take_comma(rt)) break;
-    }
-    expect_close(rt);
+  for (size_t k = 0; k < call.texts.size(); ++k) {
+    if (k > 0) append_cut(line, " , ");
+    append_cut(line, call.texts[k]);
   }
   emit_output_line(rt, line);
   return result_int(r, 0);
 }
 
-[[noreturn]] void raise_format_fault(FormatFault f) {
-  switch (f) {
-    case FormatFault::kNotAString:
-      raise_error(ErrorCode::kNotString);
-    case FormatFault::kNullString:
-      raise_error(ErrorCode::kNullPointer);
-    default:
-      raise_error(ErrorCode::kParameterError);
-  }
-}
-
-// Formats the argument list that follows a format whose text is `format`;
-// the token after the format has not been read yet. Ends after the ")".
-std::string format_arguments(Runtime& rt, std::string_view format) {
-  const std::vector<std::string_view> segments = split_segments(format);
-  if (segments.empty()) {
-    // The comma after the format is needed only when arguments follow.
-    take_comma(rt);
-    expect_close(rt);
-    return std::string(format.substr(0, kMaxFormattedText));
-  }
-  expect_comma(rt);
+// The text of a formatting call: the format as written when it has no
+// conversion, else its formatted segments joined.
+std::string formatted_text(const BuiltinCall& call) {
+  if (call.texts.empty()) return std::string(call.format.substr(0, kMaxFormattedText));
   std::string out;
-  for (size_t k = 0; k < segments.size(); ++k) {
-    ValueCell v;
-    const TypeCode t = eval_argument(rt, v);
-    const SegmentResult seg = format_segment(segments[k], to_format_arg(v, t));
-    if (seg.fault != FormatFault::kNone) raise_format_fault(seg.fault);
-    append_cut(out, seg.text);
-    if (k + 1 < segments.size()) expect_comma(rt);
-  }
-  expect_close(rt);
+  for (const std::string& piece : call.texts) append_cut(out, piece);
   return out;
 }
 
-TypeCode bi_printf(Runtime& rt, ValueCell& r) {
-  expect_open(rt);
-  ValueCell f;
-  const TypeCode t = eval_argument(rt, f);
-  if (t != T_REF) raise_error(ErrorCode::kPointerExpected);
-  const std::string format(reference_text(f));
-  emit_output_line(rt, format_arguments(rt, format));
+TypeCode bi_printf(Runtime& rt, const BuiltinCall& call, ValueCell& r) {
+  emit_output_line(rt, formatted_text(call));
   return result_int(r, 0);
 }
 
-TypeCode bi_sprintf(Runtime& rt, ValueCell& r) {
-  const StringArg dest = fetch_destination(rt, ArgPosition::kFirst);
-  // The format is a string variable or a literal, never an expression.
-  const std::string format(fetch_format_variable(rt));
-  store_text(dest, 0, format_arguments(rt, format));
+TypeCode bi_sprintf(Runtime&, const BuiltinCall& call, ValueCell& r) {
+  store_text(string_arg(call, 0), 0, formatted_text(call));
   return result_int(r, 0);
 }
 
 // ---------------------------------------------------------------------------
 // Memory, sizes and the end of a run
 
-TypeCode bi_malloc(Runtime& rt, ValueCell& r) {
-  const int32_t n = fetch_int(rt, ArgPosition::kOnly);
+TypeCode bi_malloc(Runtime& rt, const BuiltinCall& call, ValueCell& r) {
+  const int32_t n = call.args[0].cell.i;
   if (n < 0) raise_error(ErrorCode::kValueOutOfRange);
   r = ValueCell::of_ref(allocate_buffer(rt, n));
   return T_REF;
 }
 
-TypeCode bi_free(Runtime& rt, ValueCell& r) {
-  ValueCell p;
-  fetch_reference(rt, ArgPosition::kOnly, p);
-  release_buffer(rt, p.ref.get());
+TypeCode bi_free(Runtime& rt, const BuiltinCall& call, ValueCell& r) {
+  release_buffer(rt, call.args[0].cell.ref.get());
   return result_int(r, 0);
 }
 
-TypeCode bi_sizeof(Runtime& rt, ValueCell& r) {
-  return result_int(r, read_sizeof_type(rt));
+// The argument is the TypeCode of the type keyword.
+TypeCode bi_sizeof(Runtime&, const BuiltinCall& call, ValueCell& r) {
+  const int32_t type = call.args[0].cell.i;
+  return result_int(r, type == T_CHAR ? 1 : type == T_DOUBLE ? 8 : 4);
 }
 
-TypeCode bi_exit(Runtime& rt, ValueCell&) {
-  const int32_t n = fetch_int(rt, ArgPosition::kOnly);
-  expect_semicolon_follows(rt);
+TypeCode bi_exit(Runtime&, const BuiltinCall& call, ValueCell&) {
+  const int32_t n = call.args[0].cell.i;
   raise_error(n == 0 ? ErrorCode::kExit : ErrorCode::kExitWithError);
 }
 
@@ -217,18 +182,20 @@ TypeCode bi_exit(Runtime& rt, ValueCell&) {
 // element function; called as a handler outside a vectorised loop, an array
 // form gives up, which makes the loop run as a plain loop.
 
-TypeCode give_up(Runtime&, ValueCell&) {
+TypeCode give_up(Runtime&, const BuiltinCall&, ValueCell&) {
   return T_NOVEC;
 }
 
-// "verify": binds the workspace first, so that an argument written as Ndat
-// already holds the point count, then compares.
-TypeCode bi_verify(Runtime& rt, ValueCell& r) {
-  const bool bound = verify_bind(rt);
-  const int32_t ndat = fetch_int(rt, ArgPosition::kFirst);
-  const int32_t nparam = fetch_int(rt, ArgPosition::kMiddle);
-  const int32_t nadd = fetch_int(rt, ArgPosition::kLast);
-  return result_int(r, verify_compare(rt, bound, ndat, nparam, nadd));
+// "verify": binds the workspace before its arguments are read, so that an
+// argument written as Ndat already holds the point count, then compares.
+int32_t verify_prologue(Runtime& rt) {
+  return verify_bind(rt) ? 1 : 0;
+}
+
+TypeCode bi_verify(Runtime& rt, const BuiltinCall& call, ValueCell& r) {
+  const bool bound = call.prepared != 0;
+  return result_int(
+      r, verify_compare(rt, bound, call.args[0].cell.i, call.args[1].cell.i, call.args[2].cell.i));
 }
 
 // ---------------------------------------------------------------------------
@@ -237,21 +204,35 @@ TypeCode bi_verify(Runtime& rt, ValueCell& r) {
 constexpr BuiltinKind S = BuiltinKind::kScalar;
 constexpr BuiltinKind A = BuiltinKind::kArray;
 
+constexpr ArgList one(ArgClass c) {
+  return {ArgForm::kFixed, 1, {c}};
+}
+constexpr ArgList two(ArgClass a, ArgClass b) {
+  return {ArgForm::kFixed, 2, {a, b}};
+}
+constexpr ArgList of_form(ArgForm form) {
+  return {form, 0, {}};
+}
+constexpr ArgClass kInt = ArgClass::kInt;
+constexpr ArgClass kStr = ArgClass::kString;
+constexpr ArgList kExitArguments = {ArgForm::kFixed, 1, {kInt}, true};
+constexpr ArgList kVerifyArguments = {ArgForm::kFixed, 3, {kInt, kInt, kInt}};
+
 // The scalar forms that have no array form, but for "verify", in name order.
 constexpr std::array<Builtin, 13> kOtherScalarRows = {{
-    {S, "atof", bi_atof},
-    {S, "atoi", bi_atoi},
-    {S, "exit", bi_exit},
-    {S, "free", bi_free},
-    {S, "malloc", bi_malloc},
-    {S, "print", bi_print},
-    {S, "printf", bi_printf},
-    {S, "puts", bi_puts},
-    {S, "sizeof", bi_sizeof},
-    {S, "sprintf", bi_sprintf},
-    {S, "strcat", bi_strcat},
-    {S, "strcpy", bi_strcpy},
-    {S, "strlen", bi_strlen},
+    {S, "atof", bi_atof, nullptr, one(kStr)},
+    {S, "atoi", bi_atoi, nullptr, one(kStr)},
+    {S, "exit", bi_exit, nullptr, kExitArguments},
+    {S, "free", bi_free, nullptr, one(ArgClass::kReference)},
+    {S, "malloc", bi_malloc, nullptr, one(kInt)},
+    {S, "print", bi_print, nullptr, of_form(ArgForm::kPrintList)},
+    {S, "printf", bi_printf, nullptr, of_form(ArgForm::kFormatted)},
+    {S, "puts", bi_puts, nullptr, one(kStr)},
+    {S, "sizeof", bi_sizeof, nullptr, of_form(ArgForm::kTypeName)},
+    {S, "sprintf", bi_sprintf, nullptr, of_form(ArgForm::kFormattedInto)},
+    {S, "strcat", bi_strcat, nullptr, two(kStr, kStr)},
+    {S, "strcpy", bi_strcpy, nullptr, two(kStr, kStr)},
+    {S, "strlen", bi_strlen, nullptr, one(kStr)},
 }};
 
 constexpr size_t kMathCount = vec::kMathFunctions.size();
@@ -260,7 +241,8 @@ constexpr size_t kTableSize = kOtherScalarRows.size() + 2 * kMathCount + 1;
 // The scalar rows of the maths functions, each with the handler made for its row.
 template <size_t... I>
 constexpr std::array<Builtin, sizeof...(I)> math_scalar_rows(std::index_sequence<I...>) {
-  return {Builtin{S, vec::kMathFunctions[I].name, math_scalar<I>, nullptr}...};
+  return {Builtin{S, vec::kMathFunctions[I].name, math_scalar<I>, nullptr,
+                  math_arguments(vec::kMathFunctions[I])}...};
 }
 
 // The library: the scalar forms in name order (the other ones merged with the
@@ -278,8 +260,9 @@ constexpr std::array<Builtin, kTableSize> kTable = [] {
                                                    kOtherScalarRows[a].name < maths[b].name);
     t[k++] = other_first ? kOtherScalarRows[a++] : maths[b++];
   }
-  for (const vec::ElementFunction& fn : vec::kMathFunctions) t[k++] = {A, fn.name, give_up, &fn};
-  t[k] = {S, "verify", bi_verify, nullptr};
+  for (const vec::ElementFunction& fn : vec::kMathFunctions)
+    t[k++] = {A, fn.name, give_up, &fn, {}, nullptr};
+  t[k] = {S, "verify", bi_verify, nullptr, kVerifyArguments, verify_prologue};
   return t;
 }();
 
@@ -295,22 +278,29 @@ constexpr bool maths_rows_stand_alone() {
 }
 static_assert(maths_rows_stand_alone(), "a maths built-in is also an other scalar row");
 
-// The built-ins are found by the name codes of their spellings, so those
-// codes must differ from each other's and from the keywords' (the name table
-// then gives them those codes, before any name of a program).
-constexpr bool fixed_codes_are_distinct() {
-  for (size_t i = 0; i < kTable.size(); ++i) {
-    const uint32_t code = name_code(kTable[i].name);
-    for (const auto& k : kKeywords)
-      if (k.code == code) return false;
-    for (std::string_view fixed : {std::string_view("main"), std::string_view("fitfunc")})
-      if (name_code(fixed) == code) return false;
-    for (size_t j = 0; j < i; ++j)
-      if (kTable[j].name != kTable[i].name && name_code(kTable[j].name) == code) return false;
+// Every row's name is one of the fixed names of every program, and every
+// fixed built-in name has a scalar row (the name table gives each its code).
+constexpr bool names_are_the_fixed_names() {
+  for (const Builtin& row : kTable) {
+    bool listed = false;
+    for (std::string_view name : kBuiltinNames) listed = listed || name == row.name;
+    if (!listed) return false;
+  }
+  for (std::string_view name : kBuiltinNames) {
+    bool found = false;
+    for (const Builtin& row : kTable) found = found || (row.kind == S && row.name == name);
+    if (!found) return false;
   }
   return true;
 }
-static_assert(fixed_codes_are_distinct(), "a built-in's name code is another fixed name's");
+static_assert(names_are_the_fixed_names(), "the built-in table and kBuiltinNames differ");
+
+constexpr bool fixed_lists_fit() {
+  for (const Builtin& row : kTable)
+    if (row.args.count > kMaxFixedArguments) return false;
+  return true;
+}
+static_assert(fixed_lists_fit(), "a built-in takes more arguments than a call can hold");
 
 struct Codes {
   std::array<uint32_t, kTable.size()> name{};
@@ -337,12 +327,6 @@ const Builtin* find(uint32_t code, BuiltinKind kind) {
 
 std::span<const Builtin> builtin_table() {
   return kTable;
-}
-
-void add_fixed_names(NameTable& names) {
-  for (const Builtin& row : kTable) names.add_fixed(row.name);
-  names.add_fixed("main");
-  names.add_fixed("fitfunc");
 }
 
 uint32_t builtin_key(const Builtin& row) {

@@ -5,13 +5,13 @@
 #include <span>
 #include <string_view>
 
+#include "interp/builtin_args.h"
 #include "interp/math_functions.h"
 #include "interp/values.h"
 
 namespace qvex::interp {
 
 struct Runtime;
-class NameTable;
 
 // Which form of a built-in a table row holds. The key of a row is the name
 // code of its name plus its kind, so "sin" and the array form of "sin" have
@@ -21,12 +21,14 @@ enum class BuiltinKind : int32_t {
   kArray = 1,   // called by the vector evaluator inside a vectorised for loop
 };
 
-// A handler reads its own argument list from the token stream: on entry the
-// current token is the built-in's name, on return the token after its closing
-// ")" has not been read yet. It leaves its value in `result` and returns the
-// value's type; an array form returns T_NOVEC when the loop has to run as a
-// plain loop. Errors leave through raise_error.
-using BuiltinHandler = TypeCode (*)(Runtime& rt, ValueCell& result);
+// A handler leaves its value in `result` and returns the value's type; an
+// array form returns T_NOVEC when the loop has to run as a plain loop. Errors
+// leave through raise_error.
+using BuiltinHandler = TypeCode (*)(Runtime& rt, const BuiltinCall& call, ValueCell& result);
+
+// Runs before the argument list is read ("verify" binds the workspace first,
+// so that an argument written as Ndat already holds the point count).
+using BuiltinPrologue = int32_t (*)(Runtime& rt);
 
 struct Builtin {
   BuiltinKind kind = BuiltinKind::kScalar;
@@ -35,14 +37,12 @@ struct Builtin {
   // An array form's element function (its row of kMathFunctions); null for
   // every scalar form.
   const vec::ElementFunction* element = nullptr;
+  ArgList args;
+  BuiltinPrologue before_arguments = nullptr;
 };
 
 // The library in table order (scalar forms, then the array forms, then "verify").
 std::span<const Builtin> builtin_table();
-
-// Adds the built-ins' names, main and fitfunc to `names` as fixed names:
-// each keeps the name code of its spelling (checked when this file compiles).
-void add_fixed_names(NameTable& names);
 
 // The key under which a row is found: name code of its name + kind.
 uint32_t builtin_key(const Builtin& row);

@@ -1,9 +1,10 @@
-// Declarations: the comment blanking pass, the prescan (functions, globals,
-// string literals, scope resolution by rewriting tokens in place), and the
-// global and local declarations with their initialisers.
+// Global declarations: the comment blanking pass and the prescan (functions,
+// globals, string literals, scope resolution by rewriting tokens in place).
+// The declarators and local declarations they share are local_declarations.h.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "interp/runtime.h"
 #include "text/text_list.h"
@@ -24,15 +25,6 @@ void prescan(Runtime& rt, ListItem* first_line);
 // One global declaration or function head; the position is after the type
 // keyword (or at the name when there is none).
 void declare_global(Runtime& rt, TypeCode type);
-
-// One local declaration statement, run each time it is reached; the position
-// is after the type keyword.
-void declare_local(Runtime& rt, TypeCode type);
-
-// Runs the initialiser after "=": `count` < 0 for a scalar, pointer or
-// unbound array (one expression, or a string literal at global level), else
-// the element count of a sized array (a brace list of exactly that many).
-void initialise(Runtime& rt, Scope scope, uint32_t name_code, TypeCode type, int64_t count);
 
 // Name of the anonymous global of the string literal numbered `counter`.
 std::string string_literal_name(int counter);

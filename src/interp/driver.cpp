@@ -10,6 +10,7 @@
 #include "interp/scanner.h"
 #include "interp/statements.h"
 #include "interp/token_codes.h"
+#include "interp/token_encoder.h"
 #include "interp/token_line.h"
 #include "interp/tokens.h"
 #include "interp/vector_loop.h"

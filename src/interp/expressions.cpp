@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "interp/builtin_call.h"
 #include "interp/builtins.h"
 #include "interp/cell_arith.h"
 #include "interp/errors.h"
@@ -530,7 +531,7 @@ TypeCode Evaluator::builtin_call(ValueCell& cell) {
   const Builtin* b = find_builtin(token_code(tok()));
   if (b == nullptr || b->handler == nullptr) raise_error(ErrorCode::kFunctionUndefined);
   cell.clear();
-  const int32_t t = b->handler(rt_, cell);
+  const int32_t t = call_builtin(rt_, *b, cell);
   advance();
   if (t < T_CHAR || t > T_REF) return T_INT;
   return static_cast<TypeCode>(t);

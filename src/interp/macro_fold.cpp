@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "interp/errors.h"
-#include "interp/preprocessor.h"
 #include "interp/scanner.h"
 #include "interp/token_codes.h"
 #include "interp/tokens.h"

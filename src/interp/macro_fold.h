@@ -2,11 +2,16 @@
 // reduced to their values, and the body put in its stored form.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qvex::interp {
+
+// The longest expanded line, macro body or argument text the preprocessor
+// makes; a longer one raises "out of memory".
+inline constexpr size_t kMaxExpandedLine = 65536;
 
 // The stored form of a macro body `text` (already expanded): a blank, then
 // its tokens with every foldable chain of + - * / % over integer constants

@@ -3,9 +3,9 @@
 #include <new>
 
 #include "interp/errors.h"
+#include "interp/keywords.h"
 #include "interp/name_code.h"
 #include "interp/storage.h"
-#include "interp/token_codes.h"
 
 namespace qvex::interp {
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interp/errors.h"
+#include "interp/macro_fold.h"
 #include "interp/token_state.h"
 #include "text/text_list.h"
 
@@ -24,9 +25,9 @@ struct Macro {
 };
 
 // Limits that keep every expansion bounded. A longer line, body or argument
-// text raises "out of memory"; deeper macro-argument nesting "too many nested
-// function calls"; deeper header nesting "file I/O error".
-inline constexpr size_t kMaxExpandedLine = 65536;
+// text than kMaxExpandedLine (macro_fold.h) raises "out of memory"; deeper
+// macro-argument nesting "too many nested function calls"; deeper header
+// nesting "file I/O error".
 inline constexpr int kMaxMacroNesting = 200;
 inline constexpr int kMaxIncludeDepth = 32;
 

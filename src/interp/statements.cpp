@@ -1,9 +1,9 @@
 // Statements, switch, loops, and user function calls with their frames.
 #include "interp/statements.h"
 
-#include "interp/declarations.h"
 #include "interp/errors.h"
 #include "interp/expressions.h"
+#include "interp/local_declarations.h"
 #include "interp/token_line.h"
 #include "interp/tokens.h"
 

@@ -1,6 +1,6 @@
-// Encoded token lines: the encoder (source line -> encoded line, the token
-// list) and the reader the run time steps with (next_token, unread_token,
-// count_indirection), side by side, plus a readable dump for tests.
+// Encoded token lines: their layout, the reader the run time steps with
+// (next_token, unread_token, count_indirection) and a readable dump for tests.
+// The encoder that writes them is token_encoder.h.
 //
 // Layout of an encoded line (offsets from the first byte of the line):
 //
@@ -33,26 +33,6 @@
 #include "text/text_list.h"
 
 namespace qvex::interp {
-
-// Tells the encoder whether a name followed by '(' is a built-in function
-// (true: letter L, false: F). May be null: no built-ins.
-using BuiltinLookup = bool (*)(uint32_t name_code);
-
-// Encodes the tokens of the line on which the next token lies into `out`
-// (replacing its contents) and leaves the position at the first token of the
-// next line. Every name gets its code from `names` (interned there); a
-// keyword is known by its spelling. `in_comment` is the comment state at the start of the line; the
-// result is the state at its end. `line` (when given) receives the item whose
-// tokens were encoded (null at the end of the source).
-bool encode_line(TokenState& st, NameTable& names, std::string& out, bool in_comment,
-                 BuiltinLookup builtins, ListItem** line = nullptr);
-
-// Encodes a whole preprocessed list, one item per line that holds tokens, each
-// with the number and mark of its source line; a source without tokens gives
-// one empty item. A failed append raises "out of memory"; a comment still
-// open at the end raises "unterminated comment" with the position at its "/*".
-TextList build_token_list(TokenState& st, NameTable& names, ListItem* preprocessed,
-                          BuiltinLookup builtins);
 
 // Reads the token at the position into st.token and returns its kind (see the
 // reader table in token_codes.h). At the end of the last line: kDelimiter

@@ -153,6 +153,23 @@ std::optional<TextList> read_keyed_stream(FILE* file, std::string& message) {
   return read_text_file(message, file, 0, 0);
 }
 
+bool file_replaceable(const std::string& path) {
+  if (path.empty()) return false;
+  const std::string target = resolved_target(path);
+  if (target.empty()) return false;
+  struct stat old;
+  if (stat(target.c_str(), &old) == 0) {
+    if (S_ISCHR(old.st_mode)) return access(target.c_str(), W_OK) == 0;
+    if (!S_ISREG(old.st_mode) || access(target.c_str(), W_OK) != 0) return false;
+  }
+  // The temporary file is made beside the target.
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  struct stat dir;
+  return stat(folder.c_str(), &dir) == 0 && S_ISDIR(dir.st_mode) &&
+         access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 bool replace_file(const std::string& path, const std::function<bool(FILE*)>& write) {
   if (path.empty()) return false;
   const std::string target = resolved_target(path);

@@ -44,4 +44,10 @@ std::optional<TextList> read_keyed_stream(FILE* file, std::string& message);
 // `write` returns false when it could not write everything.
 bool replace_file(const std::string& path, const std::function<bool(FILE*)>& write);
 
+// Whether replace_file could replace `path` now (its folder exists and may be
+// written, the file itself may be written and is a regular file or a
+// character device, or is not there yet): a check before work that takes long,
+// so that its result is not lost afterwards.
+bool file_replaceable(const std::string& path);
+
 }  // namespace qvex

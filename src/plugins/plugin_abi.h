@@ -23,6 +23,18 @@
  *       A null-terminated array of description lines, owned by the plug-in and
  *       valid while it is loaded.
  *
+ * and may export a fourth, which the host looks up by name and uses when it is
+ * there (a plug-in without it is differentiated by differences, as before):
+ *
+ *   fitfunc_jacobian(jacobian)
+ *       Everything fitfunc does (the same fit column, bit for bit), and in the
+ *       same call the partial derivatives of the model: d fit[i] / d P_k for
+ *       every point i = 0..N-1 and every parameter k = 1..nparams, into the
+ *       N*nparams doubles at `jacobian`, column-major like the data matrix
+ *       (parameter k's column starts at element (k-1)*N). The array belongs to
+ *       the host and is only valid during the call. A parameter the model does
+ *       not depend on gets a column of zeros.
+ *
  * Calls come from one thread at a time; a plug-in serves one workspace.
  */
 
@@ -47,6 +59,8 @@ extern "C" {
 #define QVEX_INIT_EXPORT "init_dll_globals"
 #define QVEX_FITFUNC_EXPORT "fitfunc"
 #define QVEX_INFO_EXPORT "get_dll_info"
+/* The optional derivative entry. */
+#define QVEX_JACOBIAN_EXPORT "fitfunc_jacobian"
 
 /* Every plug-in carries this text as the exported string qvex_module_description. */
 #define QVEX_MODULE_DESCRIPTION "Custom Fit Function DLL"
@@ -56,6 +70,7 @@ typedef signed char (*qvex_init_dll_globals_fn)(int32_t npoints, int32_t ncols, 
                                                 double* values, double* const* value_ref);
 typedef void (*qvex_fitfunc_fn)(void);
 typedef const char* const* (*qvex_get_dll_info_fn)(void);
+typedef void (*qvex_fitfunc_jacobian_fn)(double* jacobian);
 
 #if defined(_WIN32)
 #define QVEX_PLUGIN_EXPORT __declspec(dllexport)

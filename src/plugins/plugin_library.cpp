@@ -64,6 +64,7 @@ PluginLibrary& PluginLibrary::operator=(PluginLibrary&& other) noexcept {
     init_ = std::exchange(other.init_, nullptr);
     fitfunc_ = std::exchange(other.fitfunc_, nullptr);
     info_ = std::exchange(other.info_, nullptr);
+    jacobian_ = std::exchange(other.jacobian_, nullptr);
     description_ = std::exchange(other.description_, nullptr);
   }
   return *this;
@@ -89,6 +90,8 @@ PluginLibrary PluginLibrary::open(const std::string& path, Status& status,
       entry_as<qvex_init_dll_globals_fn>(find_export(library.module_, QVEX_INIT_EXPORT));
   library.fitfunc_ = entry_as<qvex_fitfunc_fn>(find_export(library.module_, QVEX_FITFUNC_EXPORT));
   library.info_ = entry_as<qvex_get_dll_info_fn>(find_export(library.module_, QVEX_INFO_EXPORT));
+  library.jacobian_ =
+      entry_as<qvex_fitfunc_jacobian_fn>(find_export(library.module_, QVEX_JACOBIAN_EXPORT));
   library.description_ =
       static_cast<const char*>(find_export(library.module_, QVEX_DESCRIPTION_EXPORT));
   status = Status::success();
@@ -105,6 +108,7 @@ void PluginLibrary::reset() {
   init_ = nullptr;
   fitfunc_ = nullptr;
   info_ = nullptr;
+  jacobian_ = nullptr;
   description_ = nullptr;
 }
 

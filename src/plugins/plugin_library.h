@@ -47,6 +47,8 @@ class PluginLibrary {
   qvex_init_dll_globals_fn init_entry() const { return init_; }
   qvex_fitfunc_fn fitfunc_entry() const { return fitfunc_; }
   qvex_get_dll_info_fn info_entry() const { return info_; }
+  // The optional derivative entry (null when the module has none).
+  qvex_fitfunc_jacobian_fn jacobian_entry() const { return jacobian_; }
   // The module's description text, or null when it exports none.
   const char* module_description() const { return description_; }
   // Looks up any other export (for tests and diagnostics); null if absent.
@@ -60,6 +62,7 @@ class PluginLibrary {
   qvex_init_dll_globals_fn init_ = nullptr;
   qvex_fitfunc_fn fitfunc_ = nullptr;
   qvex_get_dll_info_fn info_ = nullptr;
+  qvex_fitfunc_jacobian_fn jacobian_ = nullptr;
   const char* description_ = nullptr;
 };
 

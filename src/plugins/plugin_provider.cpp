@@ -74,18 +74,34 @@ std::string init_failure_message(int result) {
   }
 }
 
-void PluginProvider::evaluate(Workspace& ws) {
+bool PluginProvider::ready(Workspace& ws) {
   ProviderInit& init = ws.provider_init;
   if (init.init_pending || !library_.fitfunc_entry()) {
     const std::string failure = init_failure_message(initialise_plugin(library_, init));
     if (!failure.empty()) {
       ws.frontend().show_message(failure);
       signal_provider_failure(ws);
-      return;
+      return false;
     }
     init.init_pending = false;
   }
-  library_.fitfunc_entry()();
+  return true;
+}
+
+void PluginProvider::evaluate(Workspace& ws) {
+  if (ready(ws)) library_.fitfunc_entry()();
+}
+
+bool PluginProvider::has_jacobian(const Workspace&) const {
+  return library_.jacobian_entry() != nullptr;
+}
+
+// The array is as long as the parameter count the plug-in was initialised with
+// (the workspace's nparams, which an accepted initialise checked).
+bool PluginProvider::evaluate_jacobian(Workspace& ws, double* jacobian) {
+  if (!library_.jacobian_entry()) return false;
+  if (ready(ws)) library_.jacobian_entry()(jacobian);
+  return true;
 }
 
 Status load_plugin_function(Workspace& ws, PluginProvider& provider, const std::string& path) {

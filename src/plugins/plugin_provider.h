@@ -33,6 +33,9 @@ class PluginProvider : public FitProvider {
   void evaluate(Workspace& ws) override;
   bool available(const Workspace& ws) const override;
   void release() override { library_.reset(); }
+  // A loaded plug-in that exports fitfunc_jacobian.
+  bool has_jacobian(const Workspace& ws) const override;
+  bool evaluate_jacobian(Workspace& ws, double* jacobian) override;
 
   const PluginLibrary& library() const { return library_; }
   const std::string& program_dir() const { return program_dir_; }
@@ -43,6 +46,10 @@ class PluginProvider : public FitProvider {
   PluginLibrary library_;
   std::string program_dir_;
   std::string loader_error_;
+
+  // Initialises when pending; false (with the failure shown and signalled) when
+  // the plug-in refuses.
+  bool ready(Workspace& ws);
 };
 
 // The initialise step of the provider: the result of calling the plug-in's

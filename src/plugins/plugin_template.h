@@ -28,6 +28,8 @@ QVEX_PLUGIN_EXPORT signed char init_dll_globals(int32_t npoints, int32_t ncols, 
                                                 double* values, double* const* value_ref);
 QVEX_PLUGIN_EXPORT void fitfunc(void);
 QVEX_PLUGIN_EXPORT const char* const* get_dll_info(void);
+/* Optional: the model and its derivatives in one call (plugin_abi.h). */
+QVEX_PLUGIN_EXPORT void fitfunc_jacobian(double* jacobian);
 
 /* What the last initialise stored. The addresses are null until an initialise
  * is accepted and again after one is refused, so a fitfunc call that the host
@@ -68,6 +70,11 @@ static inline int plugin_begin_call(void) {
 /* Data column c of point 0 (0 x, 2 the first additional column). */
 static inline const double* plugin_column(int c) {
   return plugin_values + (size_t)c * (size_t)plugin_npoints;
+}
+
+/* The column of parameter k (1..NPARAM) in fitfunc_jacobian's array. */
+static inline double* plugin_jacobian_column(double* jacobian, int k) {
+  return jacobian + (size_t)(k - 1) * (size_t)plugin_npoints;
 }
 
 /* Reads P1..PNPARAM through the parameter table into p[1..NPARAM]. */

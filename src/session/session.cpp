@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "fit/objectives.h"
@@ -106,6 +107,30 @@ std::string dialog_pattern(const std::string& name) {
   std::string pattern = name.substr(0, base) + "*";
   if (dot != std::string::npos && dot >= base) pattern += name.substr(dot);
   return pattern;
+}
+
+namespace {
+
+// A compiled library by its first bytes (ELF, the format of this system's).
+bool is_compiled_library(const std::string& path) {
+  UniqueFile f(std::fopen(path.c_str(), "rb"));
+  if (!f) return false;
+  char magic[4] = {};
+  return std::fread(magic, 1, sizeof magic, f.get()) == sizeof magic &&
+         std::memcmp(magic, "\x7f" "ELF", 4) == 0;
+}
+
+}  // namespace
+
+std::string source_name_beside(const std::string& function_file) {
+  const size_t slash = function_file.rfind('/');
+  const size_t base = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = function_file.rfind('.');
+  const bool has_extension = dot != std::string::npos && dot > base;
+  const std::string extension = has_extension ? function_file.substr(dot) : std::string();
+  const bool plugin = extension == ".so" || extension == ".dll" || is_compiled_library(function_file);
+  if (!plugin || base == function_file.size()) return function_file;
+  return (has_extension ? function_file.substr(0, dot) : function_file) + ".c";
 }
 
 bool mask_floating_point_exceptions() {

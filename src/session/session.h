@@ -45,6 +45,12 @@ std::string state_file_from_args(const std::vector<std::string>& args);
 // nothing when it has none). "/a/b/qvex.ini" gives "/a/b/*.ini", "*.c" gives "*.c".
 std::string dialog_pattern(const std::string& name);
 
+// The name Save Function proposes for a source when the function file is
+// `function_file`: the same name, unless it names a plug-in (an extension
+// ".so" or ".dll", or a file that is a compiled library), which gives the name
+// beside it with ".c" for its extension ("/p/gaussian5.so" gives "/p/gaussian5.c").
+std::string source_name_beside(const std::string& function_file);
+
 // Masks every floating-point exception (a division by zero gives an infinity,
 // nothing traps); returns whether any was unmasked before.
 bool mask_floating_point_exceptions();
@@ -353,10 +359,14 @@ class Session {
   std::string source_proposal();
   Status load_source_file(const std::string& chosen);
 
-  // 316 Save Function: proposes function_file_name; function_file_name =
-  // chosen, the overwrite check, the source lines written ("file error" when
+  // 316 Save Function: proposes function_file_name, or source_name_beside
+  // of it when that names a plug-in (after Gen template with a plug-in loaded,
+  // an OK would otherwise replace the library with C text); function_file_name
+  // = chosen, the overwrite check, the source lines written ("file error" when
   // the file cannot be written); on success the changed mark is cleared.
-  const std::string& save_source_proposal() const { return ws_.settings.function_file_name; }
+  std::string save_source_proposal() const {
+    return source_name_beside(ws_.settings.function_file_name);
+  }
   Status save_source(const std::string& chosen);
 
   // 312 Gen template: confirm_unsaved, then the template for the workspace into

@@ -49,7 +49,7 @@ std::vector<std::string> statistics_lines_readable(const FitStatistics& st,
   for (size_t a = 0; a < st.parameters.size(); ++a)
     for (size_t b = a + 1; b < st.parameters.size(); ++b) {
       if (!st.correlation[a][b]) continue;
-      out.push_back(format_text("Correlation of P%d and P%d: %.4f", st.parameters[a].number,
+      out.push_back(format_text("Correlation of P%d and P%d: %.6g", st.parameters[a].number,
                                 st.parameters[b].number, *st.correlation[a][b]));
     }
   for (const std::string& n : st.notes) out.push_back("Note: " + n);

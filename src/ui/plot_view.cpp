@@ -115,14 +115,11 @@ void PlotView::redraw(bool with_title) {
 void PlotView::post_update(bool rescale) {
   if (rescale) pending_rescale_.store(true);
   if (pending_.exchange(true)) return;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        pending_.store(false);
-        if (pending_rescale_.exchange(false)) rescale_y();
-        redraw(true);
-      },
-      Qt::QueuedConnection);
+  gui_.post([this] {
+    pending_.store(false);
+    if (pending_rescale_.exchange(false)) rescale_y();
+    redraw(true);
+  });
 }
 
 void PlotView::render_plot() {

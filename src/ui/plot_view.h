@@ -15,6 +15,7 @@
 #include "plot/plot_transform.h"
 #include "plot/view_commands.h"
 #include "text/status.h"
+#include "ui/gui_queue.h"
 
 namespace qvex {
 
@@ -110,6 +111,7 @@ class PlotView : public QAbstractScrollArea {
   std::function<double()> title_error_;
   std::atomic<bool> pending_{false};
   std::atomic<bool> pending_rescale_{false};
+  ui::GuiQueue gui_;  // post_update's way to the GUI thread
 };
 
 }  // namespace qvex

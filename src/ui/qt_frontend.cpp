@@ -1,13 +1,7 @@
 #include "ui/qt_frontend.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QThread>
-
-#include <cstdint>
 
 #include "fit/fit_run.h"
 #include "session/message_lines.h"
@@ -17,25 +11,11 @@
 
 namespace qvex::ui {
 
-// The worker wakes the GUI thread through an event counter that the GUI
-// thread's event loop watches: no object crosses threads but through mutex_.
-QtFrontend::QtFrontend(QObject* parent)
-    : QObject(parent), wake_fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-  if (wake_fd_ >= 0) {
-    notifier_ = new QSocketNotifier(wake_fd_, QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] {
-      uint64_t count = 0;
-      if (::read(wake_fd_, &count, sizeof count) < 0) count = 0;
-      serve();
-    });
-  }
-}
+// A worker's calls wait under mutex_ and one posted serve() hands them to the
+// GUI thread: no object crosses threads but through mutex_ and the queue's lock.
+QtFrontend::QtFrontend(QObject* parent) : QObject(parent) {}
 
-QtFrontend::~QtFrontend() {
-  set_closing();
-  delete notifier_;
-  if (wake_fd_ >= 0) ::close(wake_fd_);
-}
+QtFrontend::~QtFrontend() { set_closing(); }
 
 void QtFrontend::set_closing() {
   {
@@ -55,10 +35,9 @@ bool QtFrontend::on_gui_thread() const { return QThread::currentThread() == thre
 double QtFrontend::current_error() const { return ws_ ? ws_->fit.error_value : 0.0; }
 
 void QtFrontend::wake_locked() {
-  if (wake_pending_ || wake_fd_ < 0) return;
+  if (wake_pending_) return;
   wake_pending_ = true;
-  const uint64_t one = 1;
-  if (::write(wake_fd_, &one, sizeof one) < 0) wake_pending_ = false;
+  gui_.post([this] { serve(); });
 }
 
 // Everything queued is taken under the lock and served without it: the boxes

@@ -14,9 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "ui/gui_queue.h"
 #include "workspace/frontend.h"
-
-class QSocketNotifier;
 
 namespace qvex {
 
@@ -118,8 +117,7 @@ class QtFrontend : public QObject, public Frontend {
 
   Handlers handlers_;
   const Workspace* ws_ = nullptr;
-  int wake_fd_ = -1;  // an eventfd: written by a worker, watched by the GUI thread
-  QSocketNotifier* notifier_ = nullptr;
+  GuiQueue gui_;  // how a worker's calls reach the GUI thread
   QPointer<QWidget> dialog_parent_;
   std::atomic<bool> status_open_{false};
   std::atomic<double> shown_error_{0.0};

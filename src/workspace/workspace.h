@@ -42,6 +42,13 @@ class FitProvider {
   virtual bool available(const Workspace& ws) const = 0;
   // Releases a loaded module, if the provider has one (release_contents).
   virtual void release() {}
+  // Whether evaluate_jacobian can give exact derivatives of the current function.
+  virtual bool has_jacobian(const Workspace&) const { return false; }
+  // evaluate, and in the same call d fit[i] / d P_k for every point i and every
+  // parameter k = 1..nparams into `jacobian` (npoints * nparams doubles, the
+  // column of P_k at (k-1) * npoints). False, with nothing written, when the
+  // provider has no derivatives; a failure is signalled as evaluate signals it.
+  virtual bool evaluate_jacobian(Workspace&, double* /*jacobian*/) { return false; }
 };
 
 // An objective turns the fit column of a data set into the fit error; the

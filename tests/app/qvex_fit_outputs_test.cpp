@@ -179,17 +179,32 @@ TEST_F(QvexFitOutputs, NoWorkerProcessesFitsTheFilesInTurn) {
   EXPECT_EQ(rows[1].rfind("decay.dat\tconverged\t", 0), 0u) << rows[1];
 }
 
-// A table that cannot be written is found before anything is fitted: the data
-// file, which would warn of its bad cell when read, is never read.
-TEST_F(QvexFitOutputs, AnUnwritableTableFailsBeforeTheFirstFit) {
+// An output that cannot be written is found before anything is fitted: the
+// data file, which would warn of its bad cell when read, is never read.
+TEST_F(QvexFitOutputs, AnUnwritableOutputFailsBeforeTheFit) {
   decay_workspace();
   write("bad.dat", slurp(dir_ / "decay.dat") + "1 x\n");
-  for (const char* jobs : {"1", "2"}) {
-    SCOPED_TRACE(jobs);
-    Outcome r = run(std::string("--quiet --data bad.dat --data bad.dat -j ") + jobs +
-                    " --table nodir/t.tsv");
+  std::string state = slurp(dir_ / "qvex.ini");
+  state.replace(state.find("decay.dat"), 9, "bad.dat");
+  write("bad.ini", state);
+  fs::create_directory(dir_ / "folder");
+  const struct {
+    std::string args, target;
+  } cases[] = {
+      {"--data bad.dat --data bad.dat -j 1 --table ", "nodir/t.tsv"},
+      {"--data bad.dat --data bad.dat -j 2 --table ", "nodir/t.tsv"},
+      {"bad.ini --results-tsv ", "nodir/r.tsv"},
+      {"bad.ini --results ", "folder"},
+      {"bad.ini --params ", "nodir/p.txt"},
+      {"bad.ini --ardex ", "nodir/a.adx"},
+      {"bad.ini --results-tsv r.tsv --gnuplot ", "nodir/g.gp"},
+      {"bad.ini --save-as ", "nodir/s.ini"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args + c.target);
+    Outcome r = run("--quiet " + c.args + c.target);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "unable to write to nodir/t.tsv\n");
+    EXPECT_EQ(r.err, "unable to write to " + c.target + "\n");
     EXPECT_EQ(r.out, "");
   }
 }

@@ -297,9 +297,10 @@ TEST_F(QvexFitStats, LinesInTheirOrderAndNotes) {
   EXPECT_GT(hi, number(k["P1"]));
   EXPECT_NEAR(number(k["reduced-chi-square"]) * 12, number(k["chi-square"]),
               1e-12 * number(k["chi-square"]));
-  const std::string r12 = k["R1,2"];  // "%.6f"
-  ASSERT_NE(r12.find('.'), std::string::npos);
-  EXPECT_EQ(r12.size() - r12.find('.'), 7u) << r12;
+  const std::string r12 = k["R1,2"];  // "%.6g": six significant digits
+  char six[32];
+  std::snprintf(six, sizeof six, "%.6g", number(r12));
+  EXPECT_EQ(r12, six);
   EXPECT_LT(number(r12), -0.9);
 
   // the absolute difference: the method refused, no errors, a note

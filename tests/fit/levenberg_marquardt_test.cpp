@@ -306,3 +306,76 @@ TEST_F(LmFit, SimplexThenLmIsOneFit) {
 
 }  // namespace
 }  // namespace qvex
+
+namespace qvex {
+namespace {
+
+TEST(MinimiserTable, OrderedByMethodAndRefusedOnlyWhereLeastSquaresIsNeeded) {
+  const char* const names[] = {"simplex", "lm", "simplex+lm"};
+  for (int k = 0; k < kFitMethodCount; ++k) {
+    EXPECT_EQ(kMinimisers[k].method, k);
+    EXPECT_STREQ(kMinimisers[k].name, names[k]);
+  }
+  const struct {
+    int method;
+    int objective;
+    FitMethod runs;
+  } cases[] = {
+      {FIT_METHOD_SIMPLEX, OBJ_SUM_SQUARE_DIFF, FIT_METHOD_SIMPLEX},
+      {FIT_METHOD_SIMPLEX, OBJ_SUM_ABS_DIFF, FIT_METHOD_SIMPLEX},
+      {FIT_METHOD_LM, OBJ_SUM_SQUARE_DIFF, FIT_METHOD_LM},
+      {FIT_METHOD_LM, OBJ_CHI_SQRT_Y, FIT_METHOD_LM},
+      {FIT_METHOD_LM, OBJ_CHI_FIXED_SD, FIT_METHOD_LM},
+      {FIT_METHOD_LM, OBJ_CHI_SD_COLUMN, FIT_METHOD_LM},
+      {FIT_METHOD_LM, OBJ_SUM_ABS_DIFF, FIT_METHOD_SIMPLEX},
+      {FIT_METHOD_SIMPLEX_LM, OBJ_CHI_SD_COLUMN, FIT_METHOD_SIMPLEX_LM},
+      {FIT_METHOD_SIMPLEX_LM, OBJ_SUM_ABS_DIFF, FIT_METHOD_SIMPLEX},
+      {-1, OBJ_SUM_SQUARE_DIFF, FIT_METHOD_SIMPLEX},
+      {kFitMethodCount, OBJ_SUM_SQUARE_DIFF, FIT_METHOD_SIMPLEX},
+      {FIT_METHOD_LM, 99, FIT_METHOD_SIMPLEX},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.method) + " with objective " + std::to_string(c.objective));
+    FitOptions o;
+    o.fit_method = static_cast<int16_t>(c.method);
+    o.residual_type = static_cast<int16_t>(c.objective);
+    EXPECT_EQ(effective_fit_method(o), c.runs);
+  }
+}
+
+// Hears of the best points and shows nothing.
+struct BestLog : IterationObserver {
+  void new_best(const BestPoint& best) override {
+    values.push_back(best.value);
+    table_values.push_back(best.ws.params.marks.simplex->value[best.column]);
+  }
+  std::vector<double> values, table_values;
+};
+
+// Every minimiser reports each new best point to its observer and leaves the
+// shown curve to it: an observer that shows nothing keeps the curve shown.
+TEST_F(LmFit, MinimisersReportTheirBestPointsAndShowNothingThemselves) {
+  add_and_mark();
+  for (const Minimiser& m : kMinimisers) {
+    SCOPED_TRACE(m.name);
+    ws.params.marks.unmark_all();
+    ws.params.value[1] = ws.params.value[2] = 1.0;
+    ASSERT_TRUE(ws.params.marks.mark(1).ok());
+    ASSERT_TRUE(ws.params.marks.mark(2).ok());
+    evaluate(ws);
+    DataSet& d = *ws.data;
+    std::fill_n(d.column(d.shown_fit_col()), d.npoints, -1.0);
+    BestLog log;
+    const SimplexResult r = m.run(MinimiserRun{ws, provider, ws.current_objective(), 100000,
+                                               1e-10, &log});
+    EXPECT_EQ(r.end, SimplexEnd::kConverged);
+    ASSERT_FALSE(log.values.empty());
+    for (size_t i = 1; i < log.values.size(); ++i) EXPECT_LE(log.values[i], log.values[i - 1]);
+    EXPECT_EQ(log.values.back(), r.best_value);
+    EXPECT_EQ(log.table_values, log.values) << "the column reported holds the point";
+    for (int i = 0; i < d.npoints; ++i) EXPECT_EQ(d.column(d.shown_fit_col())[i], -1.0) << i;
+  }
+}
+
+}  // namespace
+}  // namespace qvex

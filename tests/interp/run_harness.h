@@ -15,6 +15,7 @@
 #include "interp/name_code.h"
 #include "interp/runtime.h"
 #include "interp/statements.h"
+#include "interp/token_encoder.h"
 #include "interp/token_line.h"
 #include "interp/token_state.h"
 #include "interp/vector_loop.h"

@@ -9,6 +9,7 @@
 #include "interp/name_code.h"
 #include "interp/scanner.h"
 #include "interp/token_codes.h"
+#include "interp/token_encoder.h"
 
 namespace qvex::interp {
 namespace {

@@ -1,6 +1,7 @@
 // The delivered plug-ins, each loaded through the loader and computed on small data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
@@ -248,6 +249,87 @@ TEST(PluginModels, EveryPointMatchesTheModelInItsOrderOfOperations) {
       const double expected = c.model(c.params, c.columns, i);
       EXPECT_TRUE(same_double(fit[i], expected))
           << "point " << i << ": got " << fit[i] << ", expected " << expected;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The derivative entry: the same fit column as fitfunc, and slopes that agree
+// with differences of fitfunc.
+
+struct JacobianRun {
+  std::vector<double> fit;  // the fit column fitfunc_jacobian wrote
+  std::vector<double> jac;  // npoints x nparam, column-major
+};
+
+// Sets up a case's frame; `p` replaces the case's parameters.
+struct CaseFrame {
+  PluginFrame frame;
+  OpenedPlugin plugin;
+  CaseFrame(const ModelCase& c)
+      : frame(static_cast<int32_t>(c.columns[0].size()), c.nadd, c.nparam),
+        plugin(delivered_plugin_path(c.plugin)) {
+    frame.set_column(0, c.columns[0]);
+    for (size_t k = 1; k < c.columns.size(); ++k)
+      frame.set_column(static_cast<int>(k + 1), c.columns[k]);
+    frame.set_params(c.params);
+  }
+  std::vector<double> fit_at(int k, double value) {
+    const double kept = frame.param[k];
+    frame.param[k] = value;
+    plugin.fitfunc();
+    frame.param[k] = kept;
+    return std::vector<double>(frame.fit(), frame.fit() + frame.npoints());
+  }
+};
+
+// Fourth-order central differences of fitfunc by P_k at point i.
+std::vector<double> difference_column(CaseFrame& cf, int k) {
+  const double v = cf.frame.param[k];
+  const double h = std::pow(2.0, -10) * (v != 0.0 ? std::fabs(v) : 1.0);
+  const std::vector<double> up = cf.fit_at(k, v + h), down = cf.fit_at(k, v - h);
+  const std::vector<double> up2 = cf.fit_at(k, v + 2 * h), down2 = cf.fit_at(k, v - 2 * h);
+  std::vector<double> d(up.size());
+  for (size_t i = 0; i < d.size(); ++i)
+    d[i] = (8.0 * (up[i] - down[i]) - (up2[i] - down2[i])) / (12.0 * h);
+  return d;
+}
+
+TEST(PluginJacobians, EveryPluginGivesItsFitAndSlopesThatAgreeWithDifferences) {
+  for (const ModelCase& c : model_cases()) {
+    SCOPED_TRACE(std::string(c.plugin) + " with " + describe(c.params));
+    CaseFrame cf(c);
+    ASSERT_TRUE(cf.plugin.ok()) << cf.plugin.status.message;
+    const qvex_fitfunc_jacobian_fn entry = cf.plugin.library.jacobian_entry();
+    ASSERT_NE(entry, nullptr) << "no " << QVEX_JACOBIAN_EXPORT;
+    ASSERT_EQ(cf.plugin.init(cf.frame), QVEX_INIT_ACCEPTED);
+    const int32_t n = cf.frame.npoints();
+    cf.plugin.fitfunc();
+    const std::vector<double> fit(cf.frame.fit(), cf.frame.fit() + n);
+    std::fill(cf.frame.fit(), cf.frame.fit() + n, PluginFrame::kSentinel);
+    std::vector<double> jac(static_cast<size_t>(n) * c.nparam, -99.0);
+    entry(jac.data());
+    for (int32_t i = 0; i < n; ++i)
+      EXPECT_TRUE(same_double(cf.frame.fit()[i], fit[i])) << "fit at point " << i;
+    // The Newton iteration of the GaAs models stops within 1e-8 of the root, so
+    // its differences carry that much noise.
+    const bool iterated = std::string(c.plugin) == "gaasrho" || std::string(c.plugin) == "test";
+    const double rel = iterated ? 1e-4 : 1e-6;
+    for (int k = 1; k <= c.nparam; ++k) {
+      const std::vector<double> d = difference_column(cf, k);
+      // the slope's own size over the points, or the size a slope of a
+      // curve that hardly moves with P_k has at the precision of the fit
+      const double pk = cf.frame.param[k] != 0.0 ? std::fabs(cf.frame.param[k]) : 1.0;
+      double scale = 0.0;
+      for (double v : d)
+        if (std::isfinite(v)) scale = std::max(scale, std::fabs(v));
+      for (double v : fit)
+        if (std::isfinite(v)) scale = std::max(scale, 1e-6 * std::fabs(v) / pk);
+      for (int32_t i = 0; i < n; ++i) {
+        const double exact = jac[static_cast<size_t>(k - 1) * n + i];
+        if (!std::isfinite(d[i])) continue;
+        EXPECT_NEAR(exact, d[i], rel * std::max(scale, 1e-300)) << "dP" << k << " at point " << i;
+      }
     }
   }
 }

@@ -357,6 +357,53 @@ TEST_F(ProviderTest, ARefusedPluginIsAcceptedOnceTheWorkspaceFits) {
   EXPECT_EQ(frontend.messages.size(), 1u);
 }
 
+// A plug-in without fitfunc_jacobian offers no derivatives and works as ever.
+TEST_F(ProviderTest, WithoutTheDerivativeEntryThereAreNoDerivativesAndEvaluationIsUnchanged) {
+  make_data(4, 0);
+  make_params(2);
+  ASSERT_TRUE(load(test_module_path("probe")).ok());
+  EXPECT_EQ(provider.library().jacobian_entry(), nullptr);
+  EXPECT_FALSE(provider.has_jacobian(ws));
+  std::vector<double> jac(8, -7.0);
+  EXPECT_FALSE(provider.evaluate_jacobian(ws, jac.data()));
+  EXPECT_EQ(jac, std::vector<double>(8, -7.0));
+  evaluate(ws);
+  EXPECT_FALSE(ws.fit.abort_flag.load());
+  EXPECT_EQ(fit()[2], 2.0);  // P1 + P2 x at x = 1
+}
+
+// A derivative call initialises first, as an evaluation does: a refusal shows
+// its message, aborts and writes nothing; once the workspace fits, the call
+// gives the fit column and the slopes.
+TEST_F(ProviderTest, ADerivativeCallInitialisesAndIsRefusedLikeAnEvaluation) {
+  make_data(4, 0);
+  make_params(15);
+  ASSERT_TRUE(load(delivered_plugin_path("gaussian5")).ok());
+  EXPECT_TRUE(provider.has_jacobian(ws));
+  compute_masks(ws);  // captures the initialise arguments, as every evaluation does
+  fill_fit(-7.0);
+  std::vector<double> jac(4 * 16, -7.0);
+  EXPECT_TRUE(provider.evaluate_jacobian(ws, jac.data()));
+  EXPECT_EQ(frontend.messages, std::vector<std::string>{"Wrong number of parameters"});
+  EXPECT_TRUE(ws.fit.abort_flag.load());
+  EXPECT_TRUE(ws.provider_init.init_pending);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(fit()[i], -7.0);
+  EXPECT_EQ(jac, std::vector<double>(4 * 16, -7.0));
+
+  make_params(1);  // now 16
+  compute_masks(ws);
+  ws.fit.abort_flag.store(false);
+  EXPECT_TRUE(provider.evaluate_jacobian(ws, jac.data()));
+  EXPECT_FALSE(ws.fit.abort_flag.load());
+  EXPECT_FALSE(ws.provider_init.init_pending);
+  const std::vector<double> from_jacobian(fit(), fit() + 4);
+  evaluate(ws);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(from_jacobian[i], fit()[i]) << "the same fit column as fitfunc";
+    EXPECT_EQ(jac[i], 1.0) << "the background's slope";
+  }
+}
+
 // Every delivered plug-in evaluates through `evaluate`: the fit column is
 // written, copied into the shown-fit column, and the error follows from it.
 TEST_F(ProviderTest, EveryDeliveredPluginEvaluatesThroughTheWorkspace) {

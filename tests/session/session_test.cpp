@@ -307,6 +307,31 @@ TEST_F(SessionTest, GenTemplateNeedsDataAndAsksAboutUnsavedSource) {
   EXPECT_EQ(ws.named_lists.exec().lines.head()->next->text, "edited");
 }
 
+TEST_F(SessionTest, SaveFunctionProposesASourceBesideAPlugIn) {
+  struct Case {
+    const char* function_file;
+    const char* proposal;
+  } cases[] = {
+      {"fitfunc.dll", "fitfunc.c"},
+      {"/p/q/gaussian5.so", "/p/q/gaussian5.c"},
+      {"fitfunc.c", "fitfunc.c"},
+      {"model.txt", "model.txt"},
+      {"dir.so/noext", "dir.so/noext"},
+      {"/p/.so", "/p/.so"},  // a hidden file, no extension
+  };
+  for (const Case& c : cases) EXPECT_EQ(source_name_beside(c.function_file), c.proposal);
+  // a library is known by its content too, whatever its name
+  std::filesystem::copy_file(QVEX_PLUGIN_DIR "/decay1.so", "decay_model");
+  EXPECT_EQ(source_name_beside("decay_model"), "decay_model.c");
+
+  Session s(&fe, kProgramDir);
+  ASSERT_TRUE(s.load_plugin(QVEX_PLUGIN_DIR "/decay1.so").ok());
+  copy_example("decay", "decay.dat");
+  ASSERT_TRUE(load_data_file(s.workspace(), "decay.dat").ok());
+  ASSERT_TRUE(s.gen_template().ok());
+  EXPECT_EQ(s.save_source_proposal(), QVEX_PLUGIN_DIR "/decay1.c");
+}
+
 TEST_F(SessionTest, SaveAndLoadSourceRoundTrip) {
   copy_example("decay", "decay.dat");
   Session s(&fe, kProgramDir);
@@ -315,7 +340,7 @@ TEST_F(SessionTest, SaveAndLoadSourceRoundTrip) {
   ASSERT_TRUE(s.gen_template().ok());
   const std::vector<std::string> made = texts(&ws.named_lists.exec().lines);
 
-  EXPECT_EQ(s.save_source_proposal(), "fitfunc.dll");
+  EXPECT_EQ(s.save_source_proposal(), "fitfunc.c");  // the function file named a plug-in
   ASSERT_TRUE(s.save_source("t.c").ok());
   EXPECT_FALSE(s.source_unsaved());
   EXPECT_EQ(ws.settings.function_file_name, "t.c");

@@ -1,6 +1,8 @@
 // The readable statistics lines of "Statistics...", and the session keeping the last fit's.
 #include "session/statistics_lines.h"
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "session/session.h"
@@ -26,8 +28,15 @@ TEST(StatisticsLines, EveryFigureThenTheNotes) {
                 "Reduced chi-square: 0.0103793", "R-squared: 0.99999",
                 "P1 = 238.942 +/- 2.70701   (95% interval 233.044 to 244.84)", "P3 = 0.00055",
                 "Note: P3 is at or within one step of a limit: no error for it"}));
-  st.correlation[0][1] = -0.99946;
-  EXPECT_EQ(statistics_lines_readable(st)[6], "Correlation of P1 and P3: -0.9995");
+  // six significant digits, so a small correlation still reads as one
+  const std::pair<double, const char*> shown[] = {{-0.99946, "-0.99946"},
+                                                  {-0.123456789, "-0.123457"},
+                                                  {2.5e-7, "2.5e-07"},
+                                                  {0.000123456789, "0.000123457"}};
+  for (const auto& [r, text] : shown) {
+    st.correlation[0][1] = r;
+    EXPECT_EQ(statistics_lines_readable(st)[6], std::string("Correlation of P1 and P3: ") + text);
+  }
 }
 
 TEST(ObjectiveCaption, TheObjectMenusWordsAndTheLogScale) {

@@ -35,3 +35,24 @@ void fitfunc(void) {
     plugin_fit[i] = p[2] + d * (p[3] + d * (p[4] + p[5] * d));
   }
 }
+
+void fitfunc_jacobian(double* jacobian) {
+  double p[NPARAM + 1];
+  double* col[NPARAM + 1];
+  const double* x;
+  int32_t i;
+  int k;
+  if (!plugin_begin_call()) return;
+  plugin_read_params(p);
+  x = plugin_column(0);
+  for (k = 1; k <= NPARAM; ++k) col[k] = plugin_jacobian_column(jacobian, k);
+  for (i = 0; i < plugin_npoints; ++i) {
+    const double d = x[i] - p[1];
+    plugin_fit[i] = p[2] + d * (p[3] + d * (p[4] + p[5] * d));
+    col[1][i] = -(p[3] + d * (2.0 * p[4] + 3.0 * p[5] * d));
+    col[2][i] = 1.0;
+    col[3][i] = d;
+    col[4][i] = d * d;
+    col[5][i] = d * d * d;
+  }
+}

@@ -33,3 +33,25 @@ void fitfunc(void) {
   x = plugin_column(0);
   for (i = 0; i < plugin_npoints; ++i) plugin_fit[i] = p[2] * exp(-(x[i] - p[1]) / p[3]);
 }
+
+/* d/dP1 = fit / P3, d/dP2 = the exponential (so that P2 = 0 has its slope),
+ * d/dP3 = fit (x - P1) / P3^2. */
+void fitfunc_jacobian(double* jacobian) {
+  double p[NPARAM + 1];
+  double* col[NPARAM + 1];
+  const double* x;
+  int32_t i;
+  int k;
+  if (!plugin_begin_call()) return;
+  plugin_read_params(p);
+  x = plugin_column(0);
+  for (k = 1; k <= NPARAM; ++k) col[k] = plugin_jacobian_column(jacobian, k);
+  for (i = 0; i < plugin_npoints; ++i) {
+    const double e = exp(-(x[i] - p[1]) / p[3]);
+    const double f = p[2] * e;
+    plugin_fit[i] = f;
+    col[1][i] = f / p[3];
+    col[2][i] = e;
+    col[3][i] = f * (x[i] - p[1]) / (p[3] * p[3]);
+  }
+}

@@ -49,7 +49,7 @@ static double boltzmann_factor(double E, double T) {
 /* The largest root of n^3 + B2 n^2 + B1 n - B0 by Newton's method from 1e19.
  * It stops, without applying the step, once the relative step s / n falls
  * below the threshold (negative and not-a-number ratios included). */
-static double solve_charge_balance(double B2, double B1, double B0) {
+static double solve_charge_balance_steps(double B2, double B1, double B0, int* steps) {
   double n = NEWTON_START;
   int step;
   for (step = 0; step < NEWTON_MAX_STEPS; ++step) {
@@ -59,7 +59,13 @@ static double solve_charge_balance(double B2, double B1, double B0) {
     if (!(s / n >= NEWTON_TOLERANCE)) break;
     n = n - s;
   }
+  *steps = step;
   return n;
+}
+
+static double solve_charge_balance(double B2, double B1, double B0) {
+  int steps;
+  return solve_charge_balance_steps(B2, B1, B0, &steps);
 }
 
 /* Temperature terms once per call, then per sample: dat2 the C concentration,
@@ -95,5 +101,86 @@ void fitfunc(void) {
     const double B2 = K - nE;
     const double B1 = (K - (p[1] + K)) * nE - ni2;
     plugin_fit[i] = solve_charge_balance(B2, B1, B0);
+  }
+}
+
+/* The temperature terms of fitfunc and their slopes: nE by P2 and by T, ni2 by T. */
+struct temperature_terms {
+  double nE, ni2, B0;
+  double nE_by_P2, nE_by_T, ni2_by_T;
+};
+
+/* exp(-E / kT) and its slope by T when E varies with T as dE. */
+static double boltzmann_slope(double E, double dE, double T, double* slope) {
+  const double f = boltzmann_factor(E, T);
+  *slope = f * (-dE / (BOLTZMANN * T) + E / (BOLTZMANN * T * T));
+  return f;
+}
+
+static struct temperature_terms temperature_terms(const double* p) {
+  struct temperature_terms t;
+  const double T = p[3];
+  /* the slope of T^2 / (T + 204), the temperature shape of Eg, EL and EX */
+  const double dshape = T * (T + 408.0) / ((T + 204.0) * (T + 204.0));
+  const double Eg = 1.519 - 0.0005405 * T * T / (T + 204.0);
+  const double EL = 0.462 + 8.05e-05 * T * T / (T + 204.0);
+  const double EX = 0.296 - 6.45e-05 * T * T / (T + 204.0);
+  const double E2 = p[2] - 0.000237 * T;
+  const double r = sqrt(T * T * T), dr = 1.5 * sqrt(T);
+  double dX, dL, d2, dg;
+  const double fX = boltzmann_slope(EX, -6.45e-05 * dshape, T, &dX);
+  const double fL = boltzmann_slope(EL, 8.05e-05 * dshape, T, &dL);
+  const double f2 = boltzmann_slope(E2, -0.000237, T, &d2);
+  const double fg = boltzmann_slope(Eg, -0.0005405 * dshape, T, &dg);
+  const double A = 44.0 * fX + (21.0 * fL + ((1.0 - 0.000193 * T) - 4.19e-08 * T * T));
+  const double dA = 44.0 * dX + 21.0 * dL - 0.000193 - 2.0 * 4.19e-08 * T;
+  const double Nc = A * (r * 8.63e13), dNc = (dA * r + A * dr) * 8.63e13;
+  const double Nv = r * 1.83e15, dNv = dr * 1.83e15;
+  t.nE = f2 * Nc;
+  t.ni2 = fg * (Nc * Nv);
+  t.B0 = t.ni2 * t.nE;
+  t.nE_by_P2 = -f2 / (BOLTZMANN * T) * Nc;
+  t.nE_by_T = d2 * Nc + f2 * dNc;
+  t.ni2_by_T = dg * (Nc * Nv) + fg * (dNc * Nv + Nc * dNv);
+  return t;
+}
+
+/* The root n of F(n) = n^3 + B2 n^2 + B1 n - B0 moves with a parameter by
+ * -(n^2 dB2 + n dB1 - dB0) / F'(n). A point whose iteration took no step keeps
+ * the start value whatever the parameters: its slopes are 0. */
+void fitfunc_jacobian(double* jacobian) {
+  double p[NPARAM + 1];
+  double* col[NPARAM + 1];
+  const double *dat2, *dat3, *dat4;
+  struct temperature_terms t;
+  int32_t i;
+  int k;
+  if (!plugin_begin_call()) return;
+  plugin_read_params(p);
+  dat2 = plugin_column(2);
+  dat3 = plugin_column(3);
+  dat4 = plugin_column(4);
+  for (k = 1; k <= NPARAM; ++k) col[k] = plugin_jacobian_column(jacobian, k);
+  fitfunc();
+  t = temperature_terms(p);
+  for (i = 0; i < plugin_npoints; ++i) {
+    const double NA = dat2[i] + dat3[i] / p[5];
+    const double K = NA - dat4[i] * NA / p[4];
+    const double B2 = K - t.nE;
+    const double B1 = (K - (p[1] + K)) * t.nE - t.ni2;
+    int steps;
+    const double n = solve_charge_balance_steps(B2, B1, t.B0, &steps);
+    const double dF = 3.0 * n * n + 2.0 * B2 * n + B1;
+    const double NA_by_P5 = -dat3[i] / (p[5] * p[5]);
+    const double K_by_P4 = dat4[i] * NA / (p[4] * p[4]);
+    const double K_by_P5 = NA_by_P5 * (1.0 - dat4[i] / p[4]);
+    /* dB2, dB1, dB0 of each parameter, B1 being -P1 nE - ni2 */
+    const double dB2[NPARAM + 1] = {0, 0, -t.nE_by_P2, -t.nE_by_T, K_by_P4, K_by_P5};
+    const double dB1[NPARAM + 1] = {0, -t.nE, -p[1] * t.nE_by_P2, -p[1] * t.nE_by_T - t.ni2_by_T,
+                                    0, 0};
+    const double dB0[NPARAM + 1] = {0, 0, t.ni2 * t.nE_by_P2, t.ni2_by_T * t.nE + t.ni2 * t.nE_by_T,
+                                    0, 0};
+    for (k = 1; k <= NPARAM; ++k)
+      col[k][i] = steps == 0 ? 0.0 : -(n * n * dB2[k] + n * dB1[k] - dB0[k]) / dF;
   }
 }

@@ -114,16 +114,22 @@ static inline double peak(double d, double amp, double width) {
 #endif
 }
 
+/* Starts a call of either entry: the first-time work, then whether there is
+ * anything to compute. */
+static int begin_peak_call(void) {
+#if defined(PEAK_MASK_FP_AT_START)
+  if (plugin_first_time) mask_fp_exceptions();
+#endif
+  return plugin_begin_call();
+}
+
 /* Peak k: centre P(3k-1), height P(3k) above the background, width P(3k+1). */
 void fitfunc(void) {
   double p[NPARAM + 1];
   const double* x;
   int32_t i;
   int k;
-#if defined(PEAK_MASK_FP_AT_START)
-  if (plugin_first_time) mask_fp_exceptions();
-#endif
-  if (!plugin_begin_call()) return;
+  if (!begin_peak_call()) return;
   plugin_read_params(p);
   x = plugin_column(0);
   for (i = 0; i < plugin_npoints; ++i) {
@@ -131,6 +137,50 @@ void fitfunc(void) {
     for (k = 1; k <= PEAK_COUNT; ++k) {
       const double d = x[i] - p[3 * k - 1];
       f += peak(d, p[3 * k], p[3 * k + 1]);
+    }
+    plugin_fit[i] = f;
+  }
+}
+
+/* The peak and its slopes with respect to its centre, height and width, for
+ * u = d*d/width/width: the same peak value as peak() gives, bit for bit. */
+static inline double peak_slopes(double d, double amp, double width, double* by_centre,
+                                 double* by_amp, double* by_width) {
+#if defined(PEAK_GAUSSIAN)
+  const double e = exp(-d * d / width / width);
+  const double value = amp * e;
+  const double twice_by_w2 = 2.0 / (width * width);
+  *by_amp = e;
+  *by_centre = value * d * twice_by_w2;
+  *by_width = value * d * d * twice_by_w2 / width;
+#else
+  const double q = d * d / width / width + 1;
+  const double value = amp / q;
+  const double s = value / q * 2.0 / (width * width);
+  *by_amp = 1.0 / q;
+  *by_centre = s * d;
+  *by_width = s * d * d / width;
+#endif
+  return value;
+}
+
+void fitfunc_jacobian(double* jacobian) {
+  double p[NPARAM + 1];
+  double* col[NPARAM + 1];
+  const double* x;
+  int32_t i;
+  int k;
+  if (!begin_peak_call()) return;
+  plugin_read_params(p);
+  x = plugin_column(0);
+  for (k = 1; k <= NPARAM; ++k) col[k] = plugin_jacobian_column(jacobian, k);
+  for (i = 0; i < plugin_npoints; ++i) {
+    double f = p[1];
+    col[1][i] = 1.0;
+    for (k = 1; k <= PEAK_COUNT; ++k) {
+      const double d = x[i] - p[3 * k - 1];
+      f += peak_slopes(d, p[3 * k], p[3 * k + 1], &col[3 * k - 1][i], &col[3 * k][i],
+                       &col[3 * k + 1][i]);
     }
     plugin_fit[i] = f;
   }

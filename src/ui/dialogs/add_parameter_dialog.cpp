@@ -1,11 +1,12 @@
 #include "ui/dialogs/add_parameter_dialog.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include "ui/dialogs/dialog_buttons.h"
 
 namespace qvex {
 namespace {
@@ -39,11 +40,7 @@ AddParameterDialog::AddParameterDialog(const AddParamForm& form, QWidget* parent
   fields->addRow("Lower Limit", lower_);
   fields->addRow("Upper Limit", upper_);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText("Ok");
-  buttons->button(QDialogButtonBox::Cancel)->setText("Cancel");
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = ui::ok_cancel_buttons(this, {"Ok", "Cancel"});
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(fields);

@@ -1,13 +1,14 @@
 #include "ui/dialogs/chi_square_dialog.h"
 
 #include <QButtonGroup>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include "ui/dialogs/dialog_buttons.h"
 
 namespace qvex {
 
@@ -36,11 +37,7 @@ ChiSquareDialog::ChiSquareDialog(const ChiSquareForm& form, QWidget* parent)
   grid->addWidget(sd_column_, 2, 0);
   grid->addWidget(column_, 2, 1);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText("OK");
-  buttons->button(QDialogButtonBox::Cancel)->setText("Cancel");
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = ui::ok_cancel_buttons(this);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);

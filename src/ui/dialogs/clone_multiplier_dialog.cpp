@@ -1,11 +1,12 @@
 #include "ui/dialogs/clone_multiplier_dialog.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
+
+#include "ui/dialogs/dialog_buttons.h"
 
 namespace qvex {
 
@@ -17,11 +18,7 @@ CloneMultiplierDialog::CloneMultiplierDialog(int max, QWidget* parent)
 
   auto* fields = new QFormLayout;
   fields->addRow("Number", number_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText("OK");
-  buttons->button(QDialogButtonBox::Cancel)->setText("Cancel");
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = ui::ok_cancel_buttons(this);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(fields);

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +11,7 @@
 
 #include "session/statistics_lines.h"
 #include "ui/dialogs/colour_spin_box.h"
+#include "ui/dialogs/dialog_buttons.h"
 
 namespace qvex {
 namespace {
@@ -44,11 +44,7 @@ ConfigurationDialog::ConfigurationDialog(const ConfigForm& form, QWidget* parent
   tabs_->addTab(display_page(form, notes), "Display");
   tabs_->addTab(colours_page(form), "Colours");
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText("OK");
-  buttons->button(QDialogButtonBox::Cancel)->setText("Cancel");
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = ui::ok_cancel_buttons(this);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);

@@ -1,9 +1,10 @@
 #include "ui/dialogs/display_limits_dialog.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include "ui/dialogs/dialog_buttons.h"
 
 namespace qvex {
 
@@ -18,9 +19,7 @@ DisplayLimitsDialog::DisplayLimitsDialog(const std::array<std::string, 4>& field
     edits_[i]->setObjectName(kLabels[i]);
     form->addRow(kLabels[i], edits_[i]);
   }
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = ui::ok_cancel_buttons(this, ui::kPlatformButtonTexts);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(buttons);

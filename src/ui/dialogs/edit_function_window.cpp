@@ -1,11 +1,11 @@
 #include "ui/dialogs/edit_function_window.h"
 
-#include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 #include "session/text_blocks.h"
+#include "ui/dialogs/dialog_buttons.h"
 #include "ui/text_codec.h"
 #include "workspace/frontend.h"
 
@@ -21,9 +21,7 @@ EditFunctionWindow::EditFunctionWindow(const TextList& lines, Frontend& frontend
   const std::string text = list_text(lines);
   utf8_ = is_utf8(text);
   field_->setPlainText(to_widget_text(text, utf8_));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = ok_cancel_buttons(this, kPlatformButtonTexts);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(field_);
   layout->addWidget(buttons);

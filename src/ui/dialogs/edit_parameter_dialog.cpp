@@ -65,10 +65,9 @@ EditParameterDialog::EditParameterDialog(Session& session, QWidget* parent)
   connect(update_, &QPushButton::clicked, this, &EditParameterDialog::update_parameter);
   connect(accept_, &QPushButton::clicked, this, &EditParameterDialog::accept_parameter);
   connect(cancel_, &QPushButton::clicked, this, &EditParameterDialog::cancel_edit);
-  // The worker only posts a call by name: the evaluation's results are handed
-  // over under the evaluator's own lock, never through the posted call.
-  evaluator_.set_done(
-      [this] { QMetaObject::invokeMethod(this, "evaluation_done", Qt::QueuedConnection); });
+  // The worker only posts the call: the evaluation's results are handed over
+  // under the evaluator's own lock, never through the posted call.
+  evaluator_.set_done([this] { gui_.post([this] { evaluation_done(); }); });
 }
 
 // Once set_done has returned the worker posts nothing more to this window; what

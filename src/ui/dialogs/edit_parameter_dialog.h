@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include "session/session.h"
+#include "ui/gui_queue.h"
 
 class QComboBox;
 class QLineEdit;
@@ -79,6 +80,7 @@ class EditParameterDialog : public QDialog {
   QPushButton* update_;
   QPushButton* accept_;
   QPushButton* cancel_;
+  ui::GuiQueue gui_;  // how the worker's "evaluation done" reaches this window
 };
 
 }  // namespace qvex

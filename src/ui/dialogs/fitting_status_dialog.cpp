@@ -1,6 +1,5 @@
 #include "ui/dialogs/fitting_status_dialog.h"
 
-#include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QLabel>
@@ -9,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "fit/fit_run.h"
+#include "ui/dialogs/dialog_buttons.h"
 
 namespace qvex {
 namespace {
@@ -45,9 +45,7 @@ FittingStatusDialog::FittingStatusDialog(const QString& first_text, QWidget* par
   fields->addRow("Best Summed Error", best_);
   fields->addRow("Worst Summed Error", worst_);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Cancel)->setText("Cancel");
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = ui::dialog_buttons(this, QDialogButtonBox::Cancel);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(fields);

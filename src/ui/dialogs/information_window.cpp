@@ -1,11 +1,11 @@
 #include "ui/dialogs/information_window.h"
 
-#include <QDialogButtonBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "session/text_blocks.h"
+#include "ui/dialogs/dialog_buttons.h"
 #include "ui/text_codec.h"
 
 namespace qvex::ui {
@@ -21,8 +21,7 @@ InformationWindow::InformationWindow(const TextList& lines, QWidget* parent)
   field_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   const std::string text = list_text(lines);
   field_->setPlainText(to_widget_text(text, is_utf8(text)));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  auto* buttons = dialog_buttons(this, QDialogButtonBox::Ok, kPlatformButtonTexts);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(field_);
   layout->addWidget(buttons);

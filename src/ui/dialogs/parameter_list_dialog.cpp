@@ -1,11 +1,12 @@
 #include "ui/dialogs/parameter_list_dialog.h"
 
-#include <QDialogButtonBox>
 #include <QFont>
 #include <QFontDatabase>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "ui/dialogs/dialog_buttons.h"
 
 namespace qvex {
 
@@ -20,11 +21,7 @@ ParameterListDialog::ParameterListDialog(const Workspace& ws, QWidget* parent)
   }
   list_->setMinimumWidth(420);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText("OK");
-  buttons->button(QDialogButtonBox::Cancel)->setText("Cancel");
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = ui::ok_cancel_buttons(this);
   // a double click on a line confirms the selection, as in other lists
   connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
 
