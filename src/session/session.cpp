@@ -434,7 +434,7 @@ Status Session::set_values(const std::array<double, kParamSlots>& values) {
   ws_.params.marks.unmark_all();
   const int np = std::clamp(ws_.params.nparams, 0, MAX_PARAMS);
   for (int i = 1; i <= np; ++i) ws_.params.value[i] = values[i];
-  rewrite_param_lines(ws_, ws_.params.value);
+  rewrite_param_lines(ws_.params, ws_.params.value);
   ws_.fit.fit_valid = false;
   return Status::success();
 }

@@ -348,7 +348,7 @@ TEST_F(LineStats, TheWorkerKeepsTheLastFitsStatistics) {
   ASSERT_TRUE(ws.params.marks.toggle(2).ok());
   line.before = [](Workspace& w, int call, const ParamView&) {
     if (call < 30) return true;  // well into the run
-    signal_provider_failure(w);
+    signal_provider_failure(w.fit);
     return false;
   };
   line.calls = 0;
