@@ -104,12 +104,20 @@ OptionTable<BatchOptions> make_batch_table() {
       "\"chi-square X\", \"reduced-chi-square X\", \"r-squared X\", per varied parameter i\n"
       "\"Ei X\" (standard error) and \"CIi LO HI\" (95% confidence interval), per pair i < j\n"
       "\"Ri,j R\" (correlation). Where a figure would mislead, its line is left out and a\n"
-      "line \"note: TEXT\" on stderr says why.\n"
+      "line \"note: TEXT\" on stderr says why. After r-squared come \"aic X\" and \"bic X\"\n"
+      "and \"errors absolute\" or \"errors scaled by reduced chi-square\": the chi-square\n"
+      "objectives know each point's sigma (the column, the fixed value, the square root\n"
+      "of y), so their errors and intervals are absolute (normal quantile) unless\n"
+      "--scale-errors; those of ssd and sad are scaled (Student's t). With absolute\n"
+      "sigmas aic = chi-square + 2k and bic = chi-square + k ln n; otherwise\n"
+      "aic = n ln(S/n) + 2k and bic = n ln(S/n) + k ln n with S the sum of squares\n"
+      "(2n ln(S/n) with S the sum of absolute differences for sad); n points, k varied.\n"
       "With --json: {\"status\": converged, iteration-limit, aborted or evaluated,\n"
       "\"iterations\": N, \"error\": E, \"objective\": NAME, \"method\": NAME,\n"
       "\"parameters\": [{\"number\": i, \"value\": V, \"label\": TEXT or null, \"varied\": BOOL}],\n"
       "and with --stats \"statistics\": {\"points\", \"dof\", \"chi_square\",\n"
-      "\"reduced_chi_square\", \"r_squared\", \"parameters\": [{\"number\", \"value\", \"error\",\n"
+      "\"reduced_chi_square\", \"r_squared\", \"aic\", \"bic\", \"errors\": \"absolute\" or\n"
+      "\"scaled\", \"parameters\": [{\"number\", \"value\", \"error\",\n"
       "\"interval\": [LO, HI]}], \"correlations\": [{\"i\", \"j\", \"r\"}], \"notes\": [TEXT]}};\n"
       "a figure that is left out is null.\n"
       "With --data or --data-list it prints a tab-separated table instead: a header\n"
@@ -211,6 +219,10 @@ OptionTable<BatchOptions> make_batch_table() {
          "statistics after the fit: lines after the parameters (below),\n"
          "with many files E<i> and reduced-chi-square columns"},
         set_flag(&B::stats));
+  t.add({"--scale-errors", "", "", kManyFiles,
+         "scale the errors of the chi-square objectives by the reduced\n"
+         "chi-square (sigmas known only up to a common factor)"},
+        set_flag(&B::scale_errors));
 
   t.add({"--check", "", "", kOther,
          "report what is wrong with STATE (misspelt keys, values out of\n"
@@ -260,6 +272,10 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
                                                 std::string& error) {
   BatchOptions o;
   if (!batch_table().parse(args, o, error)) return std::nullopt;
+  if (o.scale_errors && !o.stats) {
+    error = "--scale-errors needs --stats";
+    return std::nullopt;
+  }
   if (o.stats && o.evaluate_only) {
     error = "--stats needs a fit: it cannot go with --evaluate";
     return std::nullopt;

@@ -31,6 +31,7 @@ struct BatchOptions {
   int jobs = 1;                         // worker processes; 0 = one per processor
   std::string table_file;               // --table: where the table goes ("-" stdout)
   bool stats = false;                   // statistics after the fit
+  bool scale_errors = false;            // chi-square errors scaled by the reduced chi-square
   std::string plugin_info;  // a plug-in whose description is printed
   bool save = false;
   std::string save_as;

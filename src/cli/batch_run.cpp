@@ -25,6 +25,7 @@ void apply_overrides(Workspace& ws, const BatchOptions& o) {
   if (o.tolerance) ws.settings.options.fit_tolerance = *o.tolerance;
   if (o.objective) ws.settings.options.residual_type = static_cast<int16_t>(*o.objective);
   if (o.method) ws.settings.options.fit_method = static_cast<int16_t>(*o.method);
+  ws.settings.scale_errors = o.scale_errors;
 }
 
 // An interpreted function reports its errors in the error list: show them all.

@@ -12,7 +12,8 @@
 namespace qvex {
 
 // The statistics lines after the parameter lines: "points N", "dof N",
-// "chi-square %.17g", "reduced-chi-square %.17g", "r-squared %.17g", then per
+// "chi-square %.17g", "reduced-chi-square %.17g", "r-squared %.17g", "aic %.17g",
+// "bic %.17g", "errors scaled by reduced chi-square" or "errors absolute", then per
 // varied parameter i (in parameter order) "E<i> %.17g" and "CI<i> %.17g %.17g",
 // then per pair i < j "R<i>,<j> %.6f". A figure that is missing (a note says
 // why) has no line.
