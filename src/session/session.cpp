@@ -378,7 +378,7 @@ Status Session::new_data_file(const std::string* chosen) {
   return result;
 }
 
-void Session::reset_zoom_history() { qvex::reset_zoom_history(ws_); }
+void Session::reset_zoom_history() { qvex::reset_zoom_history(ws_.view); }
 
 Status Session::file_report(ReportKind kind, const std::string& chosen) {
   if (fit_running()) return refused_while_fitting();
