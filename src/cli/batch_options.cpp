@@ -211,7 +211,8 @@ OptionTable<BatchOptions> make_batch_table() {
   t.add({"--chain", "", "", kManyFiles, "start each fit from the previous file's result"},
         set_flag(&B::chain));
   t.add({"--jobs", "-j", "N", kManyFiles,
-         "fit N files at once in worker processes (0: one per processor)"},
+         "fit N files (or profile N parameters) at once in worker\n"
+         "processes (0: one per processor)"},
         whole_number(&B::jobs, 0, 4096));
   file_option("--table", "write the table to FILE instead of standard output", &B::table_file,
               kManyFiles);
@@ -223,6 +224,33 @@ OptionTable<BatchOptions> make_batch_table() {
          "scale the errors of the chi-square objectives by the reduced\n"
          "chi-square (sigmas known only up to a common factor)"},
         set_flag(&B::scale_errors));
+
+  {
+    OptionInfo info{"--profile", "", "LIST", kOneFit,
+                    "profile-likelihood intervals after the fit: of every varied\n"
+                    "parameter, or of LIST (numbers and ranges); in --jobs workers"};
+    info.value_optional = true;
+    t.add(std::move(info), [](B& o, const OptionInfo&, const std::string& v, std::string&) {
+      o.profile = v;
+      return true;
+    });
+  }
+  t.add({"--profile-level", "", "P", kOneFit,
+         "the profile intervals' confidence: 95 (default, a rise of 3.84)\n"
+         "or 68 (a rise of 1)",
+         {"68", "95"}},
+        [](B& o, const OptionInfo& info, const std::string& v, std::string& error) {
+          if (v != "68" && v != "95") {
+            error = info.name + " is 68 or 95: " + v;
+            return false;
+          }
+          o.profile_percent = v == "68" ? 68 : 95;
+          return true;
+        });
+  file_option("--profile-curve",
+              "write the profile of the first parameter profiled as a table:\n"
+              "its value and the rise of the chi-square",
+              &B::profile_curve_file);
 
   t.add({"--check", "", "", kOther,
          "report what is wrong with STATE (misspelt keys, values out of\n"
@@ -272,8 +300,17 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
                                                 std::string& error) {
   BatchOptions o;
   if (!batch_table().parse(args, o, error)) return std::nullopt;
-  if (o.scale_errors && !o.stats) {
-    error = "--scale-errors needs --stats";
+  if (o.scale_errors && !o.stats && !o.profile) {
+    error = "--scale-errors needs --stats or --profile";
+    return std::nullopt;
+  }
+  if (o.profile && o.evaluate_only) {
+    error = "--profile needs a fit: it cannot go with --evaluate";
+    return std::nullopt;
+  }
+  if (!o.profile && (o.profile_percent != 95 || !o.profile_curve_file.empty())) {
+    error = std::string(o.profile_percent != 95 ? "--profile-level" : "--profile-curve") +
+            " needs --profile";
     return std::nullopt;
   }
   if (o.stats && o.evaluate_only) {
@@ -287,6 +324,7 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
       {o.evaluate_only, "--evaluate"},
       {o.json, "--json"},
       {o.check, "--check"},
+      {o.profile.has_value(), "--profile"},
       {o.save, "--save"},
       {!o.save_as.empty(), "--save-as"},
       {!o.results_file.empty(), "--results"},
@@ -322,6 +360,7 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
       {&o.results_file, "--results"}, {&o.results_tsv_file, "--results-tsv"},
       {&o.gnuplot_file, "--gnuplot"}, {&o.params_file, "--params"},
       {&o.ardex_file, "--ardex"},     {&o.save_as, "--save-as"},
+      {&o.profile_curve_file, "--profile-curve"},
   };
   for (size_t a = 0; a < std::size(outputs); ++a) {
     const std::string& file = *outputs[a].first;

@@ -208,6 +208,7 @@ std::string result_json(const Workspace& ws, const JsonResult& r) {
   }
   j += "]";
   if (r.statistics != nullptr) j += ", \"statistics\": " + json_statistics(*r.statistics);
+  if (r.profile != nullptr) j += ", \"profile\": " + *r.profile;
   return j + "}\n";
 }
 

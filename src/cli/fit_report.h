@@ -34,6 +34,7 @@ struct JsonResult {
   const char* method = nullptr;               // null for an evaluation
   std::vector<int> varied;                    // parameter numbers
   const FitStatistics* statistics = nullptr;  // null: no "statistics" member
+  const std::string* profile = nullptr;       // a JSON object, or null: no "profile" member
 };
 
 // The result as one JSON object (see qvex-fit --help), with a final newline.
