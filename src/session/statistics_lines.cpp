@@ -19,12 +19,12 @@ std::string parameter_name(int number, const std::vector<std::string>& labels) {
 }  // namespace
 
 std::string objective_caption(int residual_type, bool y_log) {
-  static constexpr const char* kNames[] = {"Sum Square Diff", "Sum Abs Diff",
-                                           "ChiSquare, Std. Dev. = Sqrt(daty)",
-                                           "ChiSquare, Std. Deviation fixed",
-                                           "ChiSquare, Std. Dev. column"};
+  static constexpr const char* kNames[] = {
+      "Sum Square Diff", "Sum Abs Diff", "ChiSquare, Std. Dev. = Sqrt(daty)",
+      "ChiSquare, Std. Deviation fixed", "ChiSquare, Std. Dev. column"};
   const bool known = residual_type >= 0 && residual_type < 5;
-  std::string caption = known ? kNames[residual_type] : "objective " + std::to_string(residual_type);
+  std::string caption =
+      known ? kNames[residual_type] : "objective " + std::to_string(residual_type);
   if (y_log) caption += " on log10 y";
   return caption;
 }

@@ -1,8 +1,8 @@
 #include "ui/plot_view.h"
 
+#include <QFontMetrics>
 #include <QMetaObject>
 #include <QMouseEvent>
-#include <QFontMetrics>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
