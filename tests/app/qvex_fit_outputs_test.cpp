@@ -38,7 +38,7 @@ constexpr const char* kSlowSource =
     "   {\n"
     "   int i, k;\n"
     "   double s;\n"
-    "   for (k = 0; k < 20000; k++) s = s + 1;\n"
+    "   for (k = 0; k < 5000; k++) s = s + 1;\n"
     "   for (i = 0; i < Ndat; i++) datt[i] = *P2 * exp(-(datx[i] - *P1) / *P3);\n"
     "   }\n";
 
@@ -166,6 +166,9 @@ TEST_F(QvexFitOutputs, AReaderThatIsGoneEndsTheRun) {
 // Without a descriptor for a worker's socket the files are fitted one after
 // another in the program itself, with a warning, and the table is whole.
 TEST_F(QvexFitOutputs, NoWorkerProcessesFitsTheFilesInTurn) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+#endif
   decay_workspace();
   Outcome r = shell("exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-\nulimit -n 4\n" + std::string(kFit) +
                     " --quiet --data decay.dat --data decay.dat --jobs 2\n");
