@@ -62,7 +62,7 @@ struct SimplexBench {
     for (int i = 1; i <= kMarked; ++i) {
       char line[64];
       std::snprintf(line, sizeof line, "%-15g   //p", 0.0);
-      qvex::append_param(ws, 0.0, 1.0, qvex::kDefaultLowerLimit, qvex::kDefaultUpperLimit,
+      qvex::append_param(ws.params, 0.0, 1.0, qvex::kDefaultLowerLimit, qvex::kDefaultUpperLimit,
                          std::string("//p"), line);
       ws.params.marks.toggle(i);
     }

@@ -141,7 +141,7 @@ PeakFit fit_peaks(int16_t method, double tolerance, int32_t max_iterations, bool
   ws.settings.options.graph_update = 1000000;
   const std::vector<double> start = start_peaks();
   for (int i = 1; i <= kParams; ++i) {
-    qvex::append_param(ws, start[i], std::fabs(start[i]) * 0.1, qvex::kDefaultLowerLimit,
+    qvex::append_param(ws.params, start[i], std::fabs(start[i]) * 0.1, qvex::kDefaultLowerLimit,
                        qvex::kDefaultUpperLimit, std::nullopt, "p");
     ws.params.marks.toggle(i);
   }
@@ -212,7 +212,7 @@ NistFit fit_nist(const nist::Entry& e, const nist::Problem& p, int start, int16_
   ws.settings.options.fit_method = method;
   const std::vector<double>& s = start == 1 ? p.start1 : p.start2;
   for (int i = 0; i < n; ++i) {
-    qvex::append_param(ws, s[i], s[i] != 0.0 ? std::fabs(s[i]) / 3.0 : 1.0,
+    qvex::append_param(ws.params, s[i], s[i] != 0.0 ? std::fabs(s[i]) / 3.0 : 1.0,
                        qvex::kDefaultLowerLimit, qvex::kDefaultUpperLimit, std::nullopt, "p");
     ws.params.marks.toggle(i + 1);
   }

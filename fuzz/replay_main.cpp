@@ -13,7 +13,11 @@ namespace {
 int run_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  // an empty input still points at a buffer, as libFuzzer's do (the targets
+  // hand it to fwrite and memcpy, which take no null pointer)
+  static const char kNoBytes[1] = {};
+  const char* data = bytes.empty() ? kNoBytes : bytes.data();
+  LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(data), bytes.size());
   return 1;
 }
 

@@ -10,6 +10,9 @@ packages=(
   cmake             # 3.25
   ninja-build       # the build tool
   qt6-base-dev      # Qt 6 Widgets, for the window
+  pybind11-dev      # the Python module (import quorvex); skipped when missing
+  python3-dev       # Python's headers, for that module
+  python3-numpy     # the module's arrays in and out
 )
 if [ "${1:-}" = "check" ]; then
   packages+=(
@@ -28,6 +31,9 @@ if [ "${1:-}" = "check" ]; then
     shared-mime-info    # update-mime-database, for the state file type
     groff-base          # renders the manual pages in their test
     locales             # the window test runs under a German locale
+    python3-pytest      # the Python module's tests
+    python3-matplotlib  # quorvex.plot, in those tests
+    python3-distributed # the Dask example, in those tests
   )
 elif [ -n "${1:-}" ]; then
   echo "usage: $0 [check]" >&2

@@ -104,12 +104,20 @@ OptionTable<BatchOptions> make_batch_table() {
       "\"chi-square X\", \"reduced-chi-square X\", \"r-squared X\", per varied parameter i\n"
       "\"Ei X\" (standard error) and \"CIi LO HI\" (95% confidence interval), per pair i < j\n"
       "\"Ri,j R\" (correlation). Where a figure would mislead, its line is left out and a\n"
-      "line \"note: TEXT\" on stderr says why.\n"
+      "line \"note: TEXT\" on stderr says why. After r-squared come \"aic X\" and \"bic X\"\n"
+      "and \"errors absolute\" or \"errors scaled by reduced chi-square\": the chi-square\n"
+      "objectives know each point's sigma (the column, the fixed value, the square root\n"
+      "of y), so their errors and intervals are absolute (normal quantile) unless\n"
+      "--scale-errors; those of ssd and sad are scaled (Student's t). With absolute\n"
+      "sigmas aic = chi-square + 2k and bic = chi-square + k ln n; otherwise\n"
+      "aic = n ln(S/n) + 2k and bic = n ln(S/n) + k ln n with S the sum of squares\n"
+      "(2n ln(S/n) with S the sum of absolute differences for sad); n points, k varied.\n"
       "With --json: {\"status\": converged, iteration-limit, aborted or evaluated,\n"
       "\"iterations\": N, \"error\": E, \"objective\": NAME, \"method\": NAME,\n"
       "\"parameters\": [{\"number\": i, \"value\": V, \"label\": TEXT or null, \"varied\": BOOL}],\n"
       "and with --stats \"statistics\": {\"points\", \"dof\", \"chi_square\",\n"
-      "\"reduced_chi_square\", \"r_squared\", \"parameters\": [{\"number\", \"value\", \"error\",\n"
+      "\"reduced_chi_square\", \"r_squared\", \"aic\", \"bic\", \"errors\": \"absolute\" or\n"
+      "\"scaled\", \"parameters\": [{\"number\", \"value\", \"error\",\n"
       "\"interval\": [LO, HI]}], \"correlations\": [{\"i\", \"j\", \"r\"}], \"notes\": [TEXT]}};\n"
       "a figure that is left out is null.\n"
       "With --data or --data-list it prints a tab-separated table instead: a header\n"
@@ -203,7 +211,8 @@ OptionTable<BatchOptions> make_batch_table() {
   t.add({"--chain", "", "", kManyFiles, "start each fit from the previous file's result"},
         set_flag(&B::chain));
   t.add({"--jobs", "-j", "N", kManyFiles,
-         "fit N files at once in worker processes (0: one per processor)"},
+         "fit N files (or profile N parameters) at once in worker\n"
+         "processes (0: one per processor)"},
         whole_number(&B::jobs, 0, 4096));
   file_option("--table", "write the table to FILE instead of standard output", &B::table_file,
               kManyFiles);
@@ -211,6 +220,37 @@ OptionTable<BatchOptions> make_batch_table() {
          "statistics after the fit: lines after the parameters (below),\n"
          "with many files E<i> and reduced-chi-square columns"},
         set_flag(&B::stats));
+  t.add({"--scale-errors", "", "", kManyFiles,
+         "scale the errors of the chi-square objectives by the reduced\n"
+         "chi-square (sigmas known only up to a common factor)"},
+        set_flag(&B::scale_errors));
+
+  {
+    OptionInfo info{"--profile", "", "LIST", kOneFit,
+                    "profile-likelihood intervals after the fit: of every varied\n"
+                    "parameter, or of LIST (numbers and ranges); in --jobs workers"};
+    info.value_optional = true;
+    t.add(std::move(info), [](B& o, const OptionInfo&, const std::string& v, std::string&) {
+      o.profile = v;
+      return true;
+    });
+  }
+  t.add({"--profile-level", "", "P", kOneFit,
+         "the profile intervals' confidence: 95 (default, a rise of 3.84)\n"
+         "or 68 (a rise of 1)",
+         {"68", "95"}},
+        [](B& o, const OptionInfo& info, const std::string& v, std::string& error) {
+          if (v != "68" && v != "95") {
+            error = info.name + " is 68 or 95: " + v;
+            return false;
+          }
+          o.profile_percent = v == "68" ? 68 : 95;
+          return true;
+        });
+  file_option("--profile-curve",
+              "write the profile of the first parameter profiled as a table:\n"
+              "its value and the rise of the chi-square",
+              &B::profile_curve_file);
 
   t.add({"--check", "", "", kOther,
          "report what is wrong with STATE (misspelt keys, values out of\n"
@@ -260,6 +300,19 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
                                                 std::string& error) {
   BatchOptions o;
   if (!batch_table().parse(args, o, error)) return std::nullopt;
+  if (o.scale_errors && !o.stats && !o.profile) {
+    error = "--scale-errors needs --stats or --profile";
+    return std::nullopt;
+  }
+  if (o.profile && o.evaluate_only) {
+    error = "--profile needs a fit: it cannot go with --evaluate";
+    return std::nullopt;
+  }
+  if (!o.profile && (o.profile_percent != 95 || !o.profile_curve_file.empty())) {
+    error = std::string(o.profile_percent != 95 ? "--profile-level" : "--profile-curve") +
+            " needs --profile";
+    return std::nullopt;
+  }
   if (o.stats && o.evaluate_only) {
     error = "--stats needs a fit: it cannot go with --evaluate";
     return std::nullopt;
@@ -271,6 +324,7 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
       {o.evaluate_only, "--evaluate"},
       {o.json, "--json"},
       {o.check, "--check"},
+      {o.profile.has_value(), "--profile"},
       {o.save, "--save"},
       {!o.save_as.empty(), "--save-as"},
       {!o.results_file.empty(), "--results"},
@@ -306,6 +360,7 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
       {&o.results_file, "--results"}, {&o.results_tsv_file, "--results-tsv"},
       {&o.gnuplot_file, "--gnuplot"}, {&o.params_file, "--params"},
       {&o.ardex_file, "--ardex"},     {&o.save_as, "--save-as"},
+      {&o.profile_curve_file, "--profile-curve"},
   };
   for (size_t a = 0; a < std::size(outputs); ++a) {
     const std::string& file = *outputs[a].first;

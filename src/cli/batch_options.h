@@ -31,6 +31,11 @@ struct BatchOptions {
   int jobs = 1;                         // worker processes; 0 = one per processor
   std::string table_file;               // --table: where the table goes ("-" stdout)
   bool stats = false;                   // statistics after the fit
+  bool scale_errors = false;            // chi-square errors scaled by the reduced chi-square
+  // --profile: empty for every varied parameter, else a list as --vary's
+  std::optional<std::string> profile;
+  int profile_percent = 95;             // --profile-level: 68 or 95
+  std::string profile_curve_file;       // the curve of the first parameter profiled
   std::string plugin_info;  // a plug-in whose description is printed
   bool save = false;
   std::string save_as;

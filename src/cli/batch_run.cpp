@@ -12,6 +12,8 @@
 #include "plugins/plugin_catalog.h"
 #include "session/fit_ending.h"
 #include "cli/interrupt.h"
+#include "cli/process_map.h"
+#include "cli/uncertainty_run.h"
 #include "cli/series_run.h"
 #include "cli/state_check.h"
 #include "session/session.h"
@@ -25,6 +27,7 @@ void apply_overrides(Workspace& ws, const BatchOptions& o) {
   if (o.tolerance) ws.settings.options.fit_tolerance = *o.tolerance;
   if (o.objective) ws.settings.options.residual_type = static_cast<int16_t>(*o.objective);
   if (o.method) ws.settings.options.fit_method = static_cast<int16_t>(*o.method);
+  ws.settings.scale_errors = o.scale_errors;
 }
 
 // An interpreted function reports its errors in the error list: show them all.
@@ -189,6 +192,23 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   if (int status = open_batch_workspace(o, session, fe, true, vary, state_options); status != kExitOk)
     return status;
   Status s;
+  // the parameters to profile: varied ones, known before the fit runs
+  std::vector<int> profiled;
+  if (o.profile) {
+    std::string error;
+    auto parsed = o.profile->empty() ? std::optional<std::vector<int>>(vary)
+                                     : parse_vary_list(*o.profile, ws.params.nparams, error);
+    if (!parsed) {
+      std::fprintf(stderr, "qvex-fit: --profile: %s\n", error.c_str());
+      return kExitUsage;
+    }
+    for (int p : *parsed)
+      if (std::find(vary.begin(), vary.end(), p) == vary.end()) {
+        std::fprintf(stderr, "qvex-fit: --profile: P%d is not varied\n", p);
+        return kExitUsage;
+      }
+    profiled = std::move(*parsed);
+  }
 
   InterruptScope publish(abort_target, &ws.fit.abort_flag);
   int32_t iterations = 0;
@@ -206,7 +226,7 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
       fe.show_message(s.message);
       return kExitFailure;
     }
-    FitResult fit = session.fit_now(o.stats);
+    FitResult fit = session.fit_now(o.stats || o.profile);
     fe.finish_progress();
     print_error_list(ws, stderr);
     if (!fit.completed()) return kExitFailure;
@@ -224,8 +244,21 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
     std::fputs(note_lines(statistics).c_str(), stderr);
     std::fflush(stderr);
   }
+  ProfileReport profile;
+  std::string profile_object;
+  if (o.profile) {
+    std::string why;
+    const int jobs = o.jobs == 0 ? processor_count() : o.jobs;
+    const double confidence = o.profile_percent == 68 ? 0.6826894921370859 : 0.95;
+    if (!profile_after_fit(ws, vary, profiled, statistics, confidence, jobs, profile, why))
+      profile.notes.push_back(why);
+    for (const std::string& n : profile.notes) std::fprintf(stderr, "note: %s\n", n.c_str());
+    std::fflush(stderr);
+    profile_object = profile_json(profile);
+  }
   if (o.json) {
     JsonResult json;
+    if (o.profile) json.profile = &profile_object;
     json.status = status;
     json.iterations = iterations;
     json.objective = objective_name(ws.settings.options.residual_type);
@@ -240,12 +273,23 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
       std::fputs(statistics_lines(statistics).c_str(), out);
       std::fflush(out);
     }
+    if (o.profile) {
+      std::fputs(profile_lines(profile).c_str(), out);
+      std::fflush(out);
+    }
   }
 
   bool ok = write_report(session, fe, out, o.results_file, ReportKind::kResults);
   ok = write_report(session, fe, out, o.params_file, ReportKind::kParameters) && ok;
   ok = write_report(session, fe, out, o.ardex_file, ReportKind::kPlotScript) && ok;
   ok = write_report(session, fe, out, o.results_tsv_file, ReportKind::kResultsTable) && ok;
+  if (!o.profile_curve_file.empty()) {
+    if (profile.results.empty())
+      fe.show_message("no profile curve: no parameter was profiled");
+    ok = !profile.results.empty() &&
+         write_export(ws, fe, out, o.profile_curve_file, profile_curve_tsv(profile.results.front())) &&
+         ok;
+  }
   if (!o.gnuplot_file.empty()) {
     // The script reads the table (a file: the options require one) by the name
     // it was written under, seen from the script's folder.

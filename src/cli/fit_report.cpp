@@ -26,6 +26,10 @@ std::string json_statistics(const FitStatistics& st) {
   j += ", \"chi_square\": " + json_optional(st.chi_square);
   j += ", \"reduced_chi_square\": " + json_optional(st.reduced_chi_square);
   j += ", \"r_squared\": " + json_optional(st.r_squared);
+  j += ", \"aic\": " + json_optional(st.aic);
+  j += ", \"bic\": " + json_optional(st.bic);
+  j += ", \"errors\": ";
+  j += st.errors_scaled ? (*st.errors_scaled ? "\"scaled\"" : "\"absolute\"") : "null";
   j += ", \"parameters\": [";
   for (size_t i = 0; i < st.parameters.size(); ++i) {
     const ParameterStatistics& p = st.parameters[i];
@@ -65,6 +69,10 @@ std::string statistics_lines(const FitStatistics& st) {
   if (st.chi_square) out += number_line("chi-square", *st.chi_square);
   if (st.reduced_chi_square) out += number_line("reduced-chi-square", *st.reduced_chi_square);
   if (st.r_squared) out += number_line("r-squared", *st.r_squared);
+  if (st.aic) out += number_line("aic", *st.aic);
+  if (st.bic) out += number_line("bic", *st.bic);
+  if (st.errors_scaled)
+    out += *st.errors_scaled ? "errors scaled by reduced chi-square\n" : "errors absolute\n";
   for (const ParameterStatistics& p : st.parameters) {
     const std::string i = int_text(p.number);
     if (p.error) out += number_line(("E" + i).c_str(), *p.error);
@@ -200,6 +208,7 @@ std::string result_json(const Workspace& ws, const JsonResult& r) {
   }
   j += "]";
   if (r.statistics != nullptr) j += ", \"statistics\": " + json_statistics(*r.statistics);
+  if (r.profile != nullptr) j += ", \"profile\": " + *r.profile;
   return j + "}\n";
 }
 

@@ -12,7 +12,8 @@
 namespace qvex {
 
 // The statistics lines after the parameter lines: "points N", "dof N",
-// "chi-square %.17g", "reduced-chi-square %.17g", "r-squared %.17g", then per
+// "chi-square %.17g", "reduced-chi-square %.17g", "r-squared %.17g", "aic %.17g",
+// "bic %.17g", "errors scaled by reduced chi-square" or "errors absolute", then per
 // varied parameter i (in parameter order) "E<i> %.17g" and "CI<i> %.17g %.17g",
 // then per pair i < j "R<i>,<j> %.6f". A figure that is missing (a note says
 // why) has no line.
@@ -33,6 +34,7 @@ struct JsonResult {
   const char* method = nullptr;               // null for an evaluation
   std::vector<int> varied;                    // parameter numbers
   const FitStatistics* statistics = nullptr;  // null: no "statistics" member
+  const std::string* profile = nullptr;       // a JSON object, or null: no "profile" member
 };
 
 // The result as one JSON object (see qvex-fit --help), with a final newline.

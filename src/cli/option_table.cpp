@@ -42,7 +42,10 @@ std::string usage_text(const OptionLayout& layout) {
       if (g.titled_in_help && !g.title.empty()) out += g.title + ":\n";
     }
     std::string forms = "  " + (o.alias.empty() ? "" : o.alias + ", ") + o.name;
-    if (!o.value_name.empty()) forms += " " + o.value_name;
+    if (o.value_optional)
+      forms += "[=" + o.value_name + "]";
+    else if (!o.value_name.empty())
+      forms += " " + o.value_name;
     forms += std::string(forms.size() + 2 > layout.column ? 2 : layout.column - forms.size(), ' ');
     size_t start = 0;
     for (bool first = true; start <= o.help.size(); first = false) {
@@ -101,6 +104,8 @@ bool parse_command_line(
         error = word + " takes no value";
         return false;
       }
+    } else if (o.value_optional && !attached) {
+      value.clear();
     } else if (!attached) {
       if (i + 1 >= args.size() || looks_like_option(layout, args[i + 1])) {
         error = word + " needs a value";
@@ -108,7 +113,7 @@ bool parse_command_line(
       }
       value = args[++i];
     }
-    if (!o.value_name.empty() && value.empty()) {
+    if (!o.value_name.empty() && value.empty() && !(o.value_optional && !attached)) {
       error = word + " needs a value";
       return false;
     }

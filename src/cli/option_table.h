@@ -35,6 +35,9 @@ struct OptionInfo {
   bool file = false;
   // The command line ends here: what follows is not read (--help of qvex-interp).
   bool ends_command_line = false;
+  // The value may be left out ("--profile" alone, "--profile=LIST"); given, it
+  // is attached with "=", so a word after the option is never taken as its value.
+  bool value_optional = false;
 };
 
 // Options are shown in groups: a blank line before each group after the first,

@@ -199,6 +199,12 @@ ParsedUsage parse_usage(const std::string& usage) {
       const size_t blank = forms.find(' ');
       option.name = forms.substr(0, blank);
       if (blank != std::string::npos) option.argument = trim(forms.substr(blank + 1));
+      // "--profile[=LIST]": a value that may be left out, given attached
+      if (const size_t open = option.name.find("[="); open != std::string::npos &&
+                                                      option.name.back() == ']') {
+        option.argument = option.name.substr(open + 2, option.name.size() - open - 3);
+        option.name.resize(open);
+      }
       if (gap != std::string::npos) option.text = trim(body.substr(gap));
       option.group = group;
       if (!group.empty()) grouped = group != "Other options:";
@@ -282,7 +288,10 @@ std::string man_page(const ProgramPage& page, const std::string& version,
     m += ".TP\n";
     if (!o.alias.empty()) m += "\\fB" + roff(o.alias) + "\\fR, ";
     m += "\\fB" + roff(o.name) + "\\fR";
-    if (!o.value_name.empty()) m += " \\fI" + roff(o.value_name) + "\\fR";
+    if (o.value_optional)
+      m += "[=\\fI" + roff(o.value_name) + "\\fR]";
+    else if (!o.value_name.empty())
+      m += " \\fI" + roff(o.value_name) + "\\fR";
     m += "\n";
     std::string text = o.help;
     for (char& ch : text)
@@ -321,7 +330,8 @@ std::string bash_completion(const ProgramPage& page) {
     all.push_back(o.name);
     if (o.file)
       files.push_back(forms(o));
-    else if (!o.value_name.empty() && o.choices.empty() && o.listed_by.empty())
+    else if (!o.value_name.empty() && !o.value_optional && o.choices.empty() &&
+             o.listed_by.empty())
       free.push_back(forms(o));
   }
   std::string s;

@@ -39,7 +39,8 @@ std::vector<ProgramPage> program_pages();
 
 // A --help text read back (the tests hold the texts to the tables with it).
 // One option of a --help text: "--vary LIST" gives name "--vary", argument
-// "LIST"; "-q, --quiet" gives name "--quiet" and the alias "-q".
+// "LIST"; "-q, --quiet" gives name "--quiet" and the alias "-q"; "--profile[=LIST]"
+// gives name "--profile", argument "LIST".
 struct UsageOption {
   std::string name;
   std::vector<std::string> aliases;

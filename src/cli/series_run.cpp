@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -359,6 +360,11 @@ bool read_task(int fd, int32_t& index) {
 
 [[noreturn]] void worker_main(const WorkerJob& job, int fd) {
   install_worker_interrupt_handler();
+  // held since the fork (start_worker)
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
   Workspace& ws = job.session.workspace();
   if (job.abort_target) job.abort_target->store(&ws.fit.abort_flag);
   int32_t index = -1;
@@ -394,7 +400,15 @@ bool start_worker(Worker& w, std::vector<Worker>& all, const WorkerJob& job, std
   }
   std::fflush(nullptr);
   const pid_t parent = ::getpid();
+  // The stop signals are held across the fork: a new worker would otherwise
+  // run the parent's handler for one that arrives before its own are in place
+  // (and leave without its row). It takes them once its handlers are set.
+  sigset_t stops, before;
+  sigemptyset(&stops);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+  ::pthread_sigmask(SIG_BLOCK, &stops, &before);
   pid_t pid = ::fork();
+  if (pid != 0) ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (pid < 0) {
     error = std::strerror(errno);
     ::close(sv[0]);

@@ -201,7 +201,7 @@ class FirstEvaluation {
 // values they had, and the plot and the title show them again.
 void end_unfinished(Workspace& ws, const FirstEvaluation& first, const std::atomic<bool>* closing) {
   ws.params.marks.unmark_all();
-  rewrite_param_lines(ws, ws.params.value);
+  rewrite_param_lines(ws.params, ws.params.value);
   fill_status_values(ws);
   first.restore(ws);
   if (!is_set(closing)) ws.frontend().redraw(true);
@@ -271,7 +271,7 @@ FitOutcome run_fit_ending(Workspace& ws, const FitEnding& ending, const std::ato
   }
   ws.fit.undo_available = true;
   ws.fit.error_value = ws.params.marks.copy_back(result.best);
-  rewrite_param_lines(ws, ws.params.value);
+  rewrite_param_lines(ws.params, ws.params.value);
   // at the best point, still in the trial cells while the marks are set
   if (statistics != nullptr && !is_set(closing))
     *statistics = fit_statistics(ws, provider);
@@ -288,7 +288,7 @@ void status_refresh(Workspace& ws, int32_t iterations, double best, double worst
   ws.fit.error_value = best;
   Frontend& frontend = ws.frontend();
   if (!frontend.status_window_open()) return;
-  if (ws.params.nparams > 0) rewrite_param_lines(ws, ws.fit.status_values);
+  if (ws.params.nparams > 0) rewrite_param_lines(ws.params, ws.fit.status_values);
   frontend.show_status(iterations, best, worst, ws.params.param_list);
 }
 
@@ -331,7 +331,7 @@ bool undo_fit(Workspace& ws) {
   ws.params.marks.unmark_all();
   const int np = std::clamp(ws.params.nparams, 0, MAX_PARAMS);
   for (int i = 1; i <= np; ++i) std::swap(ws.params.value[i], ws.params.saved_value[i]);
-  rewrite_param_lines(ws, ws.params.value);
+  rewrite_param_lines(ws.params, ws.params.value);
   evaluate(ws);
   rescale_and_redraw(ws);
   return true;

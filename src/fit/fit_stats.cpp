@@ -147,7 +147,7 @@ std::vector<int> undetermined(const std::vector<double>& s, const Matrix& v,
 // Standard errors, intervals and correlations of the rows in `rows` from the
 // Jacobian; false (with a note) when its matrix is singular or ill-conditioned.
 bool covariance(Matrix& jac, const std::vector<int>& rows, const std::vector<int>& numbers,
-                double s2, int32_t dof, const std::vector<int>& slot, FitStatistics& st) {
+                double s2, double quantile, const std::vector<int>& slot, FitStatistics& st) {
   const int k = static_cast<int>(rows.size());
   const int32_t m = jac.rows;
   // The Jacobian is factored in place (it can be large: points times
@@ -215,7 +215,7 @@ bool covariance(Matrix& jac, const std::vector<int>& rows, const std::vector<int
       for (int i = 0; i < k; ++i) sum += v.at(p, i) * v.at(q, i) / (s[i] * s[i]);
       cov.at(p, q) = s2 * sum / (norm[p] * norm[q]);
     }
-  const double t = student_t_quantile(kConfidence, dof);
+  const double t = quantile;
   for (int p = 0; p < k; ++p) {
     ParameterStatistics& ps = st.parameters[slot[rows[p]]];
     const double e = std::sqrt(cov.at(p, p));
@@ -231,6 +231,33 @@ bool covariance(Matrix& jac, const std::vector<int>& rows, const std::vector<int
 }
 
 }  // namespace
+
+bool errors_scaled_for(int residual_type, bool scale_errors) {
+  return residual_type == OBJ_SUM_SQUARE_DIFF || residual_type == OBJ_SUM_ABS_DIFF || scale_errors;
+}
+
+double interval_quantile(double level, int32_t dof, bool scaled) {
+  if (scaled) return student_t_quantile(level, dof);
+  if (!(level > 0.0) || !(level < 1.0)) return std::numeric_limits<double>::quiet_NaN();
+  // erf(z / sqrt 2) = level, by bisection: erf is increasing
+  double lo = 0.0, hi = 40.0;
+  for (int i = 0; i < 200; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    if (mid == lo || mid == hi) break;
+    if (std::erf(mid / std::sqrt(2.0)) < level)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+
+std::pair<double, double> information_criteria(double sum, int32_t n, int k, bool absolute,
+                                               bool laplace) {
+  const double fit_term = absolute ? sum
+                                   : (laplace ? 2.0 : 1.0) * n * std::log(sum / n);
+  return {fit_term + 2.0 * k, fit_term + k * std::log(static_cast<double>(n))};
+}
 
 double student_t_quantile(double level, int32_t dof) {
   if (dof < 1 || !(level > 0.0) || !(level < 1.0)) return std::numeric_limits<double>::quiet_NaN();
@@ -302,9 +329,24 @@ FitStatistics fit_statistics(Workspace& ws, FitProvider& provider) {
     return st;
   }
   const double chi2 = sum_of_squares(r0.data(), m);
+  const bool scaled =
+      errors_scaled_for(ws.settings.options.residual_type, ws.settings.scale_errors);
   if (least_squares) {
     st.chi_square = chi2;
     if (st.dof > 0) st.reduced_chi_square = chi2 / st.dof;
+  }
+  if (m > 0) {
+    double sum = chi2;
+    if (!least_squares) {
+      sum = 0.0;
+      for (int32_t k = 0; k < m; ++k) sum += std::fabs(r0[k]);
+    }
+    // a perfect fit of a model without sigmas has no finite criterion
+    if (!scaled || sum > 0.0) {
+      const auto [aic, bic] = information_criteria(sum, m, n, !scaled, !least_squares);
+      st.aic = aic;
+      st.bic = bic;
+    }
   }
   st.r_squared = coefficient_of_determination(ev, ws, chi2, st);
   if (!least_squares) {
@@ -344,7 +386,9 @@ FitStatistics fit_statistics(Workspace& ws, FitProvider& provider) {
                        " is at or within one step of a limit: no error for it");
   }
   if (rows.empty()) return st;
-  covariance(jac, rows, numbers, chi2 / st.dof, st.dof, slot, st);
+  if (covariance(jac, rows, numbers, scaled ? chi2 / st.dof : 1.0,
+                 interval_quantile(kConfidence, st.dof, scaled), slot, st))
+    st.errors_scaled = scaled;
   return st;
 }
 

@@ -45,11 +45,40 @@ struct FitStatistics {
   std::optional<double> chi_square;
   std::optional<double> reduced_chi_square;
   std::optional<double> r_squared;
+  // Akaike's and the Bayesian information criterion, for comparing models fitted
+  // to the same points (lower is better); see information_criteria.
+  std::optional<double> aic;
+  std::optional<double> bic;
+  // How the covariance was scaled: by the reduced chi-square (the sigmas are
+  // only relative, or there are none) or not at all (the sigmas are absolute).
+  // Unset when there are no standard errors at all (absolute difference).
+  std::optional<bool> errors_scaled;
   std::vector<ParameterStatistics> parameters;  // in parameter order
   // correlation[i][j] between parameters[i] and parameters[j]
   std::vector<std::vector<std::optional<double>>> correlation;
   std::vector<std::string> notes;  // why lines are missing, in the order found
 };
+
+// Whether the standard errors of the objective `residual_type` are scaled by
+// the reduced chi-square: the three chi-square objectives know each point's
+// standard deviation, so their errors are absolute unless `scale_errors` asks
+// for the scaling (standard deviations known only up to a common factor); the
+// sum of squares has no standard deviations and is always scaled.
+bool errors_scaled_for(int residual_type, bool scale_errors);
+
+// The two-sided quantile of the intervals: the normal one (1.960 for 95%) when
+// the sigmas are absolute, Student's t with `dof` degrees of freedom when the
+// covariance is scaled by the reduced chi-square, which is itself estimated.
+double interval_quantile(double level, int32_t dof, bool scaled);
+
+// The information criteria of a fit of k parameters to n points whose residual
+// measure is `sum`: with absolute sigmas (the chi-square) aic = sum + 2k and
+// bic = sum + k ln n; otherwise, from the sum of squares, aic = n ln(sum/n) + 2k
+// and bic = n ln(sum/n) + k ln n, and from the sum of absolute differences
+// (Laplace errors) 2n ln(sum/n) in place of n ln(sum/n). Constants common to
+// every model of the same points are left out.
+std::pair<double, double> information_criteria(double sum, int32_t n, int k, bool absolute,
+                                               bool laplace);
 
 // The statistics of the marked parameters at the current trial point (the best
 // point of a finished fit, marks still set), from a central-difference Jacobian
@@ -57,7 +86,8 @@ struct FitStatistics {
 // the fit column and the abort flag are as before afterwards; only the fit
 // function itself may keep something of the extra calls. The masks must be those
 // the fit used. After an abort (the abort flag set) nothing is evaluated: the
-// result holds kNoteAborted only.
+// result holds kNoteAborted only. The sigma convention is that of
+// errors_scaled_for with ws.settings.scale_errors.
 FitStatistics fit_statistics(Workspace& ws, FitProvider& provider);
 
 // The two-sided quantile t with P(|T| <= t) = level for Student's t with `dof`

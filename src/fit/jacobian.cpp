@@ -23,9 +23,8 @@ double stepped(double x, double& h) {
 
 }  // namespace
 
-bool within_limits(const Workspace& ws) {
-  const ParamTable& p = ws.params;
-  const int np = parameter_count(ws);
+bool within_limits(const ParamTable& p) {
+  const int np = std::clamp(p.nparams, 0, MAX_PARAMS);
   for (int i = 1; i <= np; ++i) {
     const double v = *p.marks.value_ref[i];
     if (!(v >= p.lower_limit[i]) || v > p.upper_limit[i]) return false;
@@ -65,7 +64,7 @@ void TrialEvaluator::put(const double* x) {
 
 TrialEvaluator::Result TrialEvaluator::residuals(const double* x, double* r) {
   put(x);
-  if (!within_limits(ws_)) return Result::kInfeasible;
+  if (!within_limits(ws_.params)) return Result::kInfeasible;
   if (ws_.fit.abort_flag.load()) return Result::kFailed;
   ++calls_;
   provider_.evaluate(ws_);
@@ -81,7 +80,7 @@ bool TrialEvaluator::exact() const {
 TrialEvaluator::Result TrialEvaluator::residuals_and_jacobian(const double* x, double* r,
                                                               Matrix& jac) {
   put(x);
-  if (!within_limits(ws_)) return Result::kInfeasible;
+  if (!within_limits(ws_.params)) return Result::kInfeasible;
   if (ws_.fit.abort_flag.load()) return Result::kFailed;
   const DataSet& d = *ws_.data;
   const size_t np = static_cast<size_t>(parameter_count(ws_));

@@ -65,7 +65,7 @@ class TrialEvaluator {
 
 // Whether every parameter, read through value_ref, lies within its limits
 // (inclusive; a not-a-number value fails).
-bool within_limits(const Workspace& ws);
+bool within_limits(const ParamTable& params);
 
 enum class Difference {
   kForward,  // one evaluation per parameter, step sqrt(eps) times the scale

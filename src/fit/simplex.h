@@ -51,7 +51,9 @@ class IterationObserver {
   virtual void after_iteration(const IterationSummary&) {}
   // Called for every new best point of the run, the start included. The
   // default shows its curve: the shown-fit column follows the best point.
-  virtual void new_best(const BestPoint& best) { copy_fit_to_shown(best.ws); }
+  virtual void new_best(const BestPoint& best) {
+    copy_fit_to_shown(best.ws.data.get(), best.ws.fit);
+  }
 };
 
 enum class SimplexEnd {

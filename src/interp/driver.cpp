@@ -313,12 +313,12 @@ void InterpretedProvider::evaluate(Workspace& ws) {
       ListItem* last = last_item(errors.lines.head());
       errors.lines.add_item(last, error_line, true);
     }
-    signal_provider_failure(ws);
+    signal_provider_failure(ws.fit);
     ws.frontend().show_message(kProviderFailure);
   };
   if (ws.provider_init.init_pending || !run_state_set(lists.exec()) || binding_changed(ws)) {
     if (!reset_message_list(lists.errors()).ok() || !reset_message_list(lists.output()).ok()) {
-      signal_provider_failure(ws);
+      signal_provider_failure(ws.fit);
       ws.frontend().show_message("out of dynamic memory");
       return;
     }

@@ -77,6 +77,7 @@ std::optional<LoopShape> Planner::recognise(const ForLoop& loop) {
   VarRecord* var = tok().kind == kLocal ? rt_.find_local(loop.var_name_code)
                                         : rt_.find_global(loop.var_name_code);
   if (!var || var->type != T_INT) return std::nullopt;
+  loop_var_global_ = tok().kind == kGlobal;
   const std::optional<Touch> storage = storage_of(*var, 0);
   if (!storage) return std::nullopt;
   // A later initialisation may have changed the variable again (i = 0, i = 5).

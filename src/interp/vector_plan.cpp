@@ -349,6 +349,8 @@ int Planner::deref() {
     ++levels;
   }
   if (!is_variable_token(tok()) || token_code(tok()) == loop_var_) give_up();
+  // Inside an inlined body a local names a parameter or a local of the function.
+  if (scope_ != nullptr && tok().kind == kLocal) give_up();
   const VarRecord* rec = lookup(tok());
   if (!rec) give_up();
   const Token after = peek_token(st_);
@@ -411,6 +413,142 @@ int Planner::builtin_call(uint32_t code) {
   return add(n);
 }
 
+// ---------------------------------------------------------------------------
+// Calls of user functions, planned inline. A function is taken when its head
+// names typed or untyped scalar parameters, one per argument, and its body is
+// local scalar declarations with initialisers followed by one return of an
+// expression: then the call is the same graph as the expression written out,
+// with each parameter and local standing for the node of its value, converted
+// as the call converts it (an argument to its parameter's type, a local's
+// initialiser to the local's type, the returned value to the function's
+// type). Anything else, or anything with a side effect, runs the plain loop.
+
+int Planner::user_call(uint32_t code) {
+  if (inline_depth_ >= kMaxInlineDepth) give_up();
+  const FunctionRecord* f = rt_.function_tree.find(code);
+  // A head in a token list since rebuilt is the plain call's error to report.
+  if (f == nullptr || f->head_line == nullptr || f->token_list_serial != rt_.token_list_serial) {
+    give_up();
+  }
+  if (f->return_type == T_REF) give_up();
+  next();
+  if (!is_char(tok(), '(')) give_up();
+  // The arguments, in the caller's scope.
+  std::vector<int> args;
+  if (!take_token_if(st_, [](const Token& t) { return is_char(t, ')'); })) {
+    for (;;) {
+      args.push_back(additive());
+      next();
+      if (is_char(tok(), ')')) break;
+      if (!is_char(tok(), ',')) give_up();
+    }
+  }
+  const TokenMark after_call = st_.mark();
+  InlineScope names;
+  InlineScope* const caller = scope_;
+  scope_ = &names;
+  ++inline_depth_;
+  st_.set_position(f->head_line, f->head_offset);
+  inline_parameters(args);
+  const int value = inline_body();
+  --inline_depth_;
+  scope_ = caller;
+  st_.restore(after_call);
+  return convert_to(value, elem_of(f->return_type));
+}
+
+// "(" [type] name {"," [type] name} ")": each parameter stands for its
+// argument, converted to the parameter's type when it has one.
+void Planner::inline_parameters(const std::vector<int>& args) {
+  next();
+  if (!is_char(tok(), '(')) give_up();
+  size_t k = 0;
+  next();
+  while (!is_char(tok(), ')')) {
+    if (k > 0) {
+      if (!is_char(tok(), ',')) give_up();
+      next();
+    }
+    bool typed = false;
+    TypeCode type = T_INT;
+    if (tok().kind == kType) {
+      typed = true;
+      type = type_of_keyword(token_code(tok()));
+      next();
+    }
+    if (tok().kind != kLocal || k >= args.size()) give_up();  // a pointer, or too few arguments
+    const uint32_t name = token_code(tok());
+    const int value = typed ? convert_to(args[k], elem_of(type)) : args[k];
+    scope_->emplace_back(name, value);
+    ++k;
+    next();
+  }
+  if (k != args.size()) give_up();
+}
+
+// "{" {local declaration} "return" expression ";" "}": the value returned.
+int Planner::inline_body() {
+  next();
+  if (!is_brace(tok(), '{')) give_up();  // old-style parameter declarations
+  for (;;) {
+    next();
+    if (tok().kind == kType) {
+      inline_declaration(type_of_keyword(token_code(tok())));
+      continue;
+    }
+    if (is_keyword(tok(), kKwReturn)) break;
+    give_up();
+  }
+  const int value = additive();
+  next();
+  if (!is_char(tok(), ';')) give_up();
+  next();
+  if (!is_brace(tok(), '}')) give_up();
+  return value;
+}
+
+// name "=" expression {"," name "=" expression} ";" after the type keyword.
+void Planner::inline_declaration(TypeCode type) {
+  for (;;) {
+    next();
+    if (tok().kind != kLocal) give_up();  // a pointer
+    const uint32_t name = token_code(tok());
+    next();
+    // An array, or a local without an initialiser.
+    if (tok().kind != kCompoundAssign || tok().value != kAssignPlain) give_up();
+    // The new local is in scope in its own initialiser, and holds 0 there.
+    scope_->emplace_back(name, -1);
+    const size_t slot = scope_->size() - 1;
+    const int value = convert_to(additive(), elem_of(type));
+    (*scope_)[slot].second = value;
+    next();
+    if (is_char(tok(), ';')) return;
+    if (!is_char(tok(), ',')) give_up();
+  }
+}
+
+// A name inside an inlined body: a parameter or local by its node, a global
+// as everywhere (the loop variable only when it is a global itself).
+int Planner::inlined_variable(const Token& t) {
+  const uint32_t code = token_code(t);
+  const Token after = peek_token(st_);
+  // Subscripts are planned by evaluating them in the caller's frame, and
+  // ++ and -- change what they name.
+  if (is_char(after, '[') || is_operator(after, kOpIncrement) || is_operator(after, kOpDecrement)) {
+    give_up();
+  }
+  if (t.kind == kGlobal) {
+    if (code == loop_var_ && !loop_var_global_) give_up();
+    return variable(code);
+  }
+  for (auto it = scope_->rbegin(); it != scope_->rend(); ++it) {
+    if (it->first != code) continue;
+    if (it->second < 0) give_up();
+    return it->second;
+  }
+  give_up();
+}
+
 int Planner::primary() {
   next();
   const Token& t = tok();
@@ -439,9 +577,12 @@ int Planner::primary() {
       return constant(ElemType::kDouble, vec::Scalar::of_double(t.fvalue));
     case kGlobal:
     case kLocal:
+      if (scope_ != nullptr) return inlined_variable(t);
       return variable(token_code(t));
     case kBuiltinFunction:
       return builtin_call(token_code(t));
+    case kUserFunction:
+      return user_call(token_code(t));
     default:
       give_up();
   }

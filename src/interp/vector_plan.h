@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "interp/errors.h"
@@ -128,6 +129,11 @@ class Planner {
   int primary();
   int variable(uint32_t code);
   int builtin_call(uint32_t code);
+  int user_call(uint32_t code);
+  void inline_parameters(const std::vector<int>& args);
+  int inline_body();
+  void inline_declaration(TypeCode type);
+  int inlined_variable(const Token& t);
   int subscripted(const VarRecord& var);
   int deref();
 
@@ -163,11 +169,22 @@ class Planner {
   }
   int view(const VarRecord& elems, int64_t offset, int64_t lo_index, int64_t hi_index);
 
+  // Calls of user functions nested deeper than this run as plain loops (a
+  // recursive function among them).
+  static constexpr int kMaxInlineDepth = 8;
+  // The parameters and locals of the function being inlined, newest last,
+  // each with the node that holds its value (-1 while its initialiser is
+  // planned); null outside an inlined body.
+  using InlineScope = std::vector<std::pair<uint32_t, int>>;
+
   Runtime& rt_;
   TokenState& st_;
   uint32_t loop_var_;
+  bool loop_var_global_ = false;  // the loop variable is a global (user functions see it)
   Range range_;
   Statement* s_ = nullptr;
+  InlineScope* scope_ = nullptr;
+  int inline_depth_ = 0;
 };
 
 }  // namespace qvex::interp::vec

@@ -64,7 +64,7 @@ std::string add_decimal(std::string digits, int n) {
 
 }  // namespace
 
-void refresh_param_texts(Workspace& ws) { rewrite_param_lines(ws, ws.params.value); }
+void refresh_param_texts(Workspace& ws) { rewrite_param_lines(ws.params, ws.params.value); }
 
 bool insert_param(Workspace& ws, int position, const NewParam& np, Status* status) {
   ParamTable& p = ws.params;

@@ -26,8 +26,8 @@ int32_t truncate(double v) {
   return static_cast<int32_t>(v);
 }
 
-void add_history_entry(Workspace& ws, const ViewLimits& v) {
-  ws.view.zoom_history.ring_add_item(format_view(v));
+void add_history_entry(ViewState& view, const ViewLimits& v) {
+  view.zoom_history.ring_add_item(format_view(v));
 }
 
 // Removes the newest entry; the handle goes to the newest remaining one.
@@ -90,18 +90,18 @@ std::string format_view(const ViewLimits& v) {
   return format_text("%g %g %g %g", v.xmin, v.xmax, v.ymin, v.ymax);
 }
 
-void reset_zoom_history(Workspace& ws) {
-  ws.view.zoom_history.clear();
-  add_history_entry(ws, ws.view.extent);
+void reset_zoom_history(ViewState& view) {
+  view.zoom_history.clear();
+  add_history_entry(view, view.extent);
 }
 
-void show_view(const Workspace& ws, PlotTransform& t) {
-  t.set_world(ws.view.shown.xmin, ws.view.shown.xmax, ws.view.shown.ymin, ws.view.shown.ymax);
+void show_view(const ViewState& view, PlotTransform& t) {
+  t.set_world(view.shown.xmin, view.shown.xmax, view.shown.ymin, view.shown.ymax);
 }
 
-void apply_new_view(Workspace& ws, PlotTransform& t) {
-  add_history_entry(ws, ws.view.shown);
-  show_view(ws, t);
+void apply_new_view(ViewState& view, PlotTransform& t) {
+  add_history_entry(view, view.shown);
+  show_view(view, t);
 }
 
 Status auto_scale_at_load(Workspace& ws, PlotTransform& t) {
@@ -110,8 +110,8 @@ Status auto_scale_at_load(Workspace& ws, PlotTransform& t) {
   if (!s.ok()) return s;
   ws.view.extent = {r.xlo, r.xhi, r.ymin, r.ymax};
   ws.view.shown = ws.view.extent;
-  show_view(ws, t);
-  reset_zoom_history(ws);
+  show_view(ws.view, t);
+  reset_zoom_history(ws.view);
   return Status::success();
 }
 
@@ -133,11 +133,11 @@ Status rescale_y(Workspace& ws, PlotTransform& t) {
     ws.view.shown.ymin = data_in_range && fit_in_range ? std::fmin(dmin, fmin) : data_in_range ? dmin : fmin;
     ws.view.shown.ymax = data_in_range && fit_in_range ? std::fmax(dmax, fmax) : data_in_range ? dmax : fmax;
   }
-  show_view(ws, t);
+  show_view(ws.view, t);
   return Status::success();
 }
 
-Status box_zoom(Workspace& ws, PlotTransform& t, const PlotInteraction& in) {
+Status box_zoom(ViewState& view, PlotTransform& t, const PlotInteraction& in) {
   if (!in.box_drawn) return Status::failure(kMsgDefineBoxFirst);
   const DevPoint a = in.box_corner1, b = in.box_corner2;
   if (a.x == b.x || a.y == b.y) return Status::failure(kMsgIllegalRange);
@@ -145,22 +145,22 @@ Status box_zoom(Workspace& ws, PlotTransform& t, const PlotInteraction& in) {
   double y1 = t.from_dev_y(a.y), y2 = t.from_dev_y(b.y);
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
-  ws.view.shown = {x1, x2, y1, y2};
-  apply_new_view(ws, t);
+  view.shown = {x1, x2, y1, y2};
+  apply_new_view(view, t);
   return Status::success();
 }
 
-bool undo_zoom_enabled(const Workspace& ws) { return ws.view.zoom_history.count() > 1; }
+bool undo_zoom_enabled(const ViewState& view) { return view.zoom_history.count() > 1; }
 
-Status undo_zoom(Workspace& ws, PlotTransform& t) {
+Status undo_zoom(ViewState& view, PlotTransform& t) {
   // With the one entry of the view shown there is nothing to go back to; that
   // entry stays, so the history never loses the view on the screen.
-  if (ws.view.zoom_history.count() < 2) return Status::failure(kMsgNoPreviousView);
-  drop_newest_entry(ws.view.zoom_history);
-  ViewLimits& v = ws.view.shown;
-  std::sscanf(ws.view.zoom_history.current()->text.c_str(), "%lf %lf %lf %lf", &v.xmin, &v.xmax,
+  if (view.zoom_history.count() < 2) return Status::failure(kMsgNoPreviousView);
+  drop_newest_entry(view.zoom_history);
+  ViewLimits& v = view.shown;
+  std::sscanf(view.zoom_history.current()->text.c_str(), "%lf %lf %lf %lf", &v.xmin, &v.xmax,
               &v.ymin, &v.ymax);
-  show_view(ws, t);
+  show_view(view, t);
   return Status::success();
 }
 
@@ -182,7 +182,7 @@ Status auto_scale_command(Workspace& ws, PlotTransform& t) {
     ws.view.shown.ymin = std::fmin(ws.view.shown.ymin, f.ymin);
     ws.view.shown.ymax = std::fmax(ws.view.shown.ymax, f.ymax);
   }
-  apply_new_view(ws, t);
+  apply_new_view(ws.view, t);
   return Status::success();
 }
 
@@ -193,8 +193,8 @@ std::array<std::string, 4> display_limit_fields(const ViewLimits& v) {
   return fields;
 }
 
-void accept_display_limits(Workspace& ws, const std::array<std::string, 4>& fields) {
-  ViewLimits& v = ws.view.shown;
+void accept_display_limits(ViewState& view, const std::array<std::string, 4>& fields) {
+  ViewLimits& v = view.shown;
   double* members[4] = {&v.xmin, &v.xmax, &v.ymin, &v.ymax};
   for (int i = 0; i < 4; ++i) {
     const std::string text = fields[i].substr(0, 20);
@@ -203,11 +203,11 @@ void accept_display_limits(Workspace& ws, const std::array<std::string, 4>& fiel
   }
   if (v.xmin > v.xmax) std::swap(v.xmin, v.xmax);
   if (v.ymin > v.ymax) std::swap(v.ymin, v.ymax);
-  add_history_entry(ws, v);
+  add_history_entry(view, v);
 }
 
-std::optional<ScrollBarSettings> scroll_bar_settings(const Workspace& ws) {
-  const ViewLimits &e = ws.view.extent, &v = ws.view.shown;
+std::optional<ScrollBarSettings> scroll_bar_settings(const ViewState& view) {
+  const ViewLimits &e = view.extent, &v = view.shown;
   const double ux = (e.xmax - e.xmin) / kScrollUnits;
   const double uy = (e.ymax - e.ymin) / kScrollUnits;
   if (ux == 0 || uy == 0) return std::nullopt;
@@ -219,26 +219,26 @@ std::optional<ScrollBarSettings> scroll_bar_settings(const Workspace& ws) {
   return s;
 }
 
-bool scroll_horizontal(Workspace& ws, PlotTransform& t, PlotInteraction& in, ScrollAction action,
-                       int32_t slider_position) {
+bool scroll_horizontal(ViewState& view, PlotTransform& t, PlotInteraction& in,
+                       ScrollAction action, int32_t slider_position) {
   if (in.scrolling) return false;
-  const ViewLimits& e = ws.view.extent;
+  const ViewLimits& e = view.extent;
   const double u = (e.xmax - e.xmin) / kScrollUnits;
   if (u == 0) return false;
-  const int32_t p = truncate((ws.view.shown.xmin - e.xmin) / u);
+  const int32_t p = truncate((view.shown.xmin - e.xmin) / u);
   const int32_t s = scroll_step(action, slider_position, p);
   if (s == 0) return false;
   in.scrolling = true;
-  shift_within(ws.view.shown.xmin, ws.view.shown.xmax, s * u, e.xmin, e.xmax);
-  show_view(ws, t);
+  shift_within(view.shown.xmin, view.shown.xmax, s * u, e.xmin, e.xmax);
+  show_view(view, t);
   return true;
 }
 
-bool scroll_vertical(Workspace& ws, PlotTransform& t, PlotInteraction& in, ScrollAction action,
-                     int32_t slider_position) {
+bool scroll_vertical(ViewState& view, PlotTransform& t, PlotInteraction& in,
+                     ScrollAction action, int32_t slider_position) {
   if (in.scrolling) return false;
-  const ViewLimits& e = ws.view.extent;
-  ViewLimits& v = ws.view.shown;
+  const ViewLimits& e = view.extent;
+  ViewLimits& v = view.shown;
   const double u = (e.ymax - e.ymin) / kScrollUnits;
   if (u == 0) return false;
   const int32_t p = truncate(10001.0 - (v.ymax - v.ymin) / u - (v.ymin - e.ymin) / u);
@@ -247,7 +247,7 @@ bool scroll_vertical(Workspace& ws, PlotTransform& t, PlotInteraction& in, Scrol
   in.scrolling = true;
   // the vertical bar counts from the top: moving its slider down shows smaller y
   shift_within(v.ymin, v.ymax, -s * u, e.ymin, e.ymax);
-  show_view(ws, t);
+  show_view(view, t);
   return true;
 }
 

@@ -14,6 +14,7 @@ namespace qvex {
 
 class Workspace;
 struct ViewLimits;
+struct ViewState;
 
 inline constexpr const char* kMsgDefineBoxFirst = "Define box first holding down right mouse button";
 inline constexpr const char* kMsgNoPreviousView = "no previous view";
@@ -22,7 +23,7 @@ inline constexpr const char* kMsgNoPreviousView = "no previous view";
 std::string format_view(const ViewLimits& v);
 
 // Empties the zoom history and gives it the one entry of the extent.
-void reset_zoom_history(Workspace& ws);
+void reset_zoom_history(ViewState& view);
 
 // After a data load (and the configuration dialog): the extent becomes the
 // whole data, the view the extent, the history that one entry.
@@ -34,16 +35,16 @@ Status auto_scale_at_load(Workspace& ws, PlotTransform& t);
 Status rescale_y(Workspace& ws, PlotTransform& t);
 
 // The newest history entry is the view shown: add the view to the history and show it.
-void apply_new_view(Workspace& ws, PlotTransform& t);
+void apply_new_view(ViewState& view, PlotTransform& t);
 // Shows the view without touching the history.
-void show_view(const Workspace& ws, PlotTransform& t);
+void show_view(const ViewState& view, PlotTransform& t);
 
 // Scale menu commands. On success the view changed and the caller updates the
 // scroll bars and refreshes the title.
-Status box_zoom(Workspace& ws, PlotTransform& t, const PlotInteraction& in);
-Status undo_zoom(Workspace& ws, PlotTransform& t);
+Status box_zoom(ViewState& view, PlotTransform& t, const PlotInteraction& in);
+Status undo_zoom(ViewState& view, PlotTransform& t);
 Status auto_scale_command(Workspace& ws, PlotTransform& t);
-bool undo_zoom_enabled(const Workspace& ws);
+bool undo_zoom_enabled(const ViewState& view);
 
 // The "Enter Display Limits" dialog: its four fields (xmin, xmax, ymin, ymax)
 // from the view, and what OK does with them: each field (its first 20
@@ -52,7 +53,7 @@ bool undo_zoom_enabled(const Workspace& ws);
 // the view added to the history. Whichever button closed the dialog, the caller
 // then shows the view (show_view), updates the scroll bars and the title.
 std::array<std::string, 4> display_limit_fields(const ViewLimits& v);
-void accept_display_limits(Workspace& ws, const std::array<std::string, 4>& fields);
+void accept_display_limits(ViewState& view, const std::array<std::string, 4>& fields);
 
 // Scroll bars: position, maximum (the minimum is 0) and thumb size on the
 // 10000-unit scale; the vertical position counts from the top.
@@ -66,7 +67,7 @@ struct ScrollBarSettings {
   ScrollBarSetting horizontal, vertical;
 };
 // Nothing when the extent has zero width or height (the bars stay as they are).
-std::optional<ScrollBarSettings> scroll_bar_settings(const Workspace& ws);
+std::optional<ScrollBarSettings> scroll_bar_settings(const ViewState& view);
 
 enum class ScrollAction {
   kLineBack,      // line left / line up: -100 units
@@ -81,9 +82,9 @@ enum class ScrollAction {
 // One scroll step, at most one per repaint; the view keeps its size and stays
 // inside the extent. True when a step was applied (the caller then updates the
 // bars and refreshes the title); the zoom history does not change.
-bool scroll_horizontal(Workspace& ws, PlotTransform& t, PlotInteraction& in, ScrollAction action,
-                       int32_t slider_position);
-bool scroll_vertical(Workspace& ws, PlotTransform& t, PlotInteraction& in, ScrollAction action,
-                     int32_t slider_position);
+bool scroll_horizontal(ViewState& view, PlotTransform& t, PlotInteraction& in,
+                       ScrollAction action, int32_t slider_position);
+bool scroll_vertical(ViewState& view, PlotTransform& t, PlotInteraction& in,
+                     ScrollAction action, int32_t slider_position);
 
 }  // namespace qvex

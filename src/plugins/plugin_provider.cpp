@@ -80,7 +80,7 @@ bool PluginProvider::ready(Workspace& ws) {
     const std::string failure = init_failure_message(initialise_plugin(library_, init));
     if (!failure.empty()) {
       ws.frontend().show_message(failure);
-      signal_provider_failure(ws);
+      signal_provider_failure(ws.fit);
       return false;
     }
     init.init_pending = false;

@@ -43,7 +43,9 @@ std::string first_found(const std::string& name, const std::string& program_dir)
   return {};
 }
 
-bool has_extension(const std::string& name) { return name.find('.') != std::string::npos; }
+bool has_extension(const std::string& name) {
+  return name.find('.') != std::string::npos;
+}
 
 }  // namespace
 

@@ -171,7 +171,9 @@ MenuState initial_menu_state() {
   return s;
 }
 
-bool fit_function_available(const MenuFacts& facts) { return function_available(facts); }
+bool fit_function_available(const MenuFacts& facts) {
+  return function_available(facts);
+}
 
 void apply_menu_rules(int menu, const MenuFacts& facts, MenuState& state) {
   switch (menu) {

@@ -115,9 +115,10 @@ namespace {
 bool is_compiled_library(const std::string& path) {
   UniqueFile f(std::fopen(path.c_str(), "rb"));
   if (!f) return false;
+  constexpr char kElf[4] = {0x7f, 'E', 'L', 'F'};
   char magic[4] = {};
   return std::fread(magic, 1, sizeof magic, f.get()) == sizeof magic &&
-         std::memcmp(magic, "\x7f" "ELF", 4) == 0;
+         std::memcmp(magic, kElf, sizeof kElf) == 0;
 }
 
 }  // namespace
@@ -128,7 +129,8 @@ std::string source_name_beside(const std::string& function_file) {
   const size_t dot = function_file.rfind('.');
   const bool has_extension = dot != std::string::npos && dot > base;
   const std::string extension = has_extension ? function_file.substr(dot) : std::string();
-  const bool plugin = extension == ".so" || extension == ".dll" || is_compiled_library(function_file);
+  const bool plugin =
+      extension == ".so" || extension == ".dll" || is_compiled_library(function_file);
   if (!plugin || base == function_file.size()) return function_file;
   return (has_extension ? function_file.substr(0, dot) : function_file) + ".c";
 }
@@ -378,7 +380,7 @@ Status Session::new_data_file(const std::string* chosen) {
   return result;
 }
 
-void Session::reset_zoom_history() { qvex::reset_zoom_history(ws_); }
+void Session::reset_zoom_history() { qvex::reset_zoom_history(ws_.view); }
 
 Status Session::file_report(ReportKind kind, const std::string& chosen) {
   if (fit_running()) return refused_while_fitting();
@@ -434,7 +436,7 @@ Status Session::set_values(const std::array<double, kParamSlots>& values) {
   ws_.params.marks.unmark_all();
   const int np = std::clamp(ws_.params.nparams, 0, MAX_PARAMS);
   for (int i = 1; i <= np; ++i) ws_.params.value[i] = values[i];
-  rewrite_param_lines(ws_, ws_.params.value);
+  rewrite_param_lines(ws_.params, ws_.params.value);
   ws_.fit.fit_valid = false;
   return Status::success();
 }
@@ -562,7 +564,7 @@ std::vector<std::string> Session::parameter_labels() const {
   const ParamTable& p = ws_.params;
   std::vector<std::string> labels(static_cast<size_t>(p.nparams) + 1);
   for (int i = 1; i <= p.nparams; ++i)
-    if (p.label[static_cast<size_t>(i)]) labels[static_cast<size_t>(i)] = *p.label[static_cast<size_t>(i)];
+    if (const auto& label = p.label[static_cast<size_t>(i)]) labels[static_cast<size_t>(i)] = *label;
   return labels;
 }
 

@@ -19,12 +19,12 @@ std::string parameter_name(int number, const std::vector<std::string>& labels) {
 }  // namespace
 
 std::string objective_caption(int residual_type, bool y_log) {
-  static constexpr const char* kNames[] = {"Sum Square Diff", "Sum Abs Diff",
-                                           "ChiSquare, Std. Dev. = Sqrt(daty)",
-                                           "ChiSquare, Std. Deviation fixed",
-                                           "ChiSquare, Std. Dev. column"};
+  static constexpr const char* kNames[] = {
+      "Sum Square Diff", "Sum Abs Diff", "ChiSquare, Std. Dev. = Sqrt(daty)",
+      "ChiSquare, Std. Deviation fixed", "ChiSquare, Std. Dev. column"};
   const bool known = residual_type >= 0 && residual_type < 5;
-  std::string caption = known ? kNames[residual_type] : "objective " + std::to_string(residual_type);
+  std::string caption =
+      known ? kNames[residual_type] : "objective " + std::to_string(residual_type);
   if (y_log) caption += " on log10 y";
   return caption;
 }
@@ -38,6 +38,12 @@ std::vector<std::string> statistics_lines_readable(const FitStatistics& st,
   if (st.reduced_chi_square)
     out.push_back(format_double("Reduced chi-square: %g", *st.reduced_chi_square));
   if (st.r_squared) out.push_back(format_double("R-squared: %.10g", *st.r_squared));
+  if (st.aic && st.bic)
+    out.push_back(format_text("AIC: %g   BIC: %g", *st.aic, *st.bic));
+  if (st.errors_scaled)
+    out.push_back(*st.errors_scaled
+                      ? "Errors scaled by the reduced chi-square (the sigmas are relative)"
+                      : "Errors absolute (from the standard deviations as given)");
   for (const ParameterStatistics& p : st.parameters) {
     const std::string name = parameter_name(p.number, labels);
     if (p.error && p.interval)

@@ -14,7 +14,9 @@ namespace fs = std::filesystem;
 constexpr const char* kFolder = "quorvex";
 constexpr const char* kGeneralGroup = "General";
 
-bool absolute_folder(const char* dir) { return dir != nullptr && dir[0] == '/'; }
+bool absolute_folder(const char* dir) {
+  return dir != nullptr && dir[0] == '/';
+}
 
 std::string_view trim(std::string_view s) {
   const char* blanks = " \t\r\f\v";
@@ -23,7 +25,9 @@ std::string_view trim(std::string_view s) {
   return s.substr(first, s.find_last_not_of(blanks) - first + 1);
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equals_lower(std::string_view s, std::string_view lower_word) {
   if (s.size() != lower_word.size()) return false;
@@ -58,7 +62,8 @@ std::string header_group(std::string_view line) {
 }  // namespace
 
 std::string user_config_path(const char* xdg_config_home, const char* home, const char* name) {
-  if (absolute_folder(xdg_config_home)) return (fs::path(xdg_config_home) / kFolder / name).string();
+  if (absolute_folder(xdg_config_home))
+    return (fs::path(xdg_config_home) / kFolder / name).string();
   if (absolute_folder(home)) return (fs::path(home) / ".config" / kFolder / name).string();
   return {};
 }
@@ -79,8 +84,7 @@ ViewSettings ViewSettings::parse(std::string_view text) {
     const size_t eq = t.find('=');
     if (is_header(t)) {
       group = header_group(t);
-    } else if (!t.empty() && t[0] != ';' && t[0] != '#' && eq != std::string_view::npos &&
-               eq > 0) {
+    } else if (!t.empty() && t[0] != ';' && t[0] != '#' && eq != std::string_view::npos && eq > 0) {
       const std::string key(trim(t.substr(0, eq)));
       line.key = group.empty() ? key : group + "/" + key;
       line.value = unquote(trim(t.substr(eq + 1)));
@@ -104,10 +108,18 @@ ViewSettings ViewSettings::load(const std::string& path) {
   return parse(text);
 }
 
-ViewSettings ViewSettings::load_user() { return load(view_settings_path()); }
+ViewSettings ViewSettings::load_user() {
+  return load(view_settings_path());
+}
 
 // The last line of a key counts, as with QSettings.
 const ViewSettings::Line* ViewSettings::find(std::string_view key) const {
+  for (auto it = lines_.rbegin(); it != lines_.rend(); ++it)
+    if (it->key == key) return &*it;
+  return nullptr;
+}
+
+ViewSettings::Line* ViewSettings::find(std::string_view key) {
   for (auto it = lines_.rbegin(); it != lines_.rend(); ++it)
     if (it->key == key) return &*it;
   return nullptr;
@@ -127,10 +139,11 @@ std::optional<std::string> ViewSettings::value(std::string_view key) const {
 
 void ViewSettings::set(std::string_view key, std::string_view value) {
   const size_t slash = key.rfind('/');
-  const std::string group(slash == std::string_view::npos ? std::string_view() : key.substr(0, slash));
+  const std::string group(slash == std::string_view::npos ? std::string_view()
+                                                          : key.substr(0, slash));
   const std::string name(slash == std::string_view::npos ? key : key.substr(slash + 1));
   Line line{name + "=" + std::string(value), std::string(key), std::string(value)};
-  if (Line* old = const_cast<Line*>(find(key))) {
+  if (Line* old = find(key)) {
     *old = std::move(line);
     return;
   }
@@ -144,7 +157,8 @@ void ViewSettings::set(std::string_view key, std::string_view value) {
     if (current == group) last_of_group = i;
   }
   if (last_of_group) {
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(*last_of_group + 1), std::move(line));
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(*last_of_group + 1),
+                  std::move(line));
   } else if (group.empty()) {
     lines_.insert(lines_.begin(), std::move(line));
   } else {

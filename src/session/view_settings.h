@@ -76,6 +76,7 @@ class ViewSettings {
     std::string value;  // unquoted
   };
   const Line* find(std::string_view key) const;
+  Line* find(std::string_view key);
 
   std::vector<Line> lines_;
 };

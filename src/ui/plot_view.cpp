@@ -1,8 +1,8 @@
 #include "ui/plot_view.h"
 
+#include <QFontMetrics>
 #include <QMetaObject>
 #include <QMouseEvent>
-#include <QFontMetrics>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
@@ -202,7 +202,7 @@ void PlotView::mouseMoveEvent(QMouseEvent* event) {
 // ---- view commands ----
 
 void PlotView::update_scroll_bars() {
-  const auto settings = scroll_bar_settings(ws_);
+  const auto settings = scroll_bar_settings(ws_.view);
   if (!settings) return;
   setting_bars_ = true;
   apply(horizontalScrollBar(), settings->horizontal);
@@ -219,8 +219,9 @@ void PlotView::scroll_action(bool vertical, int action) {
   if (setting_bars_) return;
   QScrollBar* bar = vertical ? verticalScrollBar() : horizontalScrollBar();
   const ScrollAction a = action < 0 ? ScrollAction::kSliderRelease : scroll_action_of(action);
-  const bool applied = vertical ? scroll_vertical(ws_, transform_, interaction_, a, bar->sliderPosition())
-                                : scroll_horizontal(ws_, transform_, interaction_, a, bar->sliderPosition());
+  const int32_t slider = bar->sliderPosition();
+  const bool applied = vertical ? scroll_vertical(ws_.view, transform_, interaction_, a, slider)
+                                : scroll_horizontal(ws_.view, transform_, interaction_, a, slider);
   if (applied) {
     view_changed();
     return;
@@ -252,23 +253,23 @@ void PlotView::report_zoom(const Status& s) {
 }
 
 void PlotView::box_zoom() {
-  Status s = qvex::box_zoom(ws_, transform_, interaction_);
+  Status s = qvex::box_zoom(ws_.view, transform_, interaction_);
   if (!s.ok()) return report_zoom(s);
   view_changed();
 }
 
 void PlotView::undo_zoom() {
-  Status s = qvex::undo_zoom(ws_, transform_);
+  Status s = qvex::undo_zoom(ws_.view, transform_);
   if (!s.ok()) return report_zoom(s);
   view_changed();
 }
 
-bool PlotView::undo_zoom_enabled() const { return qvex::undo_zoom_enabled(ws_); }
+bool PlotView::undo_zoom_enabled() const { return qvex::undo_zoom_enabled(ws_.view); }
 
 void PlotView::enter_limits() {
   DisplayLimitsDialog dialog(display_limit_fields(ws_.view.shown), this);
-  if (dialog.exec() == QDialog::Accepted) accept_display_limits(ws_, dialog.fields());
-  show_view(ws_, transform_);
+  if (dialog.exec() == QDialog::Accepted) accept_display_limits(ws_.view, dialog.fields());
+  show_view(ws_.view, transform_);
   view_changed();
 }
 

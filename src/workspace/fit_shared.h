@@ -44,12 +44,16 @@ class FitLock {
 //   nothing back, an aborted one its best point).
 // - auto_scale_y: toggled by the window thread at any time; read by the fit
 //   worker at its redraws.
-// - fit_valid: written by the evaluating thread under shown_fit_lock, cleared
-//   by the window thread when data or a state is loaded; read by painting.
+// - fit_valid: set by evaluate under shown_fit_lock on whichever thread
+//   evaluates, cleared by the window thread when data or a state is loaded;
+//   read by painting.
 // - error_value, status_values, undo_available: written by the thread that
-//   holds fit_lock (the fit worker while a fit runs, else the window thread);
-//   the window reads them for the title, the status window and the menus after
-//   the worker's calls through the frontend.
+//   holds fit_lock (the fit worker, the Edit Parameter window's evaluator, or a
+//   window command such as Show Current that takes it without waiting), and by
+//   the window thread's commands that are disabled while the lock is held
+//   (loading, regions, opening the status window). The window reads them for
+//   the title, the status window and the menus after the worker's calls
+//   through the frontend.
 struct FitShared {
   std::atomic<bool> abort_flag{false};
   std::atomic<bool> provider_failed{false};

@@ -49,6 +49,10 @@ struct Settings {
   // The Load DLL dialog's first pattern: this system's libraries (a name
   // chosen later keeps its own extension). Never stored in a file.
   std::string last_plugin_pattern = "*.so";
+  // Not stored: for one run (qvex-fit --scale-errors), the standard errors of
+  // the chi-square objectives are scaled by the reduced chi-square as those of
+  // the sum of squares are.
+  bool scale_errors = false;
 };
 
 }  // namespace qvex

@@ -29,15 +29,15 @@ void rewrite_value_field(ListItem& line, double value) {
   line.text.replace(0, field.size(), field);
 }
 
-void rewrite_param_lines(Workspace& ws, const std::array<double, kParamSlots>& values) {
+void rewrite_param_lines(ParamTable& params, const std::array<double, kParamSlots>& values) {
   int i = 1;
-  for (ListItem* line = ws.params.param_list.head(); line && i <= MAX_PARAMS; line = line->next, ++i)
+  for (ListItem* line = params.param_list.head(); line && i <= MAX_PARAMS; line = line->next, ++i)
     rewrite_value_field(*line, values[i]);
 }
 
-void signal_provider_failure(Workspace& ws) {
-  ws.fit.provider_failed.store(true);
-  ws.fit.abort_flag.store(true);
+void signal_provider_failure(FitShared& fit) {
+  fit.provider_failed.store(true);
+  fit.abort_flag.store(true);
 }
 
 double objective_value(const Workspace& ws, ObjectiveFn objective) {
@@ -45,11 +45,10 @@ double objective_value(const Workspace& ws, ObjectiveFn objective) {
   return objective(*ws.data, ws.settings.options);
 }
 
-void copy_fit_to_shown(Workspace& ws) {
-  if (!ws.data) return;
-  DataSet& d = *ws.data;
-  std::lock_guard<std::mutex> guard(ws.fit.shown_fit_lock);
-  std::copy_n(d.column(d.fit_col()), d.npoints, d.column(d.shown_fit_col()));
+void copy_fit_to_shown(DataSet* data, FitShared& fit) {
+  if (data == nullptr) return;
+  std::lock_guard<std::mutex> guard(fit.shown_fit_lock);
+  std::copy_n(data->column(data->fit_col()), data->npoints, data->column(data->shown_fit_col()));
 }
 
 void evaluate(Workspace& ws) {
@@ -59,13 +58,13 @@ void evaluate(Workspace& ws) {
   ws.fit.provider_failed.store(false);
   FitProvider* provider = ws.current_provider();
   if (provider == nullptr) {
-    signal_provider_failure(ws);
+    signal_provider_failure(ws.fit);
     return;
   }
   provider->evaluate(ws);
   if (ws.fit.abort_flag.load()) return;
   ws.fit.error_value = objective_value(ws, ws.current_objective());
-  copy_fit_to_shown(ws);
+  copy_fit_to_shown(ws.data.get(), ws.fit);
   std::lock_guard<std::mutex> guard(ws.fit.shown_fit_lock);  // the plot reads it while painting
   ws.fit.fit_valid = true;
 }
@@ -86,13 +85,13 @@ void release_contents(Workspace& ws) {
   ws.provider_init = ProviderInit{};
 }
 
-bool append_param(Workspace& ws, double value, double increment, double lower, double upper,
+bool append_param(ParamTable& params, double value, double increment, double lower, double upper,
                   std::optional<std::string> label, const std::string& line_text) {
-  ParamTable& p = ws.params;
+  ParamTable& p = params;
   if (p.nparams >= MAX_PARAMS) return false;
-  if (!ws.params.param_list.append(line_text)) return false;
+  if (!p.param_list.append(line_text)) return false;
   int i = ++p.nparams;
-  ws.params.param_list.last()->number = static_cast<uint32_t>(i);
+  p.param_list.last()->number = static_cast<uint32_t>(i);
   p.value[i] = value;
   p.increment[i] = increment;
   p.lower_limit[i] = lower;

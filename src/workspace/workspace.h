@@ -89,18 +89,19 @@ class Workspace {
 // first characters of the line; the label after them stays.
 void rewrite_value_field(ListItem& line, double value);
 // Rewrites every param_list line from `values` (indexed by parameter number).
-void rewrite_param_lines(Workspace& ws, const std::array<double, kParamSlots>& values);
+void rewrite_param_lines(ParamTable& params, const std::array<double, kParamSlots>& values);
 
 // What a provider does when it fails (after showing its message): marks the
 // failure and sets the abort flag, so that a running fit ends as a failure.
-void signal_provider_failure(Workspace& ws);
+void signal_provider_failure(FitShared& fit);
 
 // `objective` on the current data set with the current options; 0.0 without
 // either.
 double objective_value(const Workspace& ws, ObjectiveFn objective);
 
-// Copies the fit column into the shown-fit column under shown_fit_lock.
-void copy_fit_to_shown(Workspace& ws);
+// Copies the fit column of `data` (none: nothing) into its shown-fit column
+// under fit.shown_fit_lock.
+void copy_fit_to_shown(DataSet* data, FitShared& fit);
 
 // Compute the masks, call the selected provider, then the objective; copies the
 // fit column into the shown-fit column and sets fit_valid. Nothing without data.
@@ -112,7 +113,7 @@ void release_contents(Workspace& ws);
 
 // Appends a parameter line for a new parameter; refused (false) at MAX_PARAMS.
 // The line text is `line_text` as given.
-bool append_param(Workspace& ws, double value, double increment, double lower, double upper,
+bool append_param(ParamTable& params, double value, double increment, double lower, double upper,
                   std::optional<std::string> label, const std::string& line_text);
 
 }  // namespace qvex

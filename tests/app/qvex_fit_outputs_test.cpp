@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,6 +103,25 @@ class QvexFitOutputs : public qvex_fit_test::QvexFitTest {
     const size_t close = stat.rfind(')');
     return close != std::string::npos && stat.compare(close + 2, 1, "Z") == 0;
   }
+  // Waits (up to a minute) until `pid` has used `ticks` clock ticks of CPU
+  // time: a worker of the slow workspace is then inside its fit.
+  static bool busy(pid_t pid, long ticks) {
+    for (int i = 0; i < 3000; ++i) {
+      std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+      std::string stat;
+      if (!std::getline(in, stat)) return false;
+      std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+      std::string field;
+      long utime = 0, stime = 0;
+      for (int f = 3; f <= 15 && fields >> field; ++f) {
+        if (f == 14) utime = std::stol(field);
+        if (f == 15) stime = std::stol(field);
+      }
+      if (utime + stime >= ticks) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
   static bool ends_soon(pid_t pid) {
     for (int i = 0; i < 3000; ++i) {
       if (ended(pid)) return true;
@@ -167,7 +187,9 @@ TEST_F(QvexFitOutputs, AReaderThatIsGoneEndsTheRun) {
 // another in the program itself, with a warning, and the table is whole.
 TEST_F(QvexFitOutputs, NoWorkerProcessesFitsTheFilesInTurn) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+  // The sanitizers' run time needs descriptors of its own (a pipe to probe
+  // memory): under this limit it reports faults that are not there.
+  GTEST_SKIP() << "descriptor limit too low for the sanitizers' run time";
 #endif
   decay_workspace();
   Outcome r = shell("exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-\nulimit -n 4\n" + std::string(kFit) +
@@ -269,6 +291,8 @@ TEST_F(QvexFitOutputs, AWorkerEndsOnASignalAndTheRunGoesOn) {
     const std::vector<pid_t> workers = wait_for_children(pid, 2);
     ASSERT_EQ(workers.size(), 2u);
     ASSERT_TRUE(catches(workers[0], signal));
+    // signalled inside its first fit, not while it waits for a file
+    ASSERT_TRUE(busy(workers[0], 5));
     kill(workers[0], signal);
     EXPECT_TRUE(ends_soon(workers[0]));
     int raw = 0;

@@ -288,8 +288,9 @@ TEST_F(QvexFitStats, LinesInTheirOrderAndNotes) {
   std::vector<std::string> keys;
   for (const std::string& l : lines(r.out)) keys.push_back(l.substr(0, l.find(' ')));
   EXPECT_EQ(keys, (std::vector<std::string>{"iterations", "error", "P1", "P2", "points", "dof",
-                                            "chi-square", "reduced-chi-square", "r-squared", "E1",
-                                            "CI1", "E2", "CI2", "R1,2"}));
+                                            "chi-square", "reduced-chi-square", "r-squared", "aic",
+                                            "bic", "errors", "E1", "CI1", "E2", "CI2",
+                                            "R1,2"}));
   auto k = keyed(r.out);
   double lo = 0, hi = 0;
   ASSERT_EQ(std::sscanf(k["CI1"].c_str(), "%lf %lf", &lo, &hi), 2);
@@ -324,6 +325,41 @@ TEST_F(QvexFitStats, LinesInTheirOrderAndNotes) {
   EXPECT_EQ(number(k["P1"]), 200.0);
   EXPECT_FALSE(k.count("E1") || k.count("R1,2"));
   EXPECT_TRUE(k.count("E2"));
+}
+
+// The sigma convention line: the sum of squares is scaled; a chi-square with
+// known sigmas is absolute unless --scale-errors, which gives the figures of
+// the sum of squares (the fixed sigma 1 leaves the residuals as they are).
+TEST_F(QvexFitStats, SigmaConventionLines) {
+  nist_workspace("Misra1a", "*P1 * (1 - exp(-*P2 * x))", 2);
+  const struct {
+    const char* args;
+    const char* line;
+  } cases[] = {
+      {"", "errors scaled by reduced chi-square"},
+      {"--objective chi-fixed-sd", "errors absolute"},
+      {"--objective chi-fixed-sd --scale-errors", "errors scaled by reduced chi-square"},
+  };
+  std::map<std::string, std::string> first;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    Outcome r = run(std::string("--quiet --method lm --stats ") + c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string("\n") + c.line + "\n"), std::string::npos) << r.out;
+    auto k = keyed(r.out);
+    ASSERT_TRUE(k.count("E1") && k.count("aic") && k.count("bic")) << r.out;
+    if (first.empty()) {
+      first = k;
+      continue;
+    }
+    const double red = number(first["reduced-chi-square"]);
+    const bool scaled = std::string(c.line) != "errors absolute";
+    EXPECT_NEAR(number(k["E1"]), number(first["E1"]) / (scaled ? 1.0 : std::sqrt(red)),
+                1e-6 * number(k["E1"]));
+    const double chi2 = number(k["chi-square"]);
+    EXPECT_NEAR(number(k["aic"]), scaled ? 14 * std::log(chi2 / 14) + 4 : chi2 + 4, 1e-9);
+  }
+  EXPECT_EQ(run("--scale-errors").status, 2);  // it needs --stats
 }
 
 // The state file's "fit method " chooses LM; --method overrides it for one run

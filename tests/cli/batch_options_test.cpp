@@ -52,6 +52,37 @@ TEST(BatchOptions, MethodStatsAndJson) {
   EXPECT_FALSE(plain->method || plain->stats || plain->json);
 }
 
+// --profile takes its list only attached: a word after it is the state file.
+TEST(BatchOptions, ProfileWithAnAttachedListOnly) {
+  const struct {
+    std::vector<std::string> args;
+    const char* list;
+    const char* state;
+  } cases[] = {
+      {{"--profile"}, "", "qvex.ini"},
+      {{"--profile=2,3"}, "2,3", "qvex.ini"},
+      {{"--profile", "my.ini"}, "", "my.ini"},
+      {{"--profile=1-3", "--profile-level", "68", "my.ini"}, "1-3", "my.ini"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.size());
+    std::string error;
+    auto o = parse_batch_options(c.args, error);
+    ASSERT_TRUE(o) << error;
+    ASSERT_TRUE(o->profile);
+    EXPECT_EQ(*o->profile, c.list);
+    EXPECT_EQ(o->state_file, c.state);
+  }
+  std::string error;
+  EXPECT_FALSE(parse_batch_options({"--profile="}, error));
+  EXPECT_EQ(error, "--profile needs a value");
+  EXPECT_FALSE(parse_batch_options({"--scale-errors"}, error));
+  EXPECT_EQ(error, "--scale-errors needs --stats or --profile");
+  EXPECT_FALSE(parse_batch_options({"--profile", "--data", "a.dat"}, error));
+  EXPECT_EQ(error, "--profile cannot go with --data or --data-list");
+  EXPECT_NE(std::string(kBatchUsage).find("  --profile[=LIST]  "), std::string::npos);
+}
+
 TEST(BatchOptions, Defaults) {
   std::string error;
   auto o = parse_batch_options({}, error);

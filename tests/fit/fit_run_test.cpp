@@ -153,7 +153,7 @@ void fail_at_call(ModelProvider& provider, int call) {
     ws.frontend().show_message("fit function failed");
     DataSet& d = *ws.data;
     std::copy_n(d.column(1), d.npoints, d.column(d.fit_col()));
-    signal_provider_failure(ws);
+    signal_provider_failure(ws.fit);
     return false;
   };
 }
@@ -180,7 +180,7 @@ TEST_F(FitRun, FailureDuringTheRunFailsTheFit) {
     provider.calls = 0;
     ws.params.value[1] = 1;
     ws.params.value[2] = 0.5;
-    rewrite_param_lines(ws, ws.params.value);
+    rewrite_param_lines(ws.params, ws.params.value);
     ws.fit.undo_available = undo_before;
     mark_line();
     ws.settings.options.param_update = 1;  // the status window rewrites the lines while it runs
@@ -267,7 +267,7 @@ TEST_F(FitRun, FitsThatCannotStart) {
       {"marked start not a number",
        [nan](Workspace& w, ModelProvider&) {
          w.params.marks.simplex->cell[1][0] = w.params.value[1] = nan;
-         rewrite_param_lines(w, w.params.value);
+         rewrite_param_lines(w.params, w.params.value);
        },
        FitOutcome::kNoUsableStart, "P1 is not a number", 1},
       {"start outside, a vertex inside",

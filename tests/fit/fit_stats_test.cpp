@@ -134,7 +134,9 @@ TEST_F(LineStats, CovarianceOfTheStraightLine) {
 }
 
 // The chi-square with a column of standard deviations weighs each point by
-// 1 / d^2; on a log axis the residuals are logarithmic.
+// 1 / d^2. Its sigmas are absolute: the covariance is (X^T W X)^-1 and the
+// interval takes the normal quantile; --scale-errors multiplies the covariance
+// by the reduced chi-square and takes Student's t, as the sum of squares does.
 TEST_F(LineStats, WeightsOfTheStandardDeviationColumn) {
   ws.settings.options.residual_type = OBJ_CHI_SD_COLUMN;
   ws.settings.options.std_dev_column = 2;
@@ -142,14 +144,54 @@ TEST_F(LineStats, WeightsOfTheStandardDeviationColumn) {
   for (int i = 0; i < 6; ++i) w[i] = 1 / (sd[i] * sd[i]);
   double a, b, va, vb, cab, rss;
   exact(w, a, b, va, vb, cab, rss);
-  at(a, b);
-  const FitStatistics st = fit_statistics(ws, line);
-  EXPECT_TRUE(st.notes.empty());
-  ASSERT_TRUE(st.chi_square);
-  EXPECT_NEAR(*st.chi_square, rss, 1e-12 * rss);
-  ASSERT_TRUE(st.parameters[0].error && st.parameters[1].error);
-  EXPECT_NEAR(*st.parameters[0].error, std::sqrt(va), 1e-8 * std::sqrt(va));
-  EXPECT_NEAR(*st.parameters[1].error, std::sqrt(vb), 1e-8 * std::sqrt(vb));
+  const double s2 = rss / 4;
+  for (const bool scale : {false, true}) {
+    SCOPED_TRACE(scale ? "scaled" : "absolute");
+    ws.settings.scale_errors = scale;
+    at(a, b);
+    const FitStatistics st = fit_statistics(ws, line);
+    EXPECT_TRUE(st.notes.empty());
+    ASSERT_TRUE(st.chi_square);
+    EXPECT_NEAR(*st.chi_square, rss, 1e-12 * rss);
+    ASSERT_TRUE(st.errors_scaled);
+    EXPECT_EQ(*st.errors_scaled, scale);
+    const double f = scale ? 1.0 : 1.0 / s2;
+    ASSERT_TRUE(st.parameters[0].error && st.parameters[1].error);
+    EXPECT_NEAR(*st.parameters[0].error, std::sqrt(va * f), 1e-8 * std::sqrt(va * f));
+    EXPECT_NEAR(*st.parameters[1].error, std::sqrt(vb * f), 1e-8 * std::sqrt(vb * f));
+    const double q = scale ? student_t_quantile(0.95, 4) : 1.959963984540054;
+    ASSERT_TRUE(st.parameters[1].interval);
+    EXPECT_NEAR(st.parameters[1].interval->second - b, q * std::sqrt(vb * f), 1e-8);
+    // the criteria: chi-square + 2k (+ k ln n) with absolute sigmas, else from n ln(S/n)
+    const double fit_term = scale ? 6 * std::log(rss / 6) : rss;
+    ASSERT_TRUE(st.aic && st.bic);
+    EXPECT_NEAR(*st.aic, fit_term + 4, 1e-10);
+    EXPECT_NEAR(*st.bic, fit_term + 2 * std::log(6.0), 1e-10);
+  }
+}
+
+// Which objectives have absolute errors, and the quantiles of both conventions.
+TEST(SigmaConvention, ScaledForTheObjectivesWithoutSigmas) {
+  const struct {
+    int objective;
+    bool scaled, scaled_on_request;
+  } cases[] = {
+      {OBJ_SUM_SQUARE_DIFF, true, true}, {OBJ_SUM_ABS_DIFF, true, true},
+      {OBJ_CHI_SQRT_Y, false, true},     {OBJ_CHI_FIXED_SD, false, true},
+      {OBJ_CHI_SD_COLUMN, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.objective);
+    EXPECT_EQ(errors_scaled_for(c.objective, false), c.scaled);
+    EXPECT_EQ(errors_scaled_for(c.objective, true), c.scaled_on_request);
+  }
+  EXPECT_NEAR(interval_quantile(0.95, 3, false), 1.959963984540054, 1e-12);
+  EXPECT_NEAR(interval_quantile(0.6826894921370859, 3, false), 1.0, 1e-12);
+  EXPECT_EQ(interval_quantile(0.95, 3, true), student_t_quantile(0.95, 3));
+  // Laplace errors: twice the log term of the Gaussian ones
+  const auto [aic, bic] = information_criteria(3.0, 10, 2, false, true);
+  EXPECT_NEAR(aic, 20 * std::log(0.3) + 4, 1e-12);
+  EXPECT_NEAR(bic, 20 * std::log(0.3) + 2 * std::log(10.0), 1e-12);
 }
 
 TEST_F(LineStats, MaskedPointsDoNotCount) {
@@ -348,7 +390,7 @@ TEST_F(LineStats, TheWorkerKeepsTheLastFitsStatistics) {
   ASSERT_TRUE(ws.params.marks.toggle(2).ok());
   line.before = [](Workspace& w, int call, const ParamView&) {
     if (call < 30) return true;  // well into the run
-    signal_provider_failure(w);
+    signal_provider_failure(w.fit);
     return false;
   };
   line.calls = 0;

@@ -34,7 +34,7 @@ inline void add_param(Workspace& ws, double value, double increment,
                       const char* label = "//p") {
   char text[128];
   std::snprintf(text, sizeof text, "%-15g   %s", value, label);
-  ASSERT_TRUE(append_param(ws, value, increment, lower, upper, std::string(label), text));
+  ASSERT_TRUE(append_param(ws.params, value, increment, lower, upper, std::string(label), text));
 }
 
 // Parameters as the fit function sees them: through value_ref, 1-based.

@@ -37,7 +37,7 @@ void set_up_decay(Workspace& ws) {
   for (int i = 0; i < 3; ++i) {
     char text[64];
     std::snprintf(text, sizeof text, "%-15g   //p%d", start[i], i + 1);
-    ASSERT_TRUE(append_param(ws, start[i], inc[i], i == 0 ? kDefaultLowerLimit : 0.01, 100,
+    ASSERT_TRUE(append_param(ws.params, start[i], inc[i], i == 0 ? kDefaultLowerLimit : 0.01, 100,
                              std::string("//p") + std::to_string(i + 1), text));
   }
   ASSERT_TRUE(ws.params.marks.toggle(2).ok());

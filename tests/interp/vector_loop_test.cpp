@@ -67,8 +67,10 @@ struct Snapshot {
   std::string error;
 };
 
-Snapshot run_once(const std::string& body, bool fast, HookCounts& counts) {
-  Program p(std::string(kPrelude) + "main() { setup(); " + body + " }");
+// `functions` are more functions of the program, after the prelude's.
+Snapshot run_once(const std::string& body, bool fast, HookCounts& counts,
+                  const std::string& functions = "") {
+  Program p(std::string(kPrelude) + functions + "main() { setup(); " + body + " }");
   p.runtime().vector_loop = fast ? counting_hook : nullptr;
   g_counts = {};
   const RunOutcome o = p.run();
@@ -94,11 +96,11 @@ bool same(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-void check(const LoopCase& c) {
+void check(const LoopCase& c, const std::string& functions = "") {
   SCOPED_TRACE(std::string(c.name) + ": " + c.loop);
   HookCounts fast_counts, plain_counts;
-  const Snapshot fast = run_once(c.loop, true, fast_counts);
-  const Snapshot plain = run_once(c.loop, false, plain_counts);
+  const Snapshot fast = run_once(c.loop, true, fast_counts, functions);
+  const Snapshot plain = run_once(c.loop, false, plain_counts, functions);
   EXPECT_EQ(fast.error, c.error);
   EXPECT_EQ(plain.error, c.error);
   EXPECT_EQ(fast.output, plain.output);
@@ -280,6 +282,59 @@ TEST(VectorLoop, DependencesKeepTheLoopsResult) {
       {"increment in the body", "for (i = 0; i < 20; i++) y[i] = k++;", false, ""},
   };
   for (const LoopCase& c : cases) check(c);
+}
+
+// A call of a user function whose body is local declarations and one return
+// is planned inline; every other call keeps the loop plain. Either way the
+// elements are those of the plain loop, bit for bit.
+TEST(VectorLoop, UserFunctionsInlined) {
+  struct HelperCase {
+    const char* functions;
+    LoopCase loop;
+  };
+  const HelperCase cases[] = {
+      {"double gauss(double x, double c, double w) { double d = (x - c) / w; return exp(-d * d); }",
+       {"a helper as in the help", "for (i = 0; i < 20; i++) y[i] = *P1 * gauss(x[i], *P2, s);",
+        true, ""}},
+      {"h(u, v) { return u * 3 + v; }",
+       {"untyped parameters keep their types, the result is an int",
+        "for (i = 0; i < 20; i++) { a[i] = h(b[i], d[i]); y[i] = h(x[i], 0.5); }", true, ""}},
+      {"char to_char(double v) { return v * 40; } float half(int m) { float h = m / 2.0; return h; "
+       "}",
+       {"arguments, locals and results converted",
+        "for (i = 0; i < 20; i++) { c[i] = to_char(x[i]); f[i] = half(x[i] * 3); }", true, ""}},
+      {"double sq(double v) { return v * v; }"
+       "double model(double t) { double u = sq(t - *P2), v = u * s; return *P1 * exp(-v) + n; }",
+       {"helpers calling helpers, reading globals",
+        "for (i = 0; i < 20; i++) y[i] = model(x[i]) + sq(w[i]);", true, ""}},
+      {"double at(int k) { return k * 0.5 + i; }",
+       {"the loop variable as an argument and, a global, read inside",
+        "for (i = 0; i < 20; i++) y[i] = at(i) + at(3);", true, ""}},
+      {"double g(int i) { return i * 2; } double three() { return 3; }",
+       {"a parameter named as a global, no parameters",
+        "int t; for (t = 0; t < 20; t++) { y[t] = g(t); z[t] += three() * x[t]; }", true, ""}},
+      {"double local_too(double v) { double v = v * 2; return v; }",
+       {"a local read in its own initialiser", "for (i = 0; i < 20; i++) y[i] = local_too(x[i]);",
+        false, ""}},
+      {"double gi() { return i; }",
+       {"a global of the local loop variable's name",
+        "int i; for (i = 0; i < 20; i++) y[i] = gi();", false, ""}},
+      {"double st(double v) { k = 3; return v; }",
+       {"a statement before the return", "for (i = 0; i < 20; i++) y[i] = st(x[i]);", false, ""}},
+      {"double inc(double v) { return v + k++; }",
+       {"a side effect in the return", "for (i = 0; i < 20; i++) y[i] = inc(x[i]);", false, ""}},
+      {"double pr(double v) { printf(\"%g\", v); return v; }",
+       {"output in the body", "for (i = 0; i < 3; i++) y[i] = pr(x[i]);", false, ""}},
+      {"double first(double *p) { return p[0]; }",
+       {"a pointer argument", "for (i = 0; i < 20; i++) y[i] = first(x) + x[i];", false, ""}},
+      {"double two(double u, double v) { return u + v; }",
+       {"an argument missing", "for (i = 0; i < 20; i++) y[i] = two(x[i]);", false,
+        "parameter error. "}},
+      {"inv(int v) { return 100 / v; }",
+       {"an error inside the helper", "for (i = 0; i < 20; i++) a[i] = inv(b[i]);", false,
+        "zero data value. "}},
+  };
+  for (const HelperCase& c : cases) check(c.loop, c.functions);
 }
 
 TEST(VectorLoop, SubscriptShapes) {

@@ -52,9 +52,9 @@ class Reports : public testing::InScratchDir {
     ws_.data = std::move(d);
   }
   void add_sample_parameters() {
-    ASSERT_TRUE(append_param(ws_, 2.5, 1, -1e307, 1e307, "//amp", "l"));
-    ASSERT_TRUE(append_param(ws_, -1e-3, 1, -1e307, 1e307, std::nullopt, "l"));
-    ASSERT_TRUE(append_param(ws_, 7, 1, -1e307, 1e307, std::nullopt, "l"));
+    ASSERT_TRUE(append_param(ws_.params, 2.5, 1, -1e307, 1e307, "//amp", "l"));
+    ASSERT_TRUE(append_param(ws_.params, -1e-3, 1, -1e307, 1e307, std::nullopt, "l"));
+    ASSERT_TRUE(append_param(ws_.params, 7, 1, -1e307, 1e307, std::nullopt, "l"));
     live_ = 8;
     ws_.params.marks.value_ref[3] = &live_;  // parameter 3 is marked: its live value is elsewhere
   }
@@ -97,7 +97,7 @@ TEST_F(Reports, PlotScriptTwoPointsNoFlagsNoLabel) {
   d->ncols = 5;
   d->values = {0, 1, 3, 4, 3.5, 4, 0, 0, 1, 0};
   ws_.data = std::move(d);
-  ASSERT_TRUE(append_param(ws_, 5, 1, -1, 1, std::nullopt, "l"));
+  ASSERT_TRUE(append_param(ws_.params, 5, 1, -1, 1, std::nullopt, "l"));
   ws_.settings.options.data_connect_points = 0;
   ws_.settings.options.residual_type = OBJ_SUM_SQUARE_DIFF;
   const std::string script = plot_script_text(ws_);

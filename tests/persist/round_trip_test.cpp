@@ -74,8 +74,8 @@ TEST(RoundTripText, ManyFittedLikeValuesReadBackExactly) {
 
 TEST(RoundTripText, TheParameterFileWritesLiveValuesThatReadBack) {
   Workspace ws;
-  ASSERT_TRUE(append_param(ws, 2.5, 1, -1e307, 1e307, std::nullopt, "l"));
-  ASSERT_TRUE(append_param(ws, 1.0 / 7.0, 1, -1e307, 1e307, std::nullopt, "l"));
+  ASSERT_TRUE(append_param(ws.params, 2.5, 1, -1e307, 1e307, std::nullopt, "l"));
+  ASSERT_TRUE(append_param(ws.params, 1.0 / 7.0, 1, -1e307, 1e307, std::nullopt, "l"));
   EXPECT_EQ(parameters_text(ws), "2.5         \n0.14285714285714285 \n");
 }
 

@@ -59,7 +59,7 @@ std::vector<std::string> param_lines(const Workspace& ws) {
 
 void add_param(Workspace& ws, double v, double inc, double lo, double hi,
                std::optional<std::string> label) {
-  ASSERT_TRUE(append_param(ws, v, inc, lo, hi, std::move(label), "line"));
+  ASSERT_TRUE(append_param(ws.params, v, inc, lo, hi, std::move(label), "line"));
 }
 
 // The workspace whose state is tests/data/persist/state_fresh.ini.

@@ -36,7 +36,7 @@ struct ViewFixture : ::testing::Test {
   }
   void set_view(double xmin, double xmax, double ymin, double ymax) {
     ws.view.shown = {xmin, xmax, ymin, ymax};
-    show_view(ws, t);
+    show_view(ws.view, t);
   }
   void box(DevPoint a, DevPoint b) {
     in.box_corner1 = a;
@@ -52,7 +52,7 @@ TEST_F(ViewFixture, AutoScaleAtLoadSetsExtentViewAndOneHistoryEntry) {
   expect_view(ws.view.extent, 0, 10000, 0, 10000);
   expect_view(ws.view.shown, 0, 10000, 0, 10000);
   EXPECT_EQ(history(ws), (std::vector<std::string>{"0 10000 0 10000"}));
-  EXPECT_FALSE(undo_zoom_enabled(ws));
+  EXPECT_FALSE(undo_zoom_enabled(ws.view));
   EXPECT_DOUBLE_EQ(t.xscale, 0.1);
   ws.data.reset();
   EXPECT_EQ(auto_scale_at_load(ws, t).message, "Load Data");
@@ -60,34 +60,34 @@ TEST_F(ViewFixture, AutoScaleAtLoadSetsExtentViewAndOneHistoryEntry) {
 
 TEST_F(ViewFixture, TwoZoomsAndTwoUndosReturnToTheFullView) {
   box({100, 200}, {300, 600});
-  ASSERT_TRUE(box_zoom(ws, t, in).ok());
+  ASSERT_TRUE(box_zoom(ws.view, t, in).ok());
   expect_view(ws.view.shown, 1000, 3000, 2000, 6000);
   box({500, 500}, {0, 0});  // corners in any order
-  ASSERT_TRUE(box_zoom(ws, t, in).ok());
+  ASSERT_TRUE(box_zoom(ws.view, t, in).ok());
   expect_view(ws.view.shown, 1000, 2000, 2000, 4000);
   EXPECT_EQ(history(ws), (std::vector<std::string>{"0 10000 0 10000", "1000 3000 2000 6000",
                                                    "1000 2000 2000 4000"}));
-  EXPECT_TRUE(undo_zoom_enabled(ws));
+  EXPECT_TRUE(undo_zoom_enabled(ws.view));
 
-  ASSERT_TRUE(undo_zoom(ws, t).ok());
+  ASSERT_TRUE(undo_zoom(ws.view, t).ok());
   expect_view(ws.view.shown, 1000, 3000, 2000, 6000);
   EXPECT_DOUBLE_EQ(t.world_xmax, 3000);
-  ASSERT_TRUE(undo_zoom(ws, t).ok());
+  ASSERT_TRUE(undo_zoom(ws.view, t).ok());
   expect_view(ws.view.shown, 0, 10000, 0, 10000);
   EXPECT_EQ(history(ws), (std::vector<std::string>{"0 10000 0 10000"}));
-  EXPECT_FALSE(undo_zoom_enabled(ws));
-  EXPECT_EQ(undo_zoom(ws, t).message, "no previous view");
+  EXPECT_FALSE(undo_zoom_enabled(ws.view));
+  EXPECT_EQ(undo_zoom(ws.view, t).message, "no previous view");
   EXPECT_EQ(history(ws).size(), 1u);  // the view shown keeps its entry
   ws.view.zoom_history.clear();
-  EXPECT_EQ(undo_zoom(ws, t).message, "no previous view");
+  EXPECT_EQ(undo_zoom(ws.view, t).message, "no previous view");
 }
 
 TEST_F(ViewFixture, BoxZoomMessages) {
-  EXPECT_EQ(box_zoom(ws, t, in).message, "Define box first holding down right mouse button");
+  EXPECT_EQ(box_zoom(ws.view, t, in).message, "Define box first holding down right mouse button");
   box({100, 200}, {300, 200});
-  EXPECT_EQ(box_zoom(ws, t, in).message, "illegal range");
+  EXPECT_EQ(box_zoom(ws.view, t, in).message, "illegal range");
   box({100, 200}, {100, 400});
-  EXPECT_EQ(box_zoom(ws, t, in).message, "illegal range");
+  EXPECT_EQ(box_zoom(ws.view, t, in).message, "illegal range");
   expect_view(ws.view.shown, 0, 10000, 0, 10000);
   EXPECT_EQ(history(ws).size(), 1u);
 }
@@ -110,7 +110,7 @@ TEST_F(ViewFixture, EnterLimitsReadsOrdersAndRemembers) {
     SCOPED_TRACE(c.name);
     set_view(1, 2.5, -3, 1e-7);
     const size_t before = history(ws).size();
-    accept_display_limits(ws, c.fields);
+    accept_display_limits(ws.view, c.fields);
     expect_view(ws.view.shown, c.want.xmin, c.want.xmax, c.want.ymin, c.want.ymax);
     ASSERT_EQ(history(ws).size(), before + 1);
     EXPECT_EQ(history(ws).back(), format_view(c.want));
@@ -152,15 +152,15 @@ TEST_F(ViewFixture, RescaleYUsesDataAndFitOverTheViewsXRange) {
 
 TEST_F(ViewFixture, ScrollBarSettings) {
   set_view(1000, 3000, 2000, 2500);
-  const auto s = scroll_bar_settings(ws);
+  const auto s = scroll_bar_settings(ws.view);
   ASSERT_TRUE(s.has_value());
   EXPECT_EQ(s->horizontal, (ScrollBarSetting{1000, 8001, 2000}));
   EXPECT_EQ(s->vertical, (ScrollBarSetting{7501, 9501, 500}));  // from the top
   set_view(0, 10000, 0, 10000);
-  EXPECT_EQ(scroll_bar_settings(ws)->horizontal, (ScrollBarSetting{0, 1, 10000}));
-  EXPECT_EQ(scroll_bar_settings(ws)->vertical, (ScrollBarSetting{1, 1, 10000}));
+  EXPECT_EQ(scroll_bar_settings(ws.view)->horizontal, (ScrollBarSetting{0, 1, 10000}));
+  EXPECT_EQ(scroll_bar_settings(ws.view)->vertical, (ScrollBarSetting{1, 1, 10000}));
   ws.view.extent.xmax = ws.view.extent.xmin;
-  EXPECT_FALSE(scroll_bar_settings(ws).has_value());
+  EXPECT_FALSE(scroll_bar_settings(ws.view).has_value());
 }
 
 TEST_F(ViewFixture, ScrollStepsStayInsideTheExtent) {
@@ -209,8 +209,8 @@ TEST_F(ViewFixture, ScrollStepsStayInsideTheExtent) {
     SCOPED_TRACE(c.name);
     set_view(c.from.xmin, c.from.xmax, c.from.ymin, c.from.ymax);
     in.scrolling = false;
-    const bool applied = c.vertical ? scroll_vertical(ws, t, in, c.action, c.slider)
-                                    : scroll_horizontal(ws, t, in, c.action, c.slider);
+    const bool applied = c.vertical ? scroll_vertical(ws.view, t, in, c.action, c.slider)
+                                    : scroll_horizontal(ws.view, t, in, c.action, c.slider);
     EXPECT_EQ(applied, c.applied);
     EXPECT_EQ(in.scrolling, c.applied);
     expect_view(ws.view.shown, c.want.xmin, c.want.xmax, c.want.ymin, c.want.ymax);
@@ -222,16 +222,16 @@ TEST_F(ViewFixture, ScrollStepsStayInsideTheExtent) {
 
 TEST_F(ViewFixture, OneScrollStepPerRepaint) {
   set_view(1000, 2000, 1000, 2000);
-  EXPECT_TRUE(scroll_horizontal(ws, t, in, ScrollAction::kLineForward, 0));
-  EXPECT_FALSE(scroll_horizontal(ws, t, in, ScrollAction::kLineForward, 0));
-  EXPECT_FALSE(scroll_vertical(ws, t, in, ScrollAction::kLineForward, 0));
+  EXPECT_TRUE(scroll_horizontal(ws.view, t, in, ScrollAction::kLineForward, 0));
+  EXPECT_FALSE(scroll_horizontal(ws.view, t, in, ScrollAction::kLineForward, 0));
+  EXPECT_FALSE(scroll_vertical(ws.view, t, in, ScrollAction::kLineForward, 0));
   expect_view(ws.view.shown, 1100, 2100, 1000, 2000);
   in.repainted();
-  EXPECT_TRUE(scroll_vertical(ws, t, in, ScrollAction::kLineForward, 0));
+  EXPECT_TRUE(scroll_vertical(ws.view, t, in, ScrollAction::kLineForward, 0));
   expect_view(ws.view.shown, 1100, 2100, 900, 1900);
   in.scrolling = false;
   ws.view.extent.xmax = ws.view.extent.xmin;  // a zero-width extent ignores the bars
-  EXPECT_FALSE(scroll_horizontal(ws, t, in, ScrollAction::kPageForward, 0));
+  EXPECT_FALSE(scroll_horizontal(ws.view, t, in, ScrollAction::kPageForward, 0));
 }
 
 }  // namespace

@@ -91,7 +91,8 @@ class ProviderTest : public ::testing::Test {
   }
 
   void make_params(int n, double value = 1.0) {
-    for (int i = 1; i <= n; ++i) append_param(ws, value, 0.1, -1e307, 1e307, std::nullopt, "1");
+    for (int i = 1; i <= n; ++i)
+      append_param(ws.params, value, 0.1, -1e307, 1e307, std::nullopt, "1");
   }
 
   double* fit() { return ws.data->column(ws.data->fit_col()); }

@@ -69,14 +69,21 @@ std::string topic_of(const MenuEntry& e) {
 // The topic that lists a command of `menu` (its sub-menus under their menu's).
 std::string menu_topic(int menu) {
   switch (menu) {
-    case kMenuFile: return "File menu";
-    case kMenuFit: return "Fit menu";
+    case kMenuFile:
+      return "File menu";
+    case kMenuFit:
+      return "Fit menu";
     case kMenuInterpret:
-    case kMenuCompiled: return "Function menu";
-    case kMenuObject: return "Object menu";
-    case kMenuParam: return "Param menu";
-    case kMenuScale: return "Scale menu";
-    default: return "Getting started";
+    case kMenuCompiled:
+      return "Function menu";
+    case kMenuObject:
+      return "Object menu";
+    case kMenuParam:
+      return "Param menu";
+    case kMenuScale:
+      return "Scale menu";
+    default:
+      return "Getting started";
   }
 }
 
@@ -135,8 +142,8 @@ TEST(HelpClaims, FileDialogPatternsColoursAndMethodsAreTheProgramsOwn) {
   for (size_t i = 0; i < kColourNames.size(); ++i)
     EXPECT_NE(options.find(std::to_string(i) + " " + kColourNames[i]), std::string::npos)
         << kColourNames[i];
-  EXPECT_NE(flat(items["Config"]).find(
-                "Black, Blue, Green, Cyan, Red, Pink, Brown and White"), std::string::npos);
+  EXPECT_NE(flat(items["Config"]).find("Black, Blue, Green, Cyan, Red, Pink, Brown and White"),
+            std::string::npos);
 
   // exclusive-or over the white background: the colour the user sees
   const std::string crosshair = flat(items["Crosshair"]);
@@ -149,7 +156,8 @@ TEST(HelpClaims, FileDialogPatternsColoursAndMethodsAreTheProgramsOwn) {
   EXPECT_NE(crosshair.find(name + " on the white background"), std::string::npos) << crosshair;
 
   const std::string config = flat(items["Config"]);
-  for (const char* method : kFitMethodNames) EXPECT_NE(config.find(method), std::string::npos) << method;
+  for (const char* method : kFitMethodNames)
+    EXPECT_NE(config.find(method), std::string::npos) << method;
 }
 
 }  // namespace

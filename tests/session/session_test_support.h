@@ -20,7 +20,7 @@ inline void add_params(Workspace& ws, const std::vector<std::string>& labels) {
     const int k = ws.params.nparams + 1;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%-15g   ", 10.0 * k);
-    append_param(ws, 10.0 * k, k, -k, 100.0 * k, "//" + l, buf + ("//" + l));
+    append_param(ws.params, 10.0 * k, k, -k, 100.0 * k, "//" + l, buf + ("//" + l));
   }
 }
 

@@ -37,6 +37,17 @@ TEST(StatisticsLines, EveryFigureThenTheNotes) {
     st.correlation[0][1] = r;
     EXPECT_EQ(statistics_lines_readable(st)[6], std::string("Correlation of P1 and P3: ") + text);
   }
+  // the criteria and the sigma convention after R-squared
+  st.aic = -58.7;
+  st.bic = -57.4;
+  for (const bool scaled : {true, false}) {
+    st.errors_scaled = scaled;
+    const std::vector<std::string> lines = statistics_lines_readable(st);
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[4], "AIC: -58.7   BIC: -57.4");
+    EXPECT_EQ(lines[5], scaled ? "Errors scaled by the reduced chi-square (the sigmas are relative)"
+                               : "Errors absolute (from the standard deviations as given)");
+  }
 }
 
 TEST(ObjectiveCaption, TheObjectMenusWordsAndTheLogScale) {

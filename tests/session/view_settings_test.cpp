@@ -33,9 +33,9 @@ TEST(ViewSettingsRead, FlagsCommentsGroupsAndBrokenValues) {
       {"classic=\"true\"\n", true, false},
       {"[General]\nclassic=true\n", true, false},
       {"; classic=true\n# classic=true\n", false, true},
-      {"classic=maybe\naxes=2\n", false, true},      // not flags: the defaults
+      {"classic=maybe\naxes=2\n", false, true},        // not flags: the defaults
       {"classic=true\nclassic=false\n", false, true},  // the last one counts
-      {"[view]\nclassic=true\n", false, true},        // that is view/classic
+      {"[view]\nclassic=true\n", false, true},         // that is view/classic
       {"=true\nclassic\n[\n", false, true},
       {"\x01\x02garbage\xff\n", false, true},
   };
@@ -62,7 +62,9 @@ TEST_F(ViewSettingsFile, MissingEmptyHugeBinaryOrNotAFileGiveTheDefaults) {
   EXPECT_FALSE(ViewSettings::load("").classic());
   EXPECT_FALSE(ViewSettings::load(path()).classic());
   std::filesystem::create_directories(dir_ / "cfg/quorvex");
-  const auto write = [&](const std::string& text) { std::ofstream(path(), std::ios::binary) << text; };
+  const auto write = [&](const std::string& text) {
+    std::ofstream(path(), std::ios::binary) << text;
+  };
   write("classic=true\n");
   EXPECT_TRUE(ViewSettings::load(path()).classic());
   write(std::string("classic=true\n\0\n", 15));

@@ -179,12 +179,14 @@ TEST_F(WindowTest, FitStatisticsGoToTheInformationWindow) {
   session->wait_for_fit();
   QApplication::processEvents();
   window->action(kCmdStatistics)->trigger();
-  ASSERT_GE(shown.size(), 6u);
+  ASSERT_GE(shown.size(), 9u);
   EXPECT_EQ(shown[0], "Points used: 101   Degrees of freedom: 99");
   EXPECT_EQ(shown[1].rfind("Chi-square: ", 0), 0u);
-  EXPECT_EQ(shown[4].rfind("P2 amplitude = ", 0), 0u) << shown[4];  // with its label
-  EXPECT_NE(shown[4].find(" +/- "), std::string::npos) << shown[4];
-  EXPECT_EQ(shown[6].rfind("Correlation of P2 and P3: ", 0), 0u) << shown[6];
+  EXPECT_EQ(shown[4].rfind("AIC: ", 0), 0u) << shown[4];
+  EXPECT_EQ(shown[5].rfind("Errors scaled by the reduced chi-square", 0), 0u) << shown[5];
+  EXPECT_EQ(shown[6].rfind("P2 amplitude = ", 0), 0u) << shown[6];  // with its label
+  EXPECT_NE(shown[6].find(" +/- "), std::string::npos) << shown[6];
+  EXPECT_EQ(shown[8].rfind("Correlation of P2 and P3: ", 0), 0u) << shown[8];
 }
 
 // Fit: Show Current evaluates, redraws and puts the error into the title.

@@ -1,17 +1,18 @@
-// The view settings in the window: read when the window is made, and the same file Qt's QSettings reads.
+// The view settings in the window: read when the window is made, and the same file Qt's QSettings
+// reads.
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QSettings>
 
-#include "session/view_settings.h"
 #include "params/dialog_rules.h"
 #include "session/statistics_lines.h"
+#include "session/view_settings.h"
 #include "ui/dialogs/configuration_dialog.h"
 #include "ui/dialogs/fitting_status_dialog.h"
 #include "ui/plot_view.h"
-#include "ui_test_support.h"
 #include "ui_fixture.h"
+#include "ui_test_support.h"
 
 namespace qvex {
 namespace {
@@ -91,8 +92,10 @@ std::optional<std::string> status_objective(ui::MainWindow& window) {
   testing_support::when_modal([&](QWidget* w) {
     auto* dialog = qobject_cast<FittingStatusDialog*>(w);
     if (dialog == nullptr) return;
-    if (dialog->objective()) shown = dialog->objective()->text().toStdString();
-    else shown = "";
+    if (dialog->objective())
+      shown = dialog->objective()->text().toStdString();
+    else
+      shown = "";
     dialog->reject();
   });
   window.run_command(kCmdStatus);

@@ -40,8 +40,8 @@ class EvaluateTest : public ::testing::Test {
     d->ncols = 5;
     d->values = {0, 1, 2, /*y*/ 1, 3, 5, /*fit*/ 0, 0, 0, /*shown*/ 9, 9, 9, /*mask*/ 0, 0, 0};
     ws.data = std::move(d);
-    append_param(ws, 1.0, 0.1, -10, 10, std::nullopt, "1");
-    append_param(ws, 1.0, 0.1, -10, 10, std::string("//slope"), "1   //slope");
+    append_param(ws.params, 1.0, 0.1, -10, 10, std::nullopt, "1");
+    append_param(ws.params, 1.0, 0.1, -10, 10, std::string("//slope"), "1   //slope");
   }
   Workspace ws;
   LineProvider provider;
@@ -91,8 +91,9 @@ TEST_F(EvaluateTest, ReleaseContentsEmptiesEverything) {
 
 TEST(Params, AppendRefusesTheHundredAndFirst) {
   Workspace ws;
-  for (int i = 1; i <= MAX_PARAMS; ++i) ASSERT_TRUE(append_param(ws, i, 1, -1, 1, std::nullopt, "x"));
-  EXPECT_FALSE(append_param(ws, 0, 1, -1, 1, std::nullopt, "x"));
+  for (int i = 1; i <= MAX_PARAMS; ++i)
+    ASSERT_TRUE(append_param(ws.params, i, 1, -1, 1, std::nullopt, "x"));
+  EXPECT_FALSE(append_param(ws.params, 0, 1, -1, 1, std::nullopt, "x"));
   EXPECT_EQ(ws.params.nparams, MAX_PARAMS);
   EXPECT_EQ(ws.params.param_list.count(), MAX_PARAMS);
   EXPECT_EQ(ws.params.param_list.last()->number, 100u);
@@ -113,8 +114,8 @@ TEST(Params, ValueFieldIsOverwrittenLabelStays) {
 
 TEST(Params, UnmarkAllRestoresValueRefs) {
   Workspace ws;
-  append_param(ws, 1, 1, -1, 1, std::nullopt, "a");
-  append_param(ws, 2, 1, -1, 1, std::nullopt, "b");
+  append_param(ws.params, 1, 1, -1, 1, std::nullopt, "a");
+  append_param(ws.params, 2, 1, -1, 1, std::nullopt, "b");
   ws.params.marks.value_ref[2] = &ws.params.marks.simplex->cell[1][0];
   ws.params.param_list.last()->mark = 1;
   ws.params.marks.marked_count = 1;

@@ -1,0 +1,35 @@
+"""Ctrl-C during a fit aborts it at its best point and raises KeyboardInterrupt."""
+
+import os
+import signal
+import threading
+
+import quorvex
+
+
+def test_keyboard_interrupt_aborts_at_the_best_point(example):
+    os.chdir(example("peaks"))
+    ws = quorvex.open()
+    start = list(ws.values)
+    ws.evaluate()
+    start_error = ws.error
+    # Tolerance 0 never converges: only the interrupt ends this fit in good time.
+    timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    try:
+        ws.fit(tolerance=0.0, max_iterations=10**7, statistics=False)
+    except KeyboardInterrupt:
+        interrupted = True
+    else:
+        interrupted = False
+    finally:
+        timer.cancel()
+    assert interrupted
+    assert ws.last_outcome == "aborted"
+    assert list(ws.values) != start
+    best_error = ws.error
+    assert best_error < start_error
+    ws.evaluate()  # the values written back are the point of that error
+    assert ws.error == best_error
+    # the workspace works on afterwards
+    assert ws.fit(max_iterations=10).iterations == 10

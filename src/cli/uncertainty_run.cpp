@@ -1,0 +1,168 @@
+#include "cli/uncertainty_run.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cli/fit_report.h"
+#include "cli/process_map.h"
+#include "fit/residuals.h"
+#include "text/number_text.h"
+
+namespace qvex {
+namespace {
+
+// Off by more than this share of the covariance interval's half-width, a side
+// of the profile interval gets a note.
+constexpr double kDisagreement = 0.10;
+
+std::string name(int number) { return format_text("P%d", number); }
+
+void note_ends(const ProfileResult& r, const ParameterStatistics* ps, double z,
+               std::vector<std::string>& notes) {
+  const std::string p = name(r.number);
+  if (r.better_at)
+    notes.push_back(p + ": the profile found a lower chi-square than the fit's (at " +
+                    format_double("%g", *r.better_at) + "): the fit had not converged");
+  const struct {
+    ProfileEnd end;
+    const char* side;
+    const char* limit_text;
+  } sides[] = {{r.lower, "lower", "no lower bound above its limit"},
+               {r.upper, "upper", "no upper bound below its limit"}};
+  for (const auto& s : sides) {
+    switch (s.end) {
+      case ProfileEnd::kFound:
+        break;
+      case ProfileEnd::kLimit:
+        notes.push_back(p + ": " + s.limit_text);
+        break;
+      case ProfileEnd::kNotFound:
+        notes.push_back(p + ": no " + s.side +
+                        " bound: the chi-square rises by less than the level within the steps tried");
+        break;
+      case ProfileEnd::kFailed:
+        notes.push_back(p + ": the profile stopped on the " + s.side +
+                        " side: an evaluation failed or the run was stopped");
+        break;
+    }
+  }
+  if (ps == nullptr || !ps->error || r.lower != ProfileEnd::kFound ||
+      r.upper != ProfileEnd::kFound)
+    return;
+  const double half = z * *ps->error;
+  if (!(half > 0.0)) return;
+  const double below = (r.best - r.lo) / half - 1.0, above = (r.hi - r.best) / half - 1.0;
+  if (std::fabs(below) <= kDisagreement && std::fabs(above) <= kDisagreement) return;
+  notes.push_back(p + ": the profile interval differs from the covariance interval by more than "
+                      "10% (lower side " +
+                  format_text("%+.0f%%", 100 * below) + ", upper side " +
+                  format_text("%+.0f%%", 100 * above) + "): the model is not linear enough there");
+}
+
+}  // namespace
+
+bool profile_after_fit(Workspace& ws, const std::vector<int>& varied, const std::vector<int>& which,
+                       const FitStatistics& st, double confidence, int jobs, ProfileReport& report,
+                       std::string& error) {
+  report = ProfileReport();
+  report.confidence = confidence;
+  FitProvider* provider = ws.current_provider();
+  if (!least_squares_objective(ws.settings.options.residual_type)) {
+    error = "no profile for the absolute-difference objective";
+    return false;
+  }
+  if (provider == nullptr || !st.chi_square) {
+    error = "no profile: the fit has no chi-square (see the notes)";
+    return false;
+  }
+  report.scaled = errors_scaled_for(ws.settings.options.residual_type, ws.settings.scale_errors);
+  if (report.scaled && !st.reduced_chi_square) {
+    error = "no profile: no degrees of freedom left to scale the level";
+    return false;
+  }
+  report.level =
+      profile_level(confidence, report.scaled, st.reduced_chi_square.value_or(1.0));
+  ProfileSetup setup;
+  setup.varied = varied;
+  setup.chi_square = *st.chi_square;
+  setup.level = report.level;
+  for (int q : varied) {
+    double e = 0.0;
+    for (const ParameterStatistics& ps : st.parameters)
+      if (ps.number == q && ps.error) e = *ps.error;
+    setup.scale.push_back(e);
+  }
+  ws.params.marks.unmark_all();
+  const std::vector<std::optional<std::string>> texts = map_in_processes(
+      static_cast<int>(which.size()), jobs,
+      [&](int i) { return profile_to_text(profile_parameter(ws, *provider, setup, which[i])); },
+      error);
+  const double z = interval_quantile(confidence, 1, false);
+  for (size_t i = 0; i < which.size(); ++i) {
+    ProfileResult r;
+    if (!texts[i] || !profile_from_text(*texts[i], r)) {
+      r = ProfileResult();
+      r.number = which[i];
+      r.best = ws.params.value[which[i]];
+      r.lo = -INFINITY;
+      r.hi = INFINITY;
+      r.lower = r.upper = ProfileEnd::kFailed;
+    }
+    const ParameterStatistics* ps = nullptr;
+    for (const ParameterStatistics& p : st.parameters)
+      if (p.number == r.number) ps = &p;
+    note_ends(r, ps, z, report.notes);
+    report.results.push_back(std::move(r));
+  }
+  if (!error.empty()) report.notes.push_back("profile: " + error);
+  error.clear();
+  return true;
+}
+
+std::string profile_lines(const ProfileReport& report) {
+  std::string out;
+  for (const ProfileResult& r : report.results)
+    out += "PL" + format_text("%d", r.number) + " " + format_double("%.17g", r.lo) + " " +
+           format_double("%.17g", r.hi) + "\n";
+  return out;
+}
+
+std::string profile_json(const ProfileReport& report) {
+  auto end_word = [](ProfileEnd e) {
+    switch (e) {
+      case ProfileEnd::kFound:
+        return "\"found\"";
+      case ProfileEnd::kLimit:
+        return "\"limit\"";
+      case ProfileEnd::kNotFound:
+        return "\"open\"";
+      case ProfileEnd::kFailed:
+        break;
+    }
+    return "\"failed\"";
+  };
+  std::string j = "{\"confidence\": " + json_number(report.confidence);
+  j += ", \"level\": " + json_number(report.level);
+  j += std::string(", \"scaled\": ") + (report.scaled ? "true" : "false");
+  j += ", \"parameters\": [";
+  for (size_t i = 0; i < report.results.size(); ++i) {
+    const ProfileResult& r = report.results[i];
+    if (i > 0) j += ", ";
+    j += "{\"number\": " + format_text("%d", r.number) + ", \"interval\": [" + json_number(r.lo) +
+         ", " + json_number(r.hi) + "], \"lower\": " + end_word(r.lower) +
+         ", \"upper\": " + end_word(r.upper) + "}";
+  }
+  j += "], \"notes\": [";
+  for (size_t i = 0; i < report.notes.size(); ++i)
+    j += (i > 0 ? ", " : "") + json_string(report.notes[i]);
+  return j + "]}";
+}
+
+std::string profile_curve_tsv(const ProfileResult& result) {
+  std::string t = "P" + format_text("%d", result.number) + "\trise\n";
+  for (const ProfilePoint& p : result.curve)
+    t += format_double("%.17g", p.value) + "\t" + format_double("%.17g", p.rise) + "\n";
+  return t;
+}
+
+}  // namespace qvex
