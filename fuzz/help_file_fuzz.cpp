@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = "/tmp/qvex_fuzz_help_" + std::to_string(getpid()) + ".hlp";
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return 0;
-  std::fwrite(data, 1, size, f);
+  if (size != 0) std::fwrite(data, 1, size, f);  // an empty input may come without data
   std::fclose(f);
 
   qvex::HelpSession session;

@@ -16,8 +16,11 @@ import os as _os
 from . import _paths
 from ._quorvex import Error, FitResult, Parameter, Workspace
 from ._quorvex import _open
+from .display import plot
+from .many import fit_many, table_array
 
-__all__ = ["Error", "FitResult", "Parameter", "Workspace", "open", "program_dir"]
+__all__ = ["Error", "FitResult", "Parameter", "Workspace", "fit_many", "open", "plot",
+           "program_dir", "table_array"]
 
 
 def program_dir():

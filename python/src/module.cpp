@@ -26,6 +26,7 @@
 #include "fit/worker_thread.h"
 #include "session/fit_ending.h"
 #include "session/session.h"
+#include "many_files.h"
 #include "python_workspace.h"
 
 namespace py = pybind11;
@@ -218,7 +219,7 @@ py::object data_columns(const Workspace& ws) {
   py::array_t<bool> used(d.npoints);
   auto u = used.mutable_unchecked<1>();
   const double* mask = d.column(d.mask_col());
-  for (int32_t i = 0; i < d.npoints; ++i) u(i) = mask[i] != 0.0;
+  for (int32_t i = 0; i < d.npoints; ++i) u(i) = mask[i] == 0.0;  // 0: the fit uses it
   return py::make_tuple(column(0), column(1), column(d.fit_col()), used);
 }
 
@@ -362,6 +363,9 @@ PYBIND11_MODULE(_quorvex, m) {
       .def_readonly("data", &Result::data,
                     "(x, y, fit, used) arrays of the data the fit used, or None.");
 
+  bind_many_files(m);
+  m.def("_method_number", &method_from_name);
+  m.def("_objective_number", &objective_from_name);
   bind_workspace(m)
       .def("fit", &fit_workspace, py::arg("method") = py::none(), py::arg("vary") = py::none(),
            py::arg("max_iterations") = py::none(), py::arg("tolerance") = py::none(),

@@ -2,15 +2,20 @@
 
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
 
+#include "cli/batch_options.h"
 #include "cli/fit_report.h"
 #include "fit/fit_run.h"
+#include "interp/driver.h"
+#include "text/number_text.h"
 #include "session/fit_ending.h"
 #include "workspace/regions.h"
 
@@ -157,6 +162,134 @@ std::shared_ptr<Handle> open_state(const std::string& path, const std::string& p
   return h;
 }
 
+// The columns of a workspace made from arrays, each as doubles of one length.
+std::vector<double> column_of(const py::handle& values, const char* what) {
+  auto a = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(values);
+  if (!a) throw py::type_error(std::string(what) + " must be an array of numbers");
+  if (a.ndim() != 1) throw py::value_error(std::string(what) + " must be one-dimensional");
+  return std::vector<double>(a.data(), a.data() + a.shape(0));
+}
+
+struct StartValue {
+  double value = 0.0, increment = 0.0, lower = kDefaultLowerLimit, upper = kDefaultUpperLimit;
+  std::string label;
+};
+
+// A number, or a mapping with "value" and any of "increment", "lower",
+// "upper", "label"; the increment is that of a state file without one.
+StartValue start_value(const py::handle& item) {
+  StartValue v;
+  if (py::isinstance<py::dict>(item)) {
+    py::dict d = py::reinterpret_borrow<py::dict>(item);
+    for (auto [key, _] : d) {
+      const std::string k = py::str(key);
+      if (k != "value" && k != "increment" && k != "lower" && k != "upper" && k != "label")
+        throw py::value_error("unknown parameter key \"" + k + "\"");
+    }
+    if (!d.contains("value")) throw py::value_error("a parameter needs a \"value\"");
+    v.value = d["value"].cast<double>();
+    v.increment = d.contains("increment") ? d["increment"].cast<double>() : v.value / 3.0;
+    if (d.contains("lower")) v.lower = d["lower"].cast<double>();
+    if (d.contains("upper")) v.upper = d["upper"].cast<double>();
+    if (d.contains("label")) v.label = d["label"].cast<std::string>();
+  } else {
+    v.value = item.cast<double>();
+    v.increment = v.value / 3.0;
+  }
+  if (v.increment == 0.0) v.increment = 1.0;
+  return v;
+}
+
+void add_parameters(Workspace& ws, const py::iterable& parameters) {
+  for (const py::handle item : parameters) {
+    const StartValue v = start_value(item);
+    std::optional<std::string> label;
+    std::string text = format_double("%-15g ", v.value);
+    if (!v.label.empty()) {
+      label = "//" + v.label;
+      text.append(" ").append(*label);
+    }
+    if (!append_param(ws.params, v.value, v.increment, v.lower, v.upper, label, text))
+      throw py::value_error("at most " + std::to_string(MAX_PARAMS) + " parameters");
+  }
+}
+
+void add_data(Workspace& ws, const py::object& x, const py::object& y, const py::object& sigma,
+              const py::object& columns) {
+  std::vector<std::vector<double>> cols;
+  cols.push_back(column_of(x, "x"));
+  cols.push_back(column_of(y, "y"));
+  if (!sigma.is_none()) cols.push_back(column_of(sigma, "sigma"));
+  if (!columns.is_none())
+    for (const py::handle c : py::iterable(columns)) cols.push_back(column_of(c, "a column"));
+  const size_t n = cols[0].size();
+  for (const auto& c : cols)
+    if (c.size() != n) throw py::value_error("x, y, sigma and the columns must be of one length");
+  if (n < 2) throw py::value_error("a data set needs at least 2 points");
+  if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+    throw py::value_error("too many points");
+  if (cols.size() + 3 > static_cast<size_t>(std::numeric_limits<int16_t>::max()))
+    throw py::value_error("too many columns");
+  auto data = std::make_unique<DataSet>();
+  data->npoints = static_cast<int32_t>(n);
+  data->ncols = static_cast<int16_t>(cols.size() + 3);
+  data->values.assign(n * static_cast<size_t>(data->ncols), 0.0);
+  for (size_t c = 0; c < cols.size(); ++c)
+    std::copy(cols[c].begin(), cols[c].end(), data->column(static_cast<int>(c)));
+  std::lock_guard<std::mutex> lock(ws.fit.data_lock);
+  ws.data = std::move(data);
+}
+
+// The model: source text (it holds a line end), a source file (".c"), or a
+// plug-in by name or path.
+void load_model(Handle& h, const std::string& model) {
+  Session& session = h.session();
+  Status s;
+  if (model.find('\n') != std::string::npos) {
+    // read as a source file is read (line numbers, tabs, the list's end lines)
+    std::string text = model;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(fmemopen(text.data(), text.size(), "r"), &std::fclose);
+    if (!file) throw QvexError("file error");
+    std::string message;
+    std::optional<TextList> lines = read_text_file(message, file.get(), 0, interp::kSourceLineLimit);
+    if (!lines) throw QvexError(message);
+    session.replace_source(std::move(*lines));
+    session.select_interpreted();
+  } else if (model.size() > 2 && model.compare(model.size() - 2, 2, ".c") == 0) {
+    s = session.load_source_file(model);
+  } else {
+    s = session.load_plugin(model);
+  }
+  h.frontend().take_messages();
+  if (!s.ok()) throw QvexError(s.message);
+}
+
+// quorvex.Workspace(x, y, ...): data from arrays, the parameters, the model.
+std::shared_ptr<Handle> from_arrays(const py::object& x, const py::object& y,
+                                    const py::object& sigma, const std::string& model,
+                                    const py::iterable& parameters, const py::object& columns,
+                                    const std::optional<std::string>& objective) {
+  const std::string program_dir = py::module_::import("quorvex").attr("program_dir")().cast<std::string>();
+  auto h = std::make_shared<Handle>(program_dir);
+  Workspace& ws = h->workspace();
+  add_data(ws, x, y, sigma, columns);
+  add_parameters(ws, parameters);
+  if (ws.params.nparams == 0) throw py::value_error("a workspace needs at least one parameter");
+  // Least squares, weighted by sigma when it is given (the third column).
+  ws.settings.options.residual_type = sigma.is_none() ? OBJ_SUM_SQUARE_DIFF : OBJ_CHI_SD_COLUMN;
+  ws.settings.options.std_dev_column = 3;
+  if (objective) {
+    int kind = -1;
+    for (int k = 0; k < kObjectiveCount; ++k)
+      if (*objective == objective_name(k)) kind = k;
+    if (kind < 0) throw py::value_error("unknown objective \"" + *objective + "\"");
+    ws.settings.options.residual_type = static_cast<int16_t>(kind);
+  }
+  load_model(*h, model);
+  h->vary_all();
+  return h;
+}
+
 py::object nonempty_or_none(const std::string& s) {
   return s.empty() ? py::object(py::none()) : py::object(py::str(s));
 }
@@ -218,6 +351,17 @@ WorkspaceClass bind_workspace(py::module_& m) {
                     "quorvex.open(path) opens one from a state file. ws.parameters are its\n"
                     "Parameter objects (P1 first); ws.fit(...) fits it and returns a FitResult;\n"
                     "ws.evaluate(x) gives the model at x; ws.save(path) writes the state file.");
+  ws.def(py::init(&from_arrays), py::arg("x"), py::arg("y"), py::arg("sigma") = py::none(),
+         py::kw_only(), py::arg("model"), py::arg("parameters"), py::arg("columns") = py::none(),
+         py::arg("objective") = py::none(),
+         "A workspace of the data x, y (and sigma, the standard deviations, as the third\n"
+         "column; columns: additional columns for the model) with the model:\n"
+         "a plug-in by name (\"gaussian5\") or path, a fit-function source file (\".c\"),\n"
+         "or the source text itself. parameters: start values, each a number or a dict\n"
+         "of value, increment, lower, upper, label. The objective is least squares,\n"
+         "weighted by sigma when it is given, unless objective= names another\n"
+         "(\"ssd\", \"sad\", \"chi-sqrt-y\", \"chi-fixed-sd\", \"chi-sd-column\"). The\n"
+         "fit's own defaults (tolerance, iteration limit, method) are a new state's.");
   ws.def_property_readonly(
         "parameters",
         [](const std::shared_ptr<Handle>& h) {

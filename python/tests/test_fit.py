@@ -98,7 +98,7 @@ def test_statistics_arrays_agree(example):
     assert np.all(result.values[np.array(result.varied) - 1] < result.intervals[:, 1])
     x, y, fit, used = result.data
     assert x.shape == y.shape == fit.shape == used.shape == (result.points,)
-    assert used.dtype == np.bool_
+    assert used.dtype == np.bool_ and used.sum() == result.points
 
 
 def test_fit_options_last_for_one_fit(example):

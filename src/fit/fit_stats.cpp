@@ -282,8 +282,9 @@ FitStatistics fit_statistics(Workspace& ws, FitProvider& provider) {
   const bool least_squares = least_squares_objective(ws.settings.options.residual_type);
   // the absolute difference still has points, a curve and its R², from plain residuals
   std::optional<ResidualModel> model =
-      ResidualModel::make(ws, least_squares ? static_cast<int>(ws.settings.options.residual_type)
-                                            : static_cast<int>(OBJ_SUM_SQUARE_DIFF));
+      ResidualModel::make(ws.data.get(), ws.settings.options,
+                          least_squares ? static_cast<int>(ws.settings.options.residual_type)
+                                        : static_cast<int>(OBJ_SUM_SQUARE_DIFF));
   if (!model || ws.params.marks.marked_count <= 0) return st;
   TrialEvaluator ev(ws, provider, *model);
   const int n = ev.n();

@@ -303,7 +303,7 @@ SimplexResult levenberg_marquardt(Workspace& ws, FitProvider& provider, Objectiv
   SimplexResult result;
   const int n = ws.params.marks.marked_count;
   if (n < 1 || n > SimplexTable::kMaxMarked || objective == nullptr) return result;
-  std::optional<ResidualModel> model = ResidualModel::make(ws);
+  std::optional<ResidualModel> model = ResidualModel::make(ws.data.get(), ws.settings.options);
   if (!model) return result;
   LevenbergMarquardt lm(ws, provider, objective, *model, observer, first_iteration);
   return lm.run(limit, tolerance);

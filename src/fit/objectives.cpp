@@ -128,16 +128,16 @@ double chi_sd_column(const DataSet& data, const FitOptions& options) {
       [sd](int32_t i, double f, double y) { return square((f - y) / std::fabs(sd[i])); });
 }
 
-std::vector<uint8_t> objective_used_points(const Workspace& ws) {
+std::vector<uint8_t> objective_used_points(const DataSet* data, const FitOptions& options) {
   std::vector<uint8_t> used;
-  const DataSet* d = ws.data.get();
+  const DataSet* d = data;
   if (!readable(d)) return used;
-  const int kind = ws.settings.options.residual_type;
-  const bool log = log_mode(ws.settings.options);
+  const int kind = options.residual_type;
+  const bool log = log_mode(options);
   const double* y = d->column(1);
   const double* fit = d->column(d->fit_col());
   const double* mask = d->column(d->mask_col());
-  const double* sd = d->column(std_dev_column_index(*d, ws.settings.options.std_dev_column));
+  const double* sd = d->column(std_dev_column_index(*d, options.std_dev_column));
   used.assign(static_cast<size_t>(d->npoints), 0);
   for (int32_t i = 0; i < d->npoints; ++i) {
     if (mask[i] != 0.0) continue;

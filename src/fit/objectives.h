@@ -62,6 +62,6 @@ int std_dev_column_index(const DataSet& data, int32_t std_dev_column);
 // residuals need fit and y non-zero and, with the deviation column, a
 // deviation above 0). Empty without data. The objectives above skip exactly
 // the points marked 0 here.
-std::vector<uint8_t> objective_used_points(const Workspace& ws);
+std::vector<uint8_t> objective_used_points(const DataSet* data, const FitOptions& options);
 
 }  // namespace qvex

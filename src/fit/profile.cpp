@@ -125,7 +125,7 @@ ProfileResult profile_parameter(Workspace& ws, FitProvider& provider, const Prof
   out.lo = -std::numeric_limits<double>::infinity();
   out.hi = std::numeric_limits<double>::infinity();
   out.lower = out.upper = ProfileEnd::kFailed;
-  std::optional<ResidualModel> model = ResidualModel::make(ws);
+  std::optional<ResidualModel> model = ResidualModel::make(ws.data.get(), ws.settings.options);
   const auto at = std::find(setup.varied.begin(), setup.varied.end(), number);
   if (!model || at == setup.varied.end()) return out;
   const size_t position = static_cast<size_t>(at - setup.varied.begin());

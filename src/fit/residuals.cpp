@@ -45,18 +45,19 @@ bool least_squares_objective(int residual_type) {
          residual_type == OBJ_CHI_FIXED_SD || residual_type == OBJ_CHI_SD_COLUMN;
 }
 
-std::optional<ResidualModel> ResidualModel::make(const Workspace& ws) {
-  return make(ws, ws.settings.options.residual_type);
+std::optional<ResidualModel> ResidualModel::make(const DataSet* data, const FitOptions& options) {
+  return make(data, options, options.residual_type);
 }
 
-std::optional<ResidualModel> ResidualModel::make(const Workspace& ws, int residual_type) {
-  const DataSet* d = ws.data.get();
+std::optional<ResidualModel> ResidualModel::make(const DataSet* data, const FitOptions& options,
+                                                 int residual_type) {
+  const DataSet* d = data;
   if (!readable(d) || !least_squares_objective(residual_type)) return std::nullopt;
   Weighting w;
   w.kind = residual_type;
-  w.log = ws.settings.options.y_axis_log != 0;
-  w.fixed_sd = ws.settings.options.standard_deviation;
-  w.sd_column = d->column(std_dev_column_index(*d, ws.settings.options.std_dev_column));
+  w.log = options.y_axis_log != 0;
+  w.fixed_sd = options.standard_deviation;
+  w.sd_column = d->column(std_dev_column_index(*d, options.std_dev_column));
   const double* y = d->column(1);
   const double* mask = d->column(d->mask_col());
   ResidualModel model;

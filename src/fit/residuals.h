@@ -23,11 +23,12 @@ bool least_squares_objective(int residual_type);
 // non-finite residual, which the callers report rather than skip.
 class ResidualModel {
  public:
-  // For a least-squares objective on loaded data with its masks computed;
-  // nullopt otherwise.
-  static std::optional<ResidualModel> make(const Workspace& ws);
+  // For the least-squares objective options.residual_type on data set `data`
+  // (none: nullopt) with its masks computed; nullopt for another objective.
+  static std::optional<ResidualModel> make(const DataSet* data, const FitOptions& options);
   // The same for the objective `residual_type` instead of the selected one.
-  static std::optional<ResidualModel> make(const Workspace& ws, int residual_type);
+  static std::optional<ResidualModel> make(const DataSet* data, const FitOptions& options,
+                                           int residual_type);
 
   // Number of residuals (used points).
   int32_t size() const { return static_cast<int32_t>(points_.size()); }

@@ -37,6 +37,8 @@ struct Builtin {
   // An array form's element function (its row of kMathFunctions); null for
   // every scalar form.
   const vec::ElementFunction* element = nullptr;
+  // How the expression evaluator reads a scalar form's argument list (the
+  // vector planner reads an array form's with its own grammar).
   ArgList args;
   BuiltinPrologue before_arguments = nullptr;
 };

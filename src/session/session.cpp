@@ -57,7 +57,8 @@ Status write_report_file(const Workspace& ws, ReportKind kind, const std::string
   }
   // the table is built only when asked for: it is megabytes for a large data set;
   // "used" is what the objective counts, as the statistics do
-  return write_text_to(path, results_tsv_text(ws, objective_used_points(ws)), nullptr);
+  const std::vector<uint8_t> used = objective_used_points(ws.data.get(), ws.settings.options);
+  return write_text_to(path, results_tsv_text(ws, used), nullptr);
 }
 
 std::string report_text(const Workspace& ws, ReportKind kind) {
@@ -71,7 +72,7 @@ std::string report_text(const Workspace& ws, ReportKind kind) {
     case ReportKind::kResultsTable:
       break;
   }
-  return results_tsv_text(ws, objective_used_points(ws));
+  return results_tsv_text(ws, objective_used_points(ws.data.get(), ws.settings.options));
 }
 
 bool write_to_stream(FILE* out, const std::string& text) {

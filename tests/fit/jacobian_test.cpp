@@ -127,7 +127,7 @@ struct Bench {
     add_param(ws, p2.value, 0.5, p2.lower, p2.upper);
     EXPECT_TRUE(ws.params.marks.mark(1).ok());
     EXPECT_TRUE(ws.params.marks.mark(2).ok());
-    model = ResidualModel::make(ws);
+    model = ResidualModel::make(ws.data.get(), ws.settings.options);
     provider.record = true;
   }
 };

@@ -228,10 +228,10 @@ TEST(Objectives, UsedPointsAreThoseTheTermsCount) {
     load_points(ws, pts);
     ws.settings.options.residual_type = static_cast<int16_t>(c.kind);
     ws.settings.options.y_axis_log = c.log ? 1 : 0;
-    EXPECT_EQ(objective_used_points(ws), c.used);
+    EXPECT_EQ(objective_used_points(ws.data.get(), ws.settings.options), c.used);
   }
   Workspace empty;
-  EXPECT_TRUE(objective_used_points(empty).empty());
+  EXPECT_TRUE(objective_used_points(empty.data.get(), empty.settings.options).empty());
 }
 
 }  // namespace
