@@ -277,7 +277,7 @@ std::shared_ptr<Handle> from_arrays(const py::object& x, const py::object& y,
   if (ws.params.nparams == 0) throw py::value_error("a workspace needs at least one parameter");
   // Least squares, weighted by sigma when it is given (the third column).
   ws.settings.options.residual_type = sigma.is_none() ? OBJ_SUM_SQUARE_DIFF : OBJ_CHI_SD_COLUMN;
-  ws.settings.options.std_dev_column = 3;
+  ws.settings.options.std_dev_column = 2;  // columns count from 0: x, y, sigma
   if (objective) {
     int kind = -1;
     for (int k = 0; k < kObjectiveCount; ++k)
