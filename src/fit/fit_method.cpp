@@ -21,9 +21,20 @@ SimplexResult run_levenberg_marquardt(const MinimiserRun& r) {
 }
 
 SimplexResult run_simplex_then_lm(const MinimiserRun& r) {
-  SimplexResult result = run_simplex(r);
-  if (result.end != SimplexEnd::kConverged) return result;
-  // the simplex left its best vertex in the trial point: polish from there
+  // the simplex only has to bring the point near the minimum: it stops at a
+  // relative spread of kSimplexStageTolerance (or the fit's, if looser) or
+  // after half the limit, and LM has the rest of the limit to polish
+  constexpr double kSimplexStageTolerance = 1e-10;
+  MinimiserRun first = r;
+  first.limit = r.limit > 1 ? r.limit / 2 : r.limit;
+  first.tolerance = r.tolerance > kSimplexStageTolerance ? r.tolerance : kSimplexStageTolerance;
+  SimplexResult result = run_simplex(first);
+  // an abort, a refused start or nothing to vary ends the fit in the simplex;
+  // convergence or the simplex's share of the limit hands over to LM
+  if (result.end != SimplexEnd::kConverged && result.end != SimplexEnd::kIterationLimit)
+    return result;
+  if (result.iterations >= r.limit) return result;
+  // the simplex left its best vertex in the trial point: LM starts there
   return levenberg_marquardt(r.ws, r.provider, r.objective, r.limit, r.tolerance, r.observer,
                              result.iterations);
 }

@@ -30,9 +30,11 @@ struct MinimiserRun {
 SimplexResult run_simplex(const MinimiserRun& run);
 // Levenberg–Marquardt alone.
 SimplexResult run_levenberg_marquardt(const MinimiserRun& run);
-// The simplex, then Levenberg–Marquardt from its best point when it converged
-// (one fit: the iteration count and the limit run on across both, and an abort
-// or the limit in the simplex ends the fit there).
+// The simplex, then Levenberg–Marquardt from the simplex's best point, as one
+// fit whose iteration count runs on across both. Each stage has a budget of its
+// own: the simplex stops at a relative spread of 1e-10 (or the fit tolerance, if
+// looser) or after half the limit; LM then has the rest of the limit. An abort
+// (or a refused start) in the simplex ends the fit there.
 SimplexResult run_simplex_then_lm(const MinimiserRun& run);
 
 // One entry of the minimiser table. ORDER FitMethod: entry k is fit_method k.

@@ -99,6 +99,28 @@ TEST(LevenbergMarquardtNist, DigitsFromBothStarts) {
   EXPECT_EQ(four_from_2, 27);
 }
 
+// Simplex then LM from start 1: the simplex hands LM its best point with a
+// budget of LM's own. It solves 19 of the 27 problems to six digits (LM alone
+// 25: from some starts the simplex settles where LM cannot leave); this floor
+// keeps it from getting worse.
+TEST(LevenbergMarquardtNist, SimplexThenLmSolvedCount) {
+  int lm_six = 0, both_six = 0;
+  std::printf("%-10s %8s %8s %6s\n", "problem", "lm", "both", "iter");
+  for (const nist::Entry& e : nist::all_problems()) {
+    SCOPED_TRACE(e.name);
+    nist::Problem p = load(e);
+    ASSERT_FALSE(p.certified.empty());
+    NistOutcome lm = fit_nist(e, p, 1, FIT_METHOD_LM, 1e-15);
+    NistOutcome both = fit_nist(e, p, 1, FIT_METHOD_SIMPLEX_LM, 1e-15);
+    std::printf("%-10s %8.1f %8.1f %6d\n", e.name, lm.digits, both.digits, both.iterations);
+    if (lm.digits >= 6.0) ++lm_six;
+    if (both.digits >= 6.0) ++both_six;
+    EXPECT_NE(both.outcome, FitOutcome::kAborted);
+  }
+  std::printf("6 digits from start 1: lm %d, simplex+lm %d of 27\n", lm_six, both_six);
+  EXPECT_GE(both_six, 19);
+}
+
 // y = a exp(-b x) over ten points with a little deterministic noise; the
 // unconstrained optimum has a near 2 and b near 0.5.
 class LmFit : public ::testing::Test {
