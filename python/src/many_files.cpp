@@ -103,7 +103,8 @@ void bind_many_files(py::module_& m) {
   m.def("_fit_many_table", &fit_many_table, py::arg("files"), py::arg("state"), py::arg("jobs"),
         py::arg("vary"), py::arg("chain"), py::arg("stats"), py::arg("method"),
         py::arg("objective"), py::arg("max_iterations"), py::arg("tolerance"),
-        py::arg("program_dir"));
+        py::arg("program_dir"),
+        "qvex-fit's many-files run: (exit status, the table's text, its messages).");
 }
 
 }  // namespace qvex::python

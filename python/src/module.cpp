@@ -364,8 +364,8 @@ PYBIND11_MODULE(_quorvex, m) {
                     "(x, y, fit, used) arrays of the data the fit used, or None.");
 
   bind_many_files(m);
-  m.def("_method_number", &method_from_name);
-  m.def("_objective_number", &objective_from_name);
+  m.def("_method_number", &method_from_name, "The number of a fit method's name.");
+  m.def("_objective_number", &objective_from_name, "The number of an objective's name.");
   bind_workspace(m)
       .def("fit", &fit_workspace, py::arg("method") = py::none(), py::arg("vary") = py::none(),
            py::arg("max_iterations") = py::none(), py::arg("tolerance") = py::none(),

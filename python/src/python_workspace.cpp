@@ -277,7 +277,7 @@ std::shared_ptr<Handle> from_arrays(const py::object& x, const py::object& y,
   if (ws.params.nparams == 0) throw py::value_error("a workspace needs at least one parameter");
   // Least squares, weighted by sigma when it is given (the third column).
   ws.settings.options.residual_type = sigma.is_none() ? OBJ_SUM_SQUARE_DIFF : OBJ_CHI_SD_COLUMN;
-  ws.settings.options.std_dev_column = 3;
+  ws.settings.options.std_dev_column = 2;  // columns count from 0: x, y, sigma
   if (objective) {
     int kind = -1;
     for (int k = 0; k < kObjectiveCount; ++k)
@@ -373,6 +373,7 @@ WorkspaceClass bind_workspace(py::module_& m) {
       .def_property_readonly(
           "values",
           [](Handle& h) {
+            h.check_idle();
             const ParamTable& t = h.workspace().params;
             py::array_t<double> a(t.nparams);
             for (int p = 1; p <= t.nparams; ++p) a.mutable_at(p - 1) = t.value[p];
@@ -380,7 +381,11 @@ WorkspaceClass bind_workspace(py::module_& m) {
           },
           "Every parameter's value (P1 first), numpy.")
       .def_property_readonly(
-          "error", [](Handle& h) { return h.workspace().fit.error_value; },
+          "error",
+          [](Handle& h) {
+            h.check_idle();
+            return h.workspace().fit.error_value;
+          },
           "The fit error of the last fit or evaluation (0 before any).")
       .def_property_readonly(
           "npoints",
@@ -402,6 +407,14 @@ WorkspaceClass bind_workspace(py::module_& m) {
             return py::str(fit_status_word(*h.last_outcome));
           },
           "How the last fit ended (\"converged\", \"aborted\", ...), None before any.")
+      .def_property_readonly(
+          "busy", [](Handle& h) { return h.busy.load(); },
+          "Whether a fit or an evaluation runs (in another Python thread).")
+      .def(
+          "abort", [](Handle& h) { h.workspace().fit.abort_flag.store(true); },
+          "Asks a fit that runs in another thread to end at its best point (its\n"
+          "outcome is then \"aborted\"); a fit that has not begun evaluating yet may\n"
+          "miss it, so call it until the fit has ended.")
       .def(
           "save",
           [](Handle& h, const std::string& path) {
@@ -422,7 +435,8 @@ WorkspaceClass bind_workspace(py::module_& m) {
           },
           py::arg("values"), "Sets every parameter's value (P1 first).");
 
-  m.def("_open", &open_state, py::arg("path"), py::arg("program_dir"));
+  m.def("_open", &open_state, py::arg("path"), py::arg("program_dir"),
+        "The state file `path` opened with the programs' folder `program_dir` (see quorvex.open).");
   return ws;
 }
 

@@ -33,3 +33,25 @@ def test_keyboard_interrupt_aborts_at_the_best_point(example):
     assert ws.error == best_error
     # the workspace works on afterwards
     assert ws.fit(max_iterations=10).iterations == 10
+
+
+def test_other_threads_run_while_a_fit_runs(example):
+    os.chdir(example("peaks"))
+    ws = quorvex.open()
+    outcome = []
+    worker = threading.Thread(target=lambda: outcome.append(
+        ws.fit(tolerance=0.0, max_iterations=10**7, statistics=False)))
+    worker.start()
+    while not ws.busy and worker.is_alive():
+        worker.join(0.01)
+    # this thread runs while the fit does: the workspace refuses it and can abort
+    try:
+        ws.parameters[0].value = 1.0
+    except quorvex.Error as refused:
+        assert str(refused) == "the workspace is busy with a fit or an evaluation"
+    else:
+        raise AssertionError("a parameter changed under a running fit")
+    while worker.is_alive():
+        ws.abort()
+        worker.join(0.05)
+    assert outcome[0].outcome == "aborted" and not ws.busy

@@ -252,6 +252,28 @@ OptionTable<BatchOptions> make_batch_table() {
               "its value and the rise of the chi-square",
               &B::profile_curve_file);
 
+  t.add({"--bootstrap", "", "N", kOneFit,
+         "N refits to data resampled from the fit's residuals, from its best\n"
+         "point: BS<i> (95% percentile interval) and BSE<i> (standard error)"},
+        whole_number(&B::bootstrap, 1, 1000000));
+  t.add({"--seed", "", "S", kOneFit,
+         "the resampling's seed (default 1): the same S, the same result\n"
+         "for any --jobs"},
+        [](B& o, const OptionInfo& info, const std::string& v, std::string& error) {
+          errno = 0;
+          char* end = nullptr;
+          const unsigned long long s = std::strtoull(v.c_str(), &end, 10);
+          if (v.empty() || v[0] == '-' || errno != 0 || *end != '\0') {
+            error = info.name + " needs a whole number from 0 to 18446744073709551615: " + v;
+            return false;
+          }
+          o.seed = static_cast<uint64_t>(s);
+          return true;
+        });
+  t.add({"--bootstrap-cases", "", "", kOneFit,
+         "resample the points (with their columns) instead of the residuals"},
+        set_flag(&B::bootstrap_cases));
+
   t.add({"--check", "", "", kOther,
          "report what is wrong with STATE (misspelt keys, values out of\n"
          "range, regions, limits, data file and fit function); no fit"},
@@ -304,6 +326,14 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
     error = "--scale-errors needs --stats or --profile";
     return std::nullopt;
   }
+  if (o.bootstrap == 0 && (o.seed || o.bootstrap_cases)) {
+    error = std::string(o.seed ? "--seed" : "--bootstrap-cases") + " needs --bootstrap";
+    return std::nullopt;
+  }
+  if (o.bootstrap > 0 && o.evaluate_only) {
+    error = "--bootstrap needs a fit: it cannot go with --evaluate";
+    return std::nullopt;
+  }
   if (o.profile && o.evaluate_only) {
     error = "--profile needs a fit: it cannot go with --evaluate";
     return std::nullopt;
@@ -325,6 +355,7 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
       {o.json, "--json"},
       {o.check, "--check"},
       {o.profile.has_value(), "--profile"},
+      {o.bootstrap > 0, "--bootstrap"},
       {o.save, "--save"},
       {!o.save_as.empty(), "--save-as"},
       {!o.results_file.empty(), "--results"},

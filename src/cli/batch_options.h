@@ -1,6 +1,7 @@
 // Command line of the batch fitting tool: options and the --vary list.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ struct BatchOptions {
   std::optional<std::string> profile;
   int profile_percent = 95;             // --profile-level: 68 or 95
   std::string profile_curve_file;       // the curve of the first parameter profiled
+  int bootstrap = 0;                    // --bootstrap N: refits to resampled data
+  std::optional<uint64_t> seed;         // --seed S of the resampling
+  bool bootstrap_cases = false;         // resample the points, not the residuals
   std::string plugin_info;  // a plug-in whose description is printed
   bool save = false;
   std::string save_as;

@@ -256,8 +256,23 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
     std::fflush(stderr);
     profile_object = profile_json(profile);
   }
+  BootstrapReport boot;
+  std::string boot_object;
+  if (o.bootstrap > 0) {
+    std::string why;
+    const int jobs = o.jobs == 0 ? processor_count() : o.jobs;
+    BootstrapSetup setup;
+    setup.varied = vary;
+    setup.cases = o.bootstrap_cases;
+    setup.seed = o.seed.value_or(1);
+    if (!bootstrap_after_fit(ws, setup, o.bootstrap, jobs, boot, why)) boot.notes.push_back(why);
+    for (const std::string& n : boot.notes) std::fprintf(stderr, "note: %s\n", n.c_str());
+    std::fflush(stderr);
+    boot_object = bootstrap_json(boot);
+  }
   if (o.json) {
     JsonResult json;
+    if (o.bootstrap > 0) json.bootstrap = &boot_object;
     if (o.profile) json.profile = &profile_object;
     json.status = status;
     json.iterations = iterations;
@@ -275,6 +290,10 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
     }
     if (o.profile) {
       std::fputs(profile_lines(profile).c_str(), out);
+      std::fflush(out);
+    }
+    if (o.bootstrap > 0) {
+      std::fputs(bootstrap_lines(boot).c_str(), out);
       std::fflush(out);
     }
   }

@@ -209,6 +209,7 @@ std::string result_json(const Workspace& ws, const JsonResult& r) {
   j += "]";
   if (r.statistics != nullptr) j += ", \"statistics\": " + json_statistics(*r.statistics);
   if (r.profile != nullptr) j += ", \"profile\": " + *r.profile;
+  if (r.bootstrap != nullptr) j += ", \"bootstrap\": " + *r.bootstrap;
   return j + "}\n";
 }
 

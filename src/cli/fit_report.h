@@ -35,6 +35,7 @@ struct JsonResult {
   std::vector<int> varied;                    // parameter numbers
   const FitStatistics* statistics = nullptr;  // null: no "statistics" member
   const std::string* profile = nullptr;       // a JSON object, or null: no "profile" member
+  const std::string* bootstrap = nullptr;     // the same for "bootstrap"
 };
 
 // The result as one JSON object (see qvex-fit --help), with a final newline.

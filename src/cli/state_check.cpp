@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "cli/batch_run.h"
+#include "fit/objectives.h"
 #include "persist/file_io.h"
 #include "persist/keyed_lines.h"
 #include "persist/state_file.h"
@@ -310,6 +311,13 @@ std::vector<std::string> check_state_file(Session& session) {
   session.set_open_options(strict);
   Status data = session.load_data();
   if (!data.ok()) findings.push_back("the data file does not load: " + data.message);
+  if (data.ok() && ws.data) {
+    if (std::string why = column_refusal(*ws.data, ws.settings.options); !why.empty())
+      findings.push_back(at_line(lines, numbers, "standard deviation column ") +
+                         "the standard deviation column " +
+                         std::to_string(ws.settings.options.std_dev_column) +
+                         " (counted from 0) is not a column of the data: " + why);
+  }
   for (const std::string& warning : session.data_warnings()) ws.frontend().show_message(warning);
   Status function = session.load_fit_function();
   if (!function.ok()) {

@@ -119,6 +119,71 @@ bool profile_after_fit(Workspace& ws, const std::vector<int>& varied, const std:
   return true;
 }
 
+bool bootstrap_after_fit(Workspace& ws, const BootstrapSetup& setup, int replicates, int jobs,
+                         BootstrapReport& report, std::string& error) {
+  report = BootstrapReport();
+  report.setup = setup;
+  FitProvider* provider = ws.current_provider();
+  if (!least_squares_objective(ws.settings.options.residual_type)) {
+    error = "no bootstrap for the absolute-difference objective";
+    return false;
+  }
+  if (ws.settings.options.y_axis_log != 0) {
+    error = "no bootstrap on a logarithmic y axis";
+    return false;
+  }
+  if (provider == nullptr || ws.data == nullptr) {
+    error = "no bootstrap: nothing was fitted";
+    return false;
+  }
+  ws.params.marks.unmark_all();
+  std::string why;
+  const std::vector<std::optional<std::string>> texts = map_in_processes(
+      replicates, jobs,
+      [&](int i) { return replicate_to_text(bootstrap_replicate(ws, *provider, setup, i)); }, why);
+  std::vector<std::optional<std::vector<double>>> values;
+  for (const auto& t : texts) {
+    bool valid = false;
+    values.push_back(t ? replicate_from_text(*t, setup.varied.size(), valid) : std::nullopt);
+  }
+  report.summary = summarise_bootstrap(setup.varied, values, 0.95);
+  std::sort(report.summary.parameters.begin(), report.summary.parameters.end(),
+            [](const BootstrapParameter& a, const BootstrapParameter& b) { return a.number < b.number; });
+  if (report.summary.failed > 0)
+    report.notes.push_back(format_text("bootstrap: %d of %d refits failed and are left out",
+                                       static_cast<int>(report.summary.failed), replicates));
+  if (!why.empty()) report.notes.push_back("bootstrap: " + why);
+  return true;
+}
+
+std::string bootstrap_lines(const BootstrapReport& report) {
+  std::string out;
+  for (const BootstrapParameter& p : report.summary.parameters) {
+    const std::string i = format_text("%d", p.number);
+    out += "BS" + i + " " + format_double("%.17g", p.lo) + " " + format_double("%.17g", p.hi) + "\n";
+    out += "BSE" + i + " " + format_double("%.17g", p.error) + "\n";
+  }
+  return out;
+}
+
+std::string bootstrap_json(const BootstrapReport& report) {
+  std::string j = "{\"replicates\": " + format_text("%d", static_cast<int>(report.summary.replicates));
+  j += ", \"failed\": " + format_text("%d", static_cast<int>(report.summary.failed));
+  j += ", \"seed\": " + format_text("%llu", static_cast<unsigned long long>(report.setup.seed));
+  j += std::string(", \"cases\": ") + (report.setup.cases ? "true" : "false");
+  j += ", \"parameters\": [";
+  for (size_t k = 0; k < report.summary.parameters.size(); ++k) {
+    const BootstrapParameter& p = report.summary.parameters[k];
+    if (k > 0) j += ", ";
+    j += "{\"number\": " + format_text("%d", p.number) + ", \"error\": " + json_number(p.error) +
+         ", \"interval\": [" + json_number(p.lo) + ", " + json_number(p.hi) + "]}";
+  }
+  j += "], \"notes\": [";
+  for (size_t i = 0; i < report.notes.size(); ++i)
+    j += (i > 0 ? ", " : "") + json_string(report.notes[i]);
+  return j + "]}";
+}
+
 std::string profile_lines(const ProfileReport& report) {
   std::string out;
   for (const ProfileResult& r : report.results)

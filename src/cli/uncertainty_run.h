@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fit/bootstrap.h"
 #include "fit/fit_stats.h"
 #include "fit/profile.h"
 #include "workspace/workspace.h"
@@ -35,5 +36,25 @@ std::string profile_lines(const ProfileReport& report);
 std::string profile_json(const ProfileReport& report);
 // The curve of one result as a table: a header "P<i>\trise", then value and rise.
 std::string profile_curve_tsv(const ProfileResult& result);
+
+// The bootstrap of one run.
+struct BootstrapReport {
+  BootstrapSetup setup;
+  BootstrapSummary summary;
+  std::vector<std::string> notes;
+};
+
+// `replicates` refits after a fit (as for profile_after_fit) in up to `jobs`
+// worker processes; the result is the same for any `jobs`. False with `error`
+// when the fit cannot be bootstrapped (the objective, a logarithmic y axis).
+bool bootstrap_after_fit(Workspace& ws, const BootstrapSetup& setup, int replicates, int jobs,
+                         BootstrapReport& report, std::string& error);
+
+// "BS<i> LO HI" (95% percentile interval) and "BSE<i> E" (bootstrap standard
+// error) per varied parameter, in parameter order.
+std::string bootstrap_lines(const BootstrapReport& report);
+// {"replicates", "failed", "seed", "cases", "parameters": [{"number", "error",
+// "interval": [LO, HI]}], "notes"}.
+std::string bootstrap_json(const BootstrapReport& report);
 
 }  // namespace qvex

@@ -132,6 +132,7 @@ std::string start_refusal(Workspace& ws, const FitOptions& options) {
     if (step != 0.0) any_step = true;
   }
   if (!any_step) return kMsgIncrementsZero;
+  if (std::string why = column_refusal(*ws.data, options); !why.empty()) return why;
   compute_masks(ws);
   if (used_points(*ws.data) == 0) return kMsgNoPointUsed;
   return {};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 
 namespace qvex {
 namespace {
@@ -53,6 +54,15 @@ double square(double v) {
 double log_residual(double fit, double y) {
   if (fit >= y) return std::log(fit / y);
   return -std::log(y / fit);
+}
+
+std::string column_refusal(const DataSet& data, const FitOptions& options) {
+  if (options.residual_type != OBJ_CHI_SD_COLUMN) return {};
+  const int file_columns = data.ncols - 3;
+  if (options.std_dev_column >= 0 && options.std_dev_column < file_columns) return {};
+  char text[64];
+  std::snprintf(text, sizeof text, kFmtDataColumns, file_columns);
+  return text;
 }
 
 int std_dev_column_index(const DataSet& data, int32_t std_dev_column) {

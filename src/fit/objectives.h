@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "workspace/workspace.h"
@@ -55,6 +56,13 @@ double log_residual(double fit, double y);
 // columns the data set has (0 .. ncols-1). The dialog offers 1 .. ncols-2; a
 // state file may hold anything, and reading outside the matrix is never allowed.
 int std_dev_column_index(const DataSet& data, int32_t std_dev_column);
+
+inline constexpr const char* kFmtDataColumns = "data file has only %d columns";
+// Why a fit with `options` cannot use `data`: with OBJ_CHI_SD_COLUMN, a
+// std_dev_column that names none of the file's columns (0 .. ncols-4: not the
+// fit, shown-fit or mask column) gives "data file has only N columns", N the
+// file's columns; empty otherwise.
+std::string column_refusal(const DataSet& data, const FitOptions& options);
 
 // Per point of the loaded data, 1 where the selected objective (residual_type)
 // counts the point at the current fit column, else 0: the mask includes it and

@@ -34,6 +34,8 @@ class ResidualModel {
   int32_t size() const { return static_cast<int32_t>(points_.size()); }
   // The data index of each residual, in point order.
   const std::vector<int32_t>& points() const { return points_; }
+  // 1 / sigma of each residual (1 for the sum of squares).
+  const std::vector<double>& inverse_sigmas() const { return inv_sigma_; }
   // Fills r[0..size()) from the fit column.
   void compute(const DataSet& d, double* r) const;
   // Column j of the residuals' Jacobian from the fit's slopes: out[k] = d r_k / d P

@@ -168,8 +168,8 @@ Scratch& scratch_of(Runtime& rt) {
 
 class Executor {
  public:
-  Executor(const Range& range, Scratch& scratch)
-      : range_(range), buffers_(scratch.buffers), result_(scratch.result) {}
+  Executor(const Range& range, Scratch& scratch, TokenState& tokens)
+      : range_(range), buffers_(scratch.buffers), result_(scratch.result), tokens_(tokens) {}
 
   void run(Statement& s) {
     faults_.assign(s.nodes.size(), ErrorCode::kNone);
@@ -200,7 +200,7 @@ class Executor {
   void raise_first_fault_of_target(const Statement& s) {
     if (s.target >= 0) {
       const ErrorCode f = s.nodes[static_cast<size_t>(s.target)].fault;
-      if (f != ErrorCode::kNone) raise_error(f);
+      if (f != ErrorCode::kNone) raise_at(s.nodes[static_cast<size_t>(s.target)], f);
     }
   }
 
@@ -209,8 +209,18 @@ class Executor {
       if (static_cast<int>(i) == s.target) continue;
       const ErrorCode f =
           i < faults_.size() && faults_[i] != ErrorCode::kNone ? faults_[i] : s.nodes[i].fault;
-      if (f != ErrorCode::kNone) raise_error(f);
+      if (f != ErrorCode::kNone) raise_at(s.nodes[i], f);
     }
+  }
+
+  // The error is reported where the token position stands: at the statement,
+  // or inside the inlined function body the node comes from.
+  [[noreturn]] void raise_at(const Node& n, ErrorCode f) {
+    if (n.where.item != nullptr) {
+      tokens_.pos = n.where;
+      tokens_.saved = n.where;
+    }
+    raise_error(f);
   }
 
   static bool can_fault(const Statement& s) {
@@ -310,6 +320,7 @@ class Executor {
   vec::Buffer& result_;
   std::vector<ErrorCode> faults_;
   std::vector<bool> whole_;
+  TokenState& tokens_;
 };
 
 }  // namespace
@@ -340,7 +351,7 @@ bool vector_loop(Runtime& rt, const ForLoop& loop) {
     if (!vec::statements_commute(body, setup.scalar_reads, shape->var_storage, range)) give_up();
     rt.loop_range = {static_cast<int32_t>(range.lo), static_cast<int32_t>(range.hi + 1),
                      static_cast<int32_t>(range.step), loop.var_name_code};
-    Executor exec(range, scratch_of(rt));
+    Executor exec(range, scratch_of(rt), *rt.tokens);
     for (Statement& s : body) exec.run(s);
     set_int(var, range.final_value);
     rt.temp_list.drop_nodes();

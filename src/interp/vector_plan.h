@@ -67,6 +67,9 @@ struct Node {
   int b = -1;
   const ElementFunction* fn = nullptr;  // kCall
   ErrorCode fault = ErrorCode::kNone;   // met while planning, reported in order
+  // A node of an inlined function body: where in that body its fault is
+  // reported, as the plain call reports it there (none: at the statement).
+  TokenPos where;
 };
 
 struct Statement {
@@ -138,6 +141,7 @@ class Planner {
   int deref();
 
   int add(Node n) {
+    if (inline_depth_ > 0) n.where = st_.pos;
     s_->nodes.push_back(n);
     return static_cast<int>(s_->nodes.size()) - 1;
   }

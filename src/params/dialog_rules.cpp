@@ -86,14 +86,21 @@ void store_config(const ConfigForm& f, FitOptions& o, DataSet* data) {
     o.fit_method = static_cast<int16_t>(f.fit_method);
 }
 
-ChiSquareForm chi_square_form(const FitOptions& o, const DataSet* data) {
+ChiSquareForm chi_square_form(const FitOptions& o, const DataSet* data, bool classic) {
   ChiSquareForm f;
   f.choice = o.residual_type <= OBJ_CHI_SQRT_Y    ? kChiSqrtY
              : o.residual_type == OBJ_CHI_FIXED_SD ? kChiFixedSd
                                                    : kChiSdColumn;
   f.standard_deviation = format_g(o.standard_deviation);
-  f.column = 1;
-  f.column_max = data ? std::max(1, data->ncols - 2) : 1;
+  if (classic) {
+    f.column = 1;
+    f.column_max = data ? std::max(1, data->ncols - 2) : 1;
+    return f;
+  }
+  // Without data any column the options hold is offered; the fit checks it
+  // against the data it runs on.
+  f.column_max = data ? std::max(1, data->ncols - 2) : std::max(1, o.std_dev_column);
+  f.column = o.std_dev_column >= 1 && o.std_dev_column <= f.column_max ? o.std_dev_column : 1;
   return f;
 }
 

@@ -55,11 +55,16 @@ enum ChiSquareChoice { kChiSqrtY = 0, kChiFixedSd = 1, kChiSdColumn = 2 };
 struct ChiSquareForm {
   int choice = kChiSqrtY;  // the radio button
   std::string standard_deviation;
-  int column = 1;       // the spin value; always starts at 1
-  int column_max = 1;   // ncols - 2 of the loaded data; 1 without data
+  int column = 1;       // the spin value
+  int column_max = 1;   // ncols - 2 of the loaded data
 };
 
-ChiSquareForm chi_square_form(const FitOptions& options, const DataSet* data);
+// The dialog as it opens. The spin starts at std_dev_column when that lies in
+// its range, else at 1; without data the range reaches std_dev_column, so OK
+// keeps it. `classic`: the classic dialog, whose spin always starts at 1 (and
+// ranges over 1 .. 1 without data).
+ChiSquareForm chi_square_form(const FitOptions& options, const DataSet* data,
+                              bool classic = false);
 // OK: the residual type of the chosen button, with its standard deviation or column.
 void store_chi_square(const ChiSquareForm& form, FitOptions& options);
 

@@ -155,7 +155,8 @@ void MainWindow::wire_plot_and_dialogs() {
   set_command(kCmdAddParam, [this, &ws] { add_command(ws, *param_dialogs_); });
   set_command(kCmdEditParams, [this] { edit_parameters(); });
   set_command(kCmdConfig, [this] { configuration(); });
-  set_command(kCmdChiSquare, [this, &ws] { run_chi_square_options(this, ws); });
+  set_command(kCmdChiSquare,
+              [this, &ws] { run_chi_square_options(this, ws, session_.view().classic()); });
   set_command(kCmdStatus, [this] { fitting_status(); });
   set_command(kCmdStatistics, [this] { show_text_(session_.statistics_text()); });
   set_command(kCmdHelp, [this] {

@@ -2,6 +2,8 @@
 #include "qvex_fit_fixture.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -307,6 +309,59 @@ TEST_F(QvexFitTest, CheckReportsWhatIsWrongWithoutFitting) {
             std::string::npos) << missing.out;
 }
 
+// The chi-square objective with a standard deviation column reads a column of
+// the data: one beyond the file's columns stops the fit before it starts, and
+// --check says so; a column of the file fits.
+TEST_F(QvexFitTest, AStandardDeviationColumnBeyondTheDataStopsTheFit) {
+  decay_workspace();
+  std::string state = slurp(dir_ / "qvex.ini");
+  state.replace(state.find("residual type  0"), 16, "residual type  4");
+  write("qvex.ini", state);  // and the default column 3 of an x, y file
+  Outcome r = run("--quiet --save");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "data file has only 2 columns\n");
+  EXPECT_EQ(slurp(dir_ / "qvex.ini"), state);
+  Outcome check = run("--check");
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(lines(check.out),
+            std::vector<std::string>{"qvex.ini: the standard deviation column 3 (counted from 0) is "
+                                     "not a column of the data: data file has only 2 columns"})
+      << check.out;
+
+  // x, y and sigma, fitted by a function that takes the extra column: column 2
+  // is the sigma column, column 3 is still beyond the data
+  std::string source = slurp(QVEX_SOURCE_DIR "/examples/decay/fitfunc.c");
+  source.replace(source.find("#define NADD 0"), 14, "#define NADD 1");
+  source.replace(source.find("*datt;"), 6, "*datt,*dat2;");
+  write("sigma.c", source);
+  std::string sigma;
+  for (int i = 0; i < 20; ++i) {
+    const double x = 0.25 * i;
+    char line[64];
+    std::snprintf(line, sizeof line, "%g %.6f 0.1\n", x,
+                  8.0 * std::exp(-x / 1.5) + (i % 2 ? 0.05 : -0.05));
+    sigma += line;
+  }
+  write("sigma.dat", sigma);
+  std::string sigma_state = state;
+  sigma_state.replace(sigma_state.find("decay.dat"), 9, "sigma.dat");
+  sigma_state.replace(sigma_state.find("custom dll file name  decay1.so"), 31,
+                      "interp function file name  sigma.c");
+  write("qvex.ini", sigma_state);
+  EXPECT_EQ(run("--quiet").err, "data file has only 3 columns\n");
+  write("qvex.ini", "standard deviation column  2\n" + sigma_state);
+  Outcome fitted = run("--quiet --vary 2,3");
+  EXPECT_EQ(fitted.status, 0) << fitted.err;
+  EXPECT_EQ(run("--check").out, "qvex.ini: no problems found\n");
+  write("qvex.ini", "standard deviation column  -1\n" + sigma_state);
+  Outcome negative = run("--check");
+  EXPECT_EQ(negative.status, 1);
+  EXPECT_NE(negative.out.find("qvex.ini: line 1: the standard deviation column -1 (counted from "
+                              "0) is not a column of the data: data file has only 3 columns"),
+            std::string::npos)
+      << negative.out;
+}
+
 // The reader's rules read a word that is no number as 0 and fill short rows;
 // the tool says so once per file. A file that is plainly binary is refused.
 TEST_F(QvexFitTest, TheUserIsToldWhatTheReaderFilledIn) {
@@ -324,6 +379,13 @@ TEST_F(QvexFitTest, TheUserIsToldWhatTheReaderFilledIn) {
         "d.dat: 2 rows are short and were filled with 0 (first on line 4)"}},
       {"one word", "1 2\n2 x\n", 0,
        {"d.dat: 1 cell is not a number and was read as 0 (first on line 2)"}},
+      {"a header that starts with a digit", "2theta,intensity\n1 2\n2 3\n3 4\n", 0,
+       {"d.dat: line 1 \"2theta,intensity\" holds no number: skipped as a header"}},
+      {"nan rows", "1 2\n2 nan\n3 4\n4 -nan\n5 6\n", 0,
+       {"d.dat: 2 rows have a cell that is not a number (nan) and were skipped (first on line 2)"}},
+      {"decimal commas", "1,5;2,7\n2,5;3,1\n", 1,
+       {"decimal commas are not read (line 1 \"1,5;2,7\"): write numbers with a decimal point, "
+        "1.5 not 1,5"}},
       {"a NUL byte", std::string("1 2\n2 3\0\n3 4\n", 13), 1, {"not an ascii file"}},
       {"control bytes", std::string(40, '\x01') + "1 2\n2 3\n3 4\n", 1, {"not an ascii file"}},
   };

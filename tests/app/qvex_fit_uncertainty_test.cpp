@@ -75,5 +75,43 @@ TEST_F(QvexFitProfile, OpenAtALimitWithNoteJsonAndCurve) {
   EXPECT_EQ(run("--profile --evaluate").status, 2);
 }
 
+// The bootstrap: the same bytes for any --jobs with one seed, another seed
+// another draw, standard errors near the covariance's for this nearly linear fit.
+TEST_F(QvexFitProfile, BootstrapReproducibleAcrossJobs) {
+  decay_workspace();
+  for (const char* how : {"", " --bootstrap-cases"}) {
+    SCOPED_TRACE(how);
+    const std::string args = std::string("--quiet --vary 2,3 --stats --bootstrap 200") + how;
+    const Outcome one = run(args + " --seed 5 -j1");
+    ASSERT_EQ(one.status, 0) << one.err;
+    const Outcome four = run(args + " --seed 5 -j4");
+    ASSERT_EQ(four.status, 0) << four.err;
+    EXPECT_EQ(one.out, four.out);
+    EXPECT_EQ(one.err, four.err);
+    const Outcome other = run(args + " --seed 6 -j2");
+    ASSERT_EQ(other.status, 0) << other.err;
+    auto k = keyed_lines(one.out), k6 = keyed_lines(other.out);
+    EXPECT_NE(k["BS2"], k6["BS2"]);
+    for (const char* p : {"2", "3"}) {
+      SCOPED_TRACE(p);
+      const double e = value_of("E " + k[std::string("E") + p]);
+      const double be = value_of("B " + k[std::string("BSE") + p]);
+      EXPECT_NEAR(be, e, 0.25 * e);
+      double lo = 0, hi = 0;
+      ASSERT_EQ(std::sscanf(k[std::string("BS") + p].c_str(), "%lf %lf", &lo, &hi), 2);
+      const double v = value_of("P " + k[std::string("P") + p]);
+      EXPECT_LT(lo, v);
+      EXPECT_GT(hi, v);
+    }
+  }
+  EXPECT_EQ(run("--seed 3").status, 2);  // it needs --bootstrap
+  const Outcome sad = run("--quiet --vary 2,3 --objective sad --bootstrap 10 --json");
+  ASSERT_EQ(sad.status, 0) << sad.err;
+  EXPECT_NE(sad.err.find("note: no bootstrap for the absolute-difference objective\n"),
+            std::string::npos)
+      << sad.err;
+  EXPECT_NE(sad.out.find("\"bootstrap\": {\"replicates\": 0"), std::string::npos) << sad.out;
+}
+
 }  // namespace
 }  // namespace qvex_fit_test

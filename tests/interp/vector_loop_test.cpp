@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -335,6 +336,32 @@ TEST(VectorLoop, UserFunctionsInlined) {
         "zero data value. "}},
   };
   for (const HelperCase& c : cases) check(c.loop, c.functions);
+}
+
+// A fault inside an inlined function body is reported on the function's
+// line, as the plain call reports it there, not on the loop's statement.
+TEST(VectorLoop, AFaultInAnInlinedFunctionIsLocatedInIt) {
+  const std::string functions = "double root(double v)\n{\n  return 2 * sqrt(v - 1);\n}\n";
+  const std::string source = std::string(kPrelude) + functions +
+                             "main() { setup();\n"
+                             "  for (i = 0; i < 20; i++) y[i] = root(z[i]);\n"
+                             "  for (i = 0; i < 20; i++) y[i] = root(x[i]);\n}\n";
+  const std::string before_root = source.substr(0, source.find("return 2 * sqrt"));
+  const auto root_line =
+      static_cast<uint32_t>(std::count(before_root.begin(), before_root.end(), '\n') + 1);
+  for (const bool fast : {true, false}) {
+    SCOPED_TRACE(fast ? "fast path" : "plain loop");
+    Program p(source);
+    p.runtime().vector_loop = fast ? counting_hook : nullptr;
+    g_counts = {};
+    const RunOutcome o = p.run();
+    EXPECT_EQ(o.error, "value out of range. ");
+    // The first loop, whose arguments are in range, took the fast path.
+    EXPECT_EQ(g_counts.done, fast ? 1 : 0);
+    const ListItem* at = p.runtime().tokens->pos.item;
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(at->number, root_line);
+  }
 }
 
 TEST(VectorLoop, SubscriptShapes) {

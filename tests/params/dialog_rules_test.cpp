@@ -110,7 +110,7 @@ TEST(StoreConfig, DisplayAndColoursAreStoredAndTheLogAxesReachTheData) {
   EXPECT_EQ(o.fit_exclude_colour, 4);
 }
 
-TEST(ChiSquareForm, TheRadioButtonFollowsTheResidualTypeAndTheSpinStartsAtOne) {
+TEST(ChiSquareForm, TheRadioButtonFollowsTheResidualTypeAndTheSpinStartsAtTheColumn) {
   struct Case {
     int16_t residual_type;
     int choice;
@@ -124,11 +124,32 @@ TEST(ChiSquareForm, TheRadioButtonFollowsTheResidualTypeAndTheSpinStartsAtOne) {
     o.std_dev_column = 3;
     const ChiSquareForm f = chi_square_form(o, &data);
     EXPECT_EQ(f.choice, c.choice);
-    EXPECT_EQ(f.column, 1);
+    EXPECT_EQ(f.column, 3);
     EXPECT_EQ(f.column_max, 5);
     EXPECT_EQ(f.standard_deviation, "1");
   }
-  EXPECT_EQ(chi_square_form(FitOptions{}, nullptr).column_max, 1);
+  // a column outside the spin's range 1..ncols-2 starts it at 1
+  for (int column : {0, -2, 6, 100}) {
+    SCOPED_TRACE(column);
+    FitOptions o;
+    o.std_dev_column = column;
+    EXPECT_EQ(chi_square_form(o, &data).column, 1);
+  }
+  // without data the current column is offered, and OK keeps it
+  FitOptions o;
+  o.residual_type = OBJ_CHI_SD_COLUMN;
+  const ChiSquareForm f = chi_square_form(o, nullptr);
+  EXPECT_EQ(f.column, 3);
+  EXPECT_EQ(f.column_max, 3);
+  store_chi_square(f, o);
+  EXPECT_EQ(o.std_dev_column, 3);
+  o.std_dev_column = 0;
+  EXPECT_EQ(chi_square_form(o, nullptr).column_max, 1);
+  // the classic dialog always starts at 1, and OK stores what it shows
+  o.std_dev_column = 3;
+  EXPECT_EQ(chi_square_form(o, &data, true).column, 1);
+  EXPECT_EQ(chi_square_form(o, &data, true).column_max, 5);
+  EXPECT_EQ(chi_square_form(o, nullptr, true).column_max, 1);
 }
 
 TEST(StoreChiSquare, EachButtonStoresItsResidualType) {
@@ -143,7 +164,7 @@ TEST(StoreChiSquare, EachButtonStoresItsResidualType) {
   f.choice = kChiSdColumn;
   store_chi_square(f, o);
   EXPECT_EQ(o.residual_type, OBJ_CHI_SD_COLUMN);
-  EXPECT_EQ(o.std_dev_column, 1);
+  EXPECT_EQ(o.std_dev_column, 3);  // OK keeps the column the spin started at
 
   f.column = 4;
   store_chi_square(f, o);

@@ -394,6 +394,28 @@ TEST_F(SessionTest, LoadPluginSelectsItAndDllInfoListsItsLines) {
 
 // Fit ---------------------------------------------------------------------------
 
+// Fit in the window with the standard deviation column objective: a column
+// beyond the data's stops the fit before it starts, with its message.
+TEST_F(SessionTest, AStandardDeviationColumnBeyondTheDataStopsTheWindowsFit) {
+  for (const char* f : {"interp.ini", "decay.dat", "fitfunc.c"}) copy_example("decay", f);
+  Session s(&fe, kProgramDir);
+  ASSERT_TRUE(s.open_workspace("interp.ini"));
+  Workspace& ws = s.workspace();
+  ws.settings.options.residual_type = OBJ_CHI_SD_COLUMN;
+  ws.settings.options.std_dev_column = 3;  // the default; decay.dat has x and y only
+  const double before = ws.params.value[3];
+  ASSERT_TRUE(ws.params.marks.toggle(3).ok());
+  fe.clear();
+  s.start_fit();
+  s.wait_for_fit();
+  FitOutcome outcome;
+  ASSERT_TRUE(s.last_fit_outcome(outcome));
+  EXPECT_EQ(outcome, FitOutcome::kCannotStart);
+  EXPECT_EQ(fe.said(), std::vector<std::string>{"message: data file has only 2 columns"});
+  EXPECT_EQ(ws.params.value[3], before);
+  EXPECT_FALSE(ws.fit.fit_valid);
+}
+
 TEST_F(SessionTest, FitUndoAndExitWriteTheFittedValuesBack) {
   for (const char* f : {"interp.ini", "decay.dat", "fitfunc.c"}) copy_example("decay", f);
   Session s(&fe, kProgramDir);

@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "session/view_settings.h"
 #include "ui/dialogs/chi_square_dialog.h"
 #include "ui/dialogs/colour_spin_box.h"
 #include "ui/dialogs/configuration_dialog.h"
@@ -92,23 +93,27 @@ TEST(ColourSpinBox, NamesTheEightColours) {
   EXPECT_EQ(spin.value(), 4);
 }
 
+// The spin starts at the current column (at 1 in the classic view, which
+// then stores 1 on OK).
 TEST(ChiSquareDialog, OpensOnTheButtonOfTheResidualTypeAndOkStoresTheChoice) {
+  const bool classic = ViewSettings::load_user().classic();
+  const int start = classic ? 1 : 3;
   Workspace ws;  // residual type 1
   ws.data = std::make_unique<DataSet>();
   ws.data->ncols = 7;
   ws.settings.options.std_dev_column = 3;
   QWidget main_window;
-  when_modal([](QWidget* w) {
+  when_modal([start](QWidget* w) {
     auto* d = qobject_cast<ChiSquareDialog*>(w);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), "Chi Square Options");
     EXPECT_TRUE(d->sqrt_y()->isChecked());
     EXPECT_EQ(d->standard_deviation()->text(), "1");
-    EXPECT_EQ(d->column()->value(), 1);
+    EXPECT_EQ(d->column()->value(), start);
     EXPECT_EQ(d->column()->maximum(), 5);
     QTest::keyClick(w, Qt::Key_Return);
   });
-  EXPECT_TRUE(run_chi_square_options(&main_window, ws));
+  EXPECT_TRUE(run_chi_square_options(&main_window, ws, classic));
   EXPECT_EQ(ws.settings.options.residual_type, OBJ_CHI_SQRT_Y);
 
   when_modal([](QWidget* w) {
@@ -116,9 +121,9 @@ TEST(ChiSquareDialog, OpensOnTheButtonOfTheResidualTypeAndOkStoresTheChoice) {
     d->sd_column()->click();
     button(d, "OK")->click();
   });
-  EXPECT_TRUE(run_chi_square_options(&main_window, ws));
+  EXPECT_TRUE(run_chi_square_options(&main_window, ws, classic));
   EXPECT_EQ(ws.settings.options.residual_type, OBJ_CHI_SD_COLUMN);
-  EXPECT_EQ(ws.settings.options.std_dev_column, 1);
+  EXPECT_EQ(ws.settings.options.std_dev_column, start);
 
   when_modal([](QWidget* w) {
     auto* d = static_cast<ChiSquareDialog*>(w);

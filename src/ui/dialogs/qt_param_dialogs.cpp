@@ -33,8 +33,8 @@ bool run_configuration(QWidget* parent, Workspace& ws, bool notes) {
   return true;
 }
 
-bool run_chi_square_options(QWidget* parent, Workspace& ws) {
-  ChiSquareDialog dialog(chi_square_form(ws.settings.options, ws.data.get()), parent);
+bool run_chi_square_options(QWidget* parent, Workspace& ws, bool classic) {
+  ChiSquareDialog dialog(chi_square_form(ws.settings.options, ws.data.get(), classic), parent);
   if (dialog.exec() != QDialog::Accepted) return false;
   store_chi_square(dialog.form(), ws.settings.options);
   return true;

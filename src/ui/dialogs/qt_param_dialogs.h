@@ -23,6 +23,7 @@ class QtParamDialogs : public ParamDialogs {
 // `notes`: with the window's additions (ConfigurationDialog).
 bool run_configuration(QWidget* parent, Workspace& ws, bool notes = false);
 // Chi Square Options: stores the choice on OK; true when OK closed it.
-bool run_chi_square_options(QWidget* parent, Workspace& ws);
+// `classic`: the spin starts at 1 whatever the current column (see chi_square_form).
+bool run_chi_square_options(QWidget* parent, Workspace& ws, bool classic = false);
 
 }  // namespace qvex
