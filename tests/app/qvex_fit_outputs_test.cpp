@@ -30,6 +30,13 @@ constexpr const char* kFit = "'" QVEX_BINARY_DIR "/bin/qvex-fit'";
 constexpr const char* kInterp = "'" QVEX_BINARY_DIR "/bin/qvex-interp'";
 
 // decay1's model as an interpreted function that takes its time over each call.
+// A fit that lasts a second or so: the sanitizers' builds run the
+// interpreter about ten times slower, and get a tenth of the busy loop.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QVEX_SLOW_LOOP "2000"
+#else
+#define QVEX_SLOW_LOOP "20000"
+#endif
 constexpr const char* kSlowSource =
     "double *datx, *daty, *datt;\n"
     "double *P1, *P2, *P3;\n"
@@ -39,7 +46,7 @@ constexpr const char* kSlowSource =
     "   {\n"
     "   int i, k;\n"
     "   double s;\n"
-    "   for (k = 0; k < 20000; k++) s = s + 1;\n"
+    "   for (k = 0; k < " QVEX_SLOW_LOOP "; k++) s = s + 1;\n"
     "   for (i = 0; i < Ndat; i++) datt[i] = *P2 * exp(-(datx[i] - *P1) / *P3);\n"
     "   }\n";
 
