@@ -212,6 +212,7 @@ Status Session::load_data() { return load_data_from(locate(ws_.settings.data_fil
 
 Status Session::load_data_from(const std::string& path) {
   data_warnings_.clear();
+  data_header_fields_.clear();
   if (looks_binary(path)) {
     std::lock_guard<std::mutex> guard(ws_.fit.data_lock);
     ws_.data.reset();
@@ -219,7 +220,9 @@ Status Session::load_data_from(const std::string& path) {
   }
   DataFileNotes notes;
   Status s = load_data_file(ws_, path, &notes);
-  if (s.ok()) data_warnings_ = data_file_warnings(path, notes);
+  if (!s.ok()) return s;
+  data_warnings_ = data_file_warnings(path, notes);
+  data_header_fields_ = std::move(notes.header_fields);
   return s;
 }
 

@@ -169,6 +169,8 @@ class Session {
   Status load_data_from(const std::string& path);
   // The warnings of the last data file that loaded (none after a failure).
   const std::vector<std::string>& data_warnings() const { return data_warnings_; }
+  // The words of the loaded data file's header (empty without one).
+  const std::vector<std::string>& data_header_fields() const { return data_header_fields_; }
   // The plug-in function_file_name when fitfn_kind is FITFN_PLUGIN, else the
   // source function_file_name into the exec list; a source that cannot be read
   // gives "file error " followed by the name. With the strict opening a
@@ -412,6 +414,7 @@ class Session {
   OpenOptions open_options_;
   bool state_found_ = true;  // open_state found its state file
   std::vector<std::string> data_warnings_;
+  std::vector<std::string> data_header_fields_;
   std::atomic<bool> fit_done_how_{false};
   ViewSettings view_;
   bool window_settings_found_ = false;
