@@ -18,6 +18,7 @@
 #include "persist/table_exports.h"
 #include "persist/window_settings.h"
 #include "session/fit_ending.h"
+#include "session/profile_lines.h"
 #include "session/statistics_lines.h"
 #include "plot/view_commands.h"
 #include "workspace/data_file.h"
@@ -570,6 +571,21 @@ std::vector<std::string> Session::parameter_labels() const {
   for (int i = 1; i <= p.nparams; ++i)
     if (const auto& label = p.label[static_cast<size_t>(i)]) labels[static_cast<size_t>(i)] = *label;
   return labels;
+}
+
+TextList Session::profile_text() {
+  FitStatistics st;
+  std::vector<std::string> lines;
+  if (fit_running())
+    lines = {"no profile while a fit runs"};
+  else if (!last_fit_statistics(st))
+    lines = {kMsgNoStatistics};
+  else
+    lines = profile_lines_readable(ws_, st, parameter_labels());
+  TextList text;
+  for (const std::string& line : lines)
+    if (!text.append(line)) break;
+  return text;
 }
 
 TextList Session::statistics_text() {

@@ -327,6 +327,10 @@ class Session {
   // 344 Statistics...: the lines the Information window shows, those of
   // statistics_lines_readable, or the one line kMsgNoStatistics before a fit.
   TextList statistics_text();
+  // "Profile...": the profile-likelihood intervals of the last fit's varied
+  // parameters (profile_lines_readable), computed here on the calling thread;
+  // kMsgNoStatistics before a fit, refused while one runs.
+  TextList profile_text();
   // The parameters' labels by number (index 0 and unlabelled ones empty).
   std::vector<std::string> parameter_labels() const;
   // 308 Undo Fit and 330 Show Current (fit_run.h); false when refused.

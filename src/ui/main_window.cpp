@@ -159,6 +159,7 @@ void MainWindow::wire_plot_and_dialogs() {
               [this, &ws] { run_chi_square_options(this, ws, session_.view().classic()); });
   set_command(kCmdStatus, [this] { fitting_status(); });
   set_command(kCmdStatistics, [this] { show_text_(session_.statistics_text()); });
+  set_command(kCmdProfile, [this] { show_text_(session_.profile_text()); });
   set_command(kCmdHelp, [this] {
     run_help_viewer(
         this, help_folders(session_.program_dir()),
@@ -180,6 +181,8 @@ void MainWindow::wire_plot_and_dialogs() {
 
 void MainWindow::build_menus() {
   for (const MenuEntry& e : menu_entries()) {
+    // an addition the classic view leaves out
+    if (e.id == kCmdProfile && session_.view().classic()) continue;
     const QString text = menu_text(e.text);
     QAction* action = nullptr;
     if (e.parent == 0 && is_menu(e.id)) {
@@ -213,7 +216,7 @@ void MainWindow::build_menus() {
 void MainWindow::apply_rules(int menu_id) {
   apply_menu_rules(menu_id, session_.menu_facts(), menu_state_);
   for (const MenuEntry& e : menu_entries()) {
-    if (e.parent != menu_id) continue;
+    if (e.parent != menu_id || actions_.count(e.id) == 0) continue;
     const ItemState& s = menu_state_.at(e.id);
     QAction* a = actions_.at(e.id);
     a->setEnabled(s.enabled);
