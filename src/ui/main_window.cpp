@@ -223,8 +223,9 @@ void MainWindow::build_view_menu() {
     QAction* a = view_menu_->addAction(menu_text(toggle.menu_text));
     a->setCheckable(true);
     a->setObjectName(QString::fromLatin1(toggle.key));
-    connect(view_menu_, &QMenu::aboutToShow, a,
-            [this, a, toggle] { a->setChecked(session_.view().shows(toggle.key, toggle.default_on)); });
+    connect(view_menu_, &QMenu::aboutToShow, a, [this, a, toggle] {
+      a->setChecked(session_.view().shows(toggle.key, toggle.default_on));
+    });
     connect(a, &QAction::triggered, this, [this, toggle](bool on) {
       const Status s = session_.set_view_flag(toggle.key, on);
       plot_->view_settings_changed();
