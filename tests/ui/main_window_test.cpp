@@ -158,6 +158,7 @@ TEST_F(WindowTest, FileOutputListGoesToTheInformationWindow) {
 // Fit, Statistics...: after a fit the Information window shows its statistics;
 // before one it says there are none. Enabled when the fit is valid.
 TEST_F(WindowTest, FitStatisticsGoToTheInformationWindow) {
+  reopen_with_view("");  // a window addition: not in the classic view
   open_decay();
   std::vector<std::string> shown;
   window->set_text_viewer([&](const TextList& lines) { shown = texts(lines); });
