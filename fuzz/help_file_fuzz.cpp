@@ -31,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t t = 0; t < topics.size(); ++t) {
     for (const std::string& line : session.sub_items(static_cast<int>(t))) {
       lines += line.size() + 1;
-      // A few choices per topic are enough to reach every path of choosing.
-      if (lines > size + 64 * topics.size() + 64) __builtin_trap();
+      // Each tab becomes eight blanks; beyond that the topics hold no more
+      // than the file does (a topic named twice is loaded once).
+      if (lines > 8 * size + 64 * topics.size() + 64) __builtin_trap();
       if (!session.choose(line)) continue;
       std::optional<qvex::TextList> text = session.take_chosen();
       if (!text || text->count() < 2) __builtin_trap();

@@ -35,7 +35,8 @@ OptionTable<WindowOptions> make_window_table() {
       "when the window is closed.\n"
       "\n"
       "View preferences: $XDG_CONFIG_HOME/quorvex/view.ini (else ~/.config), \"key=value\"\n"
-      "lines; classic=true shows the classic window without the later additions.\n";
+      "lines; classic=true shows the classic window without the later additions,\n"
+      "axes=false the plot without its frame and axes, grid=true a grid under it.\n";
   OptionTable<WindowOptions> t(std::move(layout),
                                [](WindowOptions&, const std::string&, std::string&) { return false; });
   t.add({"--help", "-h", "", 0, "show this help and exit"}, set_flag(&WindowOptions::help));

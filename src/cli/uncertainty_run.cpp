@@ -11,54 +11,6 @@
 namespace qvex {
 namespace {
 
-// Off by more than this share of the covariance interval's half-width, a side
-// of the profile interval gets a note.
-constexpr double kDisagreement = 0.10;
-
-std::string name(int number) { return format_text("P%d", number); }
-
-void note_ends(const ProfileResult& r, const ParameterStatistics* ps, double z,
-               std::vector<std::string>& notes) {
-  const std::string p = name(r.number);
-  if (r.better_at)
-    notes.push_back(p + ": the profile found a lower chi-square than the fit's (at " +
-                    format_double("%g", *r.better_at) + "): the fit had not converged");
-  const struct {
-    ProfileEnd end;
-    const char* side;
-    const char* limit_text;
-  } sides[] = {{r.lower, "lower", "no lower bound above its limit"},
-               {r.upper, "upper", "no upper bound below its limit"}};
-  for (const auto& s : sides) {
-    switch (s.end) {
-      case ProfileEnd::kFound:
-        break;
-      case ProfileEnd::kLimit:
-        notes.push_back(p + ": " + s.limit_text);
-        break;
-      case ProfileEnd::kNotFound:
-        notes.push_back(p + ": no " + s.side +
-                        " bound: the chi-square rises by less than the level within the steps tried");
-        break;
-      case ProfileEnd::kFailed:
-        notes.push_back(p + ": the profile stopped on the " + s.side +
-                        " side: an evaluation failed or the run was stopped");
-        break;
-    }
-  }
-  if (ps == nullptr || !ps->error || r.lower != ProfileEnd::kFound ||
-      r.upper != ProfileEnd::kFound)
-    return;
-  const double half = z * *ps->error;
-  if (!(half > 0.0)) return;
-  const double below = (r.best - r.lo) / half - 1.0, above = (r.hi - r.best) / half - 1.0;
-  if (std::fabs(below) <= kDisagreement && std::fabs(above) <= kDisagreement) return;
-  notes.push_back(p + ": the profile interval differs from the covariance interval by more than "
-                      "10% (lower side " +
-                  format_text("%+.0f%%", 100 * below) + ", upper side " +
-                  format_text("%+.0f%%", 100 * above) + "): the model is not linear enough there");
-}
-
 }  // namespace
 
 bool profile_after_fit(Workspace& ws, const std::vector<int>& varied, const std::vector<int>& which,
@@ -111,7 +63,8 @@ bool profile_after_fit(Workspace& ws, const std::vector<int>& varied, const std:
     const ParameterStatistics* ps = nullptr;
     for (const ParameterStatistics& p : st.parameters)
       if (p.number == r.number) ps = &p;
-    note_ends(r, ps, z, report.notes);
+    for (std::string& n : profile_notes(r, ps != nullptr ? ps->error : std::nullopt, z))
+      report.notes.push_back(std::move(n));
     report.results.push_back(std::move(r));
   }
   if (!error.empty()) report.notes.push_back("profile: " + error);

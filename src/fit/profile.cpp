@@ -109,7 +109,67 @@ bool end_from_word(const char* w, ProfileEnd& e) {
   return false;
 }
 
+std::string number_g(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+std::string percent(double share) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%+.0f%%", 100 * share);
+  return buf;
+}
+
+// Off by more than this share of the covariance interval's half-width, a side
+// of the profile interval gets a note.
+constexpr double kDisagreement = 0.10;
+
 }  // namespace
+
+std::vector<std::string> profile_notes(const ProfileResult& r, std::optional<double> error,
+                                       double z) {
+  std::vector<std::string> notes;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "P%d", r.number);
+  const std::string p = buf;
+  if (r.better_at)
+    notes.push_back(p + ": the profile found a lower chi-square than the fit's (at " +
+                    number_g(*r.better_at) + "): the fit had not converged");
+  const struct {
+    ProfileEnd end;
+    const char* side;
+    const char* limit_text;
+  } sides[] = {{r.lower, "lower", "no lower bound above its limit"},
+               {r.upper, "upper", "no upper bound below its limit"}};
+  for (const auto& s : sides) {
+    switch (s.end) {
+      case ProfileEnd::kFound:
+        break;
+      case ProfileEnd::kLimit:
+        notes.push_back(p + ": " + s.limit_text);
+        break;
+      case ProfileEnd::kNotFound:
+        notes.push_back(p + ": no " + s.side +
+                        " bound: the chi-square rises by less than the level within the steps tried");
+        break;
+      case ProfileEnd::kFailed:
+        notes.push_back(p + ": the profile stopped on the " + s.side +
+                        " side: an evaluation failed or the run was stopped");
+        break;
+    }
+  }
+  if (!error || r.lower != ProfileEnd::kFound || r.upper != ProfileEnd::kFound) return notes;
+  const double half = z * *error;
+  if (!(half > 0.0)) return notes;
+  const double below = (r.best - r.lo) / half - 1.0, above = (r.hi - r.best) / half - 1.0;
+  if (std::fabs(below) <= kDisagreement && std::fabs(above) <= kDisagreement) return notes;
+  notes.push_back(p + ": the profile interval differs from the covariance interval by more than "
+                      "10% (lower side " +
+                  percent(below) + ", upper side " +
+                  percent(above) + "): the model is not linear enough there");
+  return notes;
+}
 
 double profile_level(double confidence, bool scaled, double reduced_chi_square) {
   const double z = interval_quantile(confidence, 1, false);

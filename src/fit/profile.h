@@ -63,6 +63,14 @@ double profile_level(double confidence, bool scaled, double reduced_chi_square);
 ProfileResult profile_parameter(Workspace& ws, FitProvider& provider, const ProfileSetup& setup,
                                 int number);
 
+// The notes a result calls for, as "P<i>: ..." texts: an end at a limit ("no
+// upper bound below its limit") or not found, a failed side, a point below the
+// fit's minimum, and a side that differs from the covariance interval
+// value -+ z * error by more than 10% of its half-width (error: the standard
+// error, when there is one).
+std::vector<std::string> profile_notes(const ProfileResult& r, std::optional<double> error,
+                                       double z);
+
 // An exact text form of a result (hexadecimal floating point), to pass it
 // between processes; from_text gives false for text that is not one.
 std::string profile_to_text(const ProfileResult& r);

@@ -268,9 +268,13 @@ std::vector<FoldToken> fold(const std::vector<FoldToken>& t) {
       }
       ++j;
     }
+    // Starting over after the first open '(' would find the same end and the
+    // same open ones but the first, and so on: every token up to the last one
+    // that stays open is passed as it is at once (starting over after each
+    // took time in the square of their number).
     if (!open.empty()) {
-      for (size_t k = i; k <= open.front(); ++k) out.push_back(t[k]);
-      i = open.front() + 1;
+      for (size_t k = i; k <= open.back(); ++k) out.push_back(t[k]);
+      i = open.back() + 1;
       continue;
     }
     const FoldToken* before = i > 0 ? &t[i - 1] : nullptr;

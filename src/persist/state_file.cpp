@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 
 #include "persist/file_io.h"
 #include "persist/round_trip.h"
@@ -13,6 +14,8 @@
 
 namespace qvex {
 namespace {
+
+namespace fs = std::filesystem;
 
 // How a workspace key's value is read ("%s", "%lf", "%d", "%hd") and written
 // ("%s", "%le", "%d", "%d").
@@ -220,11 +223,46 @@ Status read_parameters(ParamTable& p, const KeyedLines& lines) {
 
 // ---- writing ----
 
-std::string option_text(const Settings& settings, const StateKey& k) {
+// A file name as a state file in `folder` (absolute, normal; empty: names as
+// they are) stores it: a path inside the folder relative to it, so that the
+// folder can be moved or shared; any other name as given. A relative name
+// without a folder part is a plug-in's bare name when `bare_is_kept`, searched
+// for rather than opened, and stays as it is.
+std::string stored_name(const std::string& name, const fs::path& folder, bool bare_is_kept) {
+  if (folder.empty() || name.empty()) return name;
+  const fs::path given(name);
+  if (bare_is_kept && given.is_relative() && name.find('/') == std::string::npos) return name;
+  std::error_code ec;
+  const fs::path path = fs::absolute(given, ec).lexically_normal();
+  if (ec) return name;
+  const fs::path rel = path.lexically_relative(folder);
+  if (rel.empty() || *rel.begin() == ".." || *rel.begin() == "." || !rel.has_filename()) return name;
+  // a relative name that already names the file from the folder stays byte for byte
+  if (given.is_relative() && fs::path(name).lexically_normal() == rel) return name;
+  return rel.generic_string();
+}
+
+// The folder whose files the names are stored relative to: the state file's,
+// when every file the lines go to lies in it (no copy in "qvex.ini" of the
+// current folder, or the state file is in the current folder); else none.
+std::string names_folder(const std::string& state_file, DefaultCopy copy) {
+  std::string folder = fs::path(state_file).parent_path().string();
+  if (folder.empty()) folder = ".";
+  if (copy == DefaultCopy::kSkip || state_file == kDefaultStateFile) return folder;
+  std::error_code ec;
+  fs::path here = fs::absolute(".", ec).lexically_normal();
+  fs::path there = fs::absolute(folder, ec).lexically_normal();
+  if (ec) return {};
+  if (!here.has_filename()) here = here.parent_path();
+  if (!there.has_filename()) there = there.parent_path();
+  return here == there ? folder : std::string();
+}
+
+std::string option_text(const Settings& settings, const StateKey& k, const fs::path& folder) {
   const FitOptions& o = settings.options;
   switch (k.kind) {
     case Kind::kText:
-      return settings.*k.text;
+      return stored_name(settings.*k.text, folder, false);
     case Kind::kDouble:
       return round_trip_text("%le", o.*k.real);
     case Kind::kInt:
@@ -236,15 +274,16 @@ std::string option_text(const Settings& settings, const StateKey& k) {
 }
 
 // Exactly one of the two function keys remains; a change of kind keeps the line's place.
-void set_fit_function(const Settings& settings, KeyedLines& lines) {
+void set_fit_function(const Settings& settings, KeyedLines& lines, const fs::path& folder) {
   const bool plugin = settings.fitfn_kind == FITFN_PLUGIN;
   const char* keep = plugin ? kPluginKey : kInterpretedKey;
   const char* drop = plugin ? kInterpretedKey : kPluginKey;
+  const std::string name = stored_name(settings.function_file_name, folder, plugin);
   ListItem* old = lines.find(drop);
   if (lines.find(keep) == nullptr && old != nullptr)
-    lines.replace(old, keep, settings.function_file_name);
+    lines.replace(old, keep, name);
   else
-    lines.set(keep, settings.function_file_name);
+    lines.set(keep, name);
   lines.remove_all(drop);
 }
 
@@ -351,11 +390,18 @@ Status apply_state_keys(StateParts parts, const KeyedLines& lines) {
   return read_parameters(parts.params, lines);
 }
 
-void set_state_keys(ConstStateParts parts, KeyedLines& lines) {
-  for (const StateKey& k : kStateKeys) lines.set(k.key, option_text(parts.settings, k));
+void set_state_keys(ConstStateParts parts, KeyedLines& lines, const std::string& names_folder) {
+  fs::path folder;
+  if (!names_folder.empty()) {
+    std::error_code ec;
+    folder = fs::absolute(fs::path(names_folder), ec).lexically_normal();
+    if (ec) folder.clear();
+    if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
+  }
+  for (const StateKey& k : kStateKeys) lines.set(k.key, option_text(parts.settings, k, folder));
   if (parts.settings.options.fit_method != FIT_METHOD_SIMPLEX || lines.find(kFitMethodKey) != nullptr)
     lines.set(kFitMethodKey, format_int(parts.settings.options.fit_method), lines.find(kLastOptionKey));
-  set_fit_function(parts.settings, lines);
+  set_fit_function(parts.settings, lines, folder);
   set_regions(parts.region_ring, lines);
   set_parameters(parts.params, lines);
 }
@@ -386,7 +432,7 @@ Status write_state(ConstStateParts parts, const std::string& settings_file,
   if (!text) return state_failed;
   KeyedLines lines(state_keys());
   lines.assign(std::move(*text));
-  set_state_keys(parts, lines);
+  set_state_keys(parts, lines, names_folder(state_file, copy));
 
   const bool state_written = write_lines(state_file, lines);
   Status result;

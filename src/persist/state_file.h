@@ -65,7 +65,8 @@ enum class DefaultCopy { kWrite, kSkip };
 // file not named exactly "qvex.ini" is written to "qvex.ini" as well unless
 // `copy` is kSkip. The existing lines are read as read_state finds the files.
 // Every file is replaced as a whole (see replace_file), so a failed write leaves
-// the old file.
+// the old file. When every file written lies in the state file's folder, the
+// names of files inside it are stored relative to it (see set_state_keys).
 // Failures: 255 "unable to write to " + settings_file (nothing else written),
 // 254 "unable to write to " + state_file, 253 "unable to write to qvex.ini".
 Status write_state(ConstStateParts parts, const std::string& settings_file,
@@ -73,7 +74,11 @@ Status write_state(ConstStateParts parts, const std::string& settings_file,
                    DefaultCopy copy = DefaultCopy::kWrite);
 
 // The workspace's keys set into `lines` as write_state sets them (for tests and tools).
-void set_state_keys(ConstStateParts parts, KeyedLines& lines);
+// With `names_folder`, the file names of files inside that folder are set
+// relative to it (write_state gives the state file's folder when every file it
+// writes lies there); names of files elsewhere, and a plug-in's bare name, as
+// they are.
+void set_state_keys(ConstStateParts parts, KeyedLines& lines, const std::string& names_folder = "");
 // The options as `lines` give them, without the reader's corrections (a missing
 // key keeps its default), the fit method among them. The keys present whose
 // value text does not convert to a number are added to `unconverted`, in table

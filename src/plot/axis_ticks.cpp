@@ -124,7 +124,8 @@ std::vector<AxisTick> stepped_ticks(const Layout& layout, double vlo, double vhi
   for (NiceSteps steps(range / room * 2);; steps.next()) {
     const double step = steps.value();
     if (!std::isfinite(step)) break;
-    if (step < largest * (4 * std::numeric_limits<double>::epsilon())) continue;  // beyond precision
+    if (step < largest * (4 * std::numeric_limits<double>::epsilon()))
+      continue;  // beyond precision
     const double k_lo = std::ceil(vlo / step), k_hi = std::floor(vhi / step);
     if (k_hi - k_lo + 1 > kMaxTicks) continue;
     if (k_hi < k_lo) break;  // the step is past the range
@@ -179,6 +180,32 @@ std::vector<AxisTick> decade_ticks(const Layout& layout, double lo, double hi) {
 }
 
 }  // namespace
+
+namespace {
+
+// A header word as a name: without a comment mark before it ("#x") or a
+// colon or comma after it ("y:").
+std::string header_name(std::string word, bool first) {
+  if (first) word.erase(0, word.find_first_not_of("#%;/"));
+  while (!word.empty() && (word.back() == ':' || word.back() == ',')) word.pop_back();
+  return word;
+}
+
+}  // namespace
+
+AxisTitles axis_titles(const std::vector<std::string>& header_fields) {
+  std::vector<std::string> names;
+  for (const std::string& field : header_fields) {
+    std::string name = header_name(field, names.empty());
+    if (!name.empty()) names.push_back(std::move(name));
+    if (names.size() == 2) break;
+  }
+  AxisTitles titles;
+  if (names.size() < 2) return titles;
+  titles.x = names[0];
+  titles.y = names[1];
+  return titles;
+}
 
 std::string tick_label(double v, int digits, bool scientific) {
   if (v == 0) return "0";

@@ -39,6 +39,16 @@ struct AxisSpec {
 // doubles, gives none.
 std::vector<AxisTick> axis_ticks(const AxisSpec& spec);
 
+// The titles of the two axes.
+struct AxisTitles {
+  std::string x = "x";
+  std::string y = "y";
+};
+// From the data file's header words: the first two name x and y (a comment
+// mark before the first and a colon or comma after a name are dropped:
+// "# x y: decay" names x and y); fewer than two leave "x" and "y".
+AxisTitles axis_titles(const std::vector<std::string>& header_fields);
+
 // The label of `v` with `digits` decimals: fixed ("0.25") or, when `scientific`,
 // a mantissa and a short exponent ("2.5e-7"). Zero is "0"; never "-0".
 std::string tick_label(double v, int digits, bool scientific);

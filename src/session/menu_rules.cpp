@@ -40,6 +40,7 @@ constexpr std::array kEntries = {
     MenuEntry{kCmdUndoFit, "~Undo Fit", kMenuFit},
     MenuEntry{kCmdStatus, "~Status", kMenuFit},
     added(MenuEntry{kCmdStatistics, "Statis~tics...", kMenuFit}),
+    added(MenuEntry{kCmdProfile, "~Profile...", kMenuFit}),
     MenuEntry{kCmdAutoScaleY, "A~uto Scale Y Axis", kMenuFit, true},
     MenuEntry{kCmdExcludeRegion, "~Exclude Region", kMenuFit},
     MenuEntry{kCmdIncludeRegion, "~Include Region", kMenuFit},
@@ -119,6 +120,8 @@ void fit_rules(const MenuFacts& f, MenuState& s) {
   set_enabled(s, kCmdAbortFit, running);
   // it only shows what the last fit left: harmless beside a running fit
   set_enabled(s, kCmdStatistics, f.fit_valid);
+  // it refits: never beside a running fit
+  set_enabled(s, kCmdProfile, f.fit_valid && !running);
   if (running) return;
   set_enabled(s, kCmdShowCurrent, function_available(f));
   set_enabled(s, kCmdFit, function_available(f) && !f.edit_window_open);

@@ -60,6 +60,7 @@ enum MenuId : int {
   kCmdCloneParams = 342,
   kCmdFileParameters = 343,
   kCmdStatistics = 344,  // the fit statistics of the last fit, in the Information window
+  kCmdProfile = 345,     // the profile-likelihood intervals of the last fit (not when classic)
 };
 
 // The key that gives kCmdQuit (the one accelerator).

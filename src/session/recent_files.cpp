@@ -34,9 +34,8 @@ namespace {
 // skipped without being kept.
 constexpr size_t kMaxLine = 4096;
 
-// Reads one line into `line` (without its line end; a CR before it is
-// dropped). False at the end of the file. A line longer than kMaxLine comes
-// back empty, read to its end.
+// Reads one line into `line` (without its line end). False at the end of the
+// file. A line longer than kMaxLine comes back empty, read to its end.
 bool read_bounded_line(FILE* f, std::string& line) {
   line.clear();
   bool any = false, too_long = false;
@@ -52,7 +51,6 @@ bool read_bounded_line(FILE* f, std::string& line) {
     }
     line.push_back(static_cast<char>(ch));
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
   return any;
 }
 
@@ -68,8 +66,10 @@ Status RecentFiles::load() {
   std::string line;
   try {
     while (files_.size() < kRecentFilesMax && read_bounded_line(f.get(), line)) {
-      // a line with a NUL byte is cut there, as every text file's line is
+      // A line with a NUL byte is cut there, as every text file's line is; CRs
+      // at its end are a line end of another system (and could not be saved).
       line.resize(std::strlen(line.c_str()));
+      while (!line.empty() && line.back() == '\r') line.pop_back();
       if (line.empty() || line[0] != '/') continue;
       if (std::find(files_.begin(), files_.end(), line) != files_.end()) continue;
       files_.push_back(line);

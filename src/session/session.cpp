@@ -18,6 +18,7 @@
 #include "persist/table_exports.h"
 #include "persist/window_settings.h"
 #include "session/fit_ending.h"
+#include "session/profile_lines.h"
 #include "session/statistics_lines.h"
 #include "plot/view_commands.h"
 #include "workspace/data_file.h"
@@ -212,6 +213,7 @@ Status Session::load_data() { return load_data_from(locate(ws_.settings.data_fil
 
 Status Session::load_data_from(const std::string& path) {
   data_warnings_.clear();
+  data_header_fields_.clear();
   if (looks_binary(path)) {
     std::lock_guard<std::mutex> guard(ws_.fit.data_lock);
     ws_.data.reset();
@@ -219,7 +221,9 @@ Status Session::load_data_from(const std::string& path) {
   }
   DataFileNotes notes;
   Status s = load_data_file(ws_, path, &notes);
-  if (s.ok()) data_warnings_ = data_file_warnings(path, notes);
+  if (!s.ok()) return s;
+  data_warnings_ = data_file_warnings(path, notes);
+  data_header_fields_ = std::move(notes.header_fields);
   return s;
 }
 
@@ -567,6 +571,21 @@ std::vector<std::string> Session::parameter_labels() const {
   for (int i = 1; i <= p.nparams; ++i)
     if (const auto& label = p.label[static_cast<size_t>(i)]) labels[static_cast<size_t>(i)] = *label;
   return labels;
+}
+
+TextList Session::profile_text() {
+  FitStatistics st;
+  std::vector<std::string> lines;
+  if (fit_running())
+    lines = {"no profile while a fit runs"};
+  else if (!last_fit_statistics(st))
+    lines = {kMsgNoStatistics};
+  else
+    lines = profile_lines_readable(ws_, st, parameter_labels());
+  TextList text;
+  for (const std::string& line : lines)
+    if (!text.append(line)) break;
+  return text;
 }
 
 TextList Session::statistics_text() {

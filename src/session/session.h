@@ -169,6 +169,8 @@ class Session {
   Status load_data_from(const std::string& path);
   // The warnings of the last data file that loaded (none after a failure).
   const std::vector<std::string>& data_warnings() const { return data_warnings_; }
+  // The words of the loaded data file's header (empty without one).
+  const std::vector<std::string>& data_header_fields() const { return data_header_fields_; }
   // The plug-in function_file_name when fitfn_kind is FITFN_PLUGIN, else the
   // source function_file_name into the exec list; a source that cannot be read
   // gives "file error " followed by the name. With the strict opening a
@@ -325,6 +327,10 @@ class Session {
   // 344 Statistics...: the lines the Information window shows, those of
   // statistics_lines_readable, or the one line kMsgNoStatistics before a fit.
   TextList statistics_text();
+  // "Profile...": the profile-likelihood intervals of the last fit's varied
+  // parameters (profile_lines_readable), computed here on the calling thread;
+  // kMsgNoStatistics before a fit, refused while one runs.
+  TextList profile_text();
   // The parameters' labels by number (index 0 and unlabelled ones empty).
   std::vector<std::string> parameter_labels() const;
   // 308 Undo Fit and 330 Show Current (fit_run.h); false when refused.
@@ -412,6 +418,7 @@ class Session {
   OpenOptions open_options_;
   bool state_found_ = true;  // open_state found its state file
   std::vector<std::string> data_warnings_;
+  std::vector<std::string> data_header_fields_;
   std::atomic<bool> fit_done_how_{false};
   ViewSettings view_;
   bool window_settings_found_ = false;

@@ -13,6 +13,10 @@ namespace qvex {
 inline constexpr const char* kViewSettingsFile = "view.ini";
 // The one key every window addition obeys: true turns them all off.
 inline constexpr const char* kViewClassic = "classic";
+// The window's additions, each shown unless its key is false.
+inline constexpr const char* kViewAxes = "axes";  // a frame with ticks, labels and titles
+// Off unless its key is true.
+inline constexpr const char* kViewGrid = "grid";  // grid lines at the labelled ticks
 
 // A file of the user's configuration folder: $XDG_CONFIG_HOME/quorvex/`name`,
 // else $HOME/.config/quorvex/`name` (a relative XDG_CONFIG_HOME counts as

@@ -159,6 +159,7 @@ void MainWindow::wire_plot_and_dialogs() {
               [this, &ws] { run_chi_square_options(this, ws, session_.view().classic()); });
   set_command(kCmdStatus, [this] { fitting_status(); });
   set_command(kCmdStatistics, [this] { show_text_(session_.statistics_text()); });
+  set_command(kCmdProfile, [this] { show_text_(session_.profile_text()); });
   set_command(kCmdHelp, [this] {
     run_help_viewer(
         this, help_folders(session_.program_dir()),

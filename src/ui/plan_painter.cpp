@@ -158,9 +158,10 @@ QColor colour_of(uint32_t rgb) { return QColor::fromRgb(static_cast<QRgb>(rgb));
 
 }  // namespace
 
-void paint_plan(QImage& image, const DrawPlan& plan) {
+void paint_plan(QImage& image, const DrawPlan& plan, const std::function<void(QPainter&)>& under) {
   image.fill(colour_of(kBackgroundRgb));
   QPainter painter(&image);
+  if (under) under(painter);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setBrush(Qt::NoBrush);
   PolylineBatcher batch(painter, image);

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
+
+#include <functional>
 
 #include "plot/draw_plan.h"
 #include "plot/plot_state.h"
@@ -15,9 +18,11 @@ inline int image_row(int32_t dev_y, int height) { return height - 1 - dev_y; }
 // Device y of an image row.
 inline int32_t device_y(int row, int height) { return height - 1 - row; }
 
-// White background, then the plan: lines in 1-pixel pens, squares as 5-by-5
-// outlines. Coordinates far outside the image are clipped before Qt sees them.
-void paint_plan(QImage& image, const DrawPlan& plan);
+// White background, then `under` (when set), then the plan: lines in 1-pixel
+// pens, squares as 5-by-5 outlines. Coordinates far outside the image are
+// clipped before Qt sees them.
+void paint_plan(QImage& image, const DrawPlan& plan,
+                const std::function<void(QPainter&)>& under = {});
 
 // Exclusive-or outlines drawn straight into the image: every pixel of an
 // outline is combined once with the outline colour, so drawing the same outline

@@ -12,6 +12,8 @@
 
 #include "plot/plot_interaction.h"
 #include "session/first_steps.h"
+#include "session/view_settings.h"
+#include "ui/axes_painter.h"
 #include "session/session.h"
 #include "ui/dialogs/display_limits_dialog.h"
 #include "ui/plan_painter.h"
@@ -92,6 +94,25 @@ ClientSize PlotView::client() const {
   return {viewport()->width(), viewport()->height()};
 }
 
+bool PlotView::axes_shown() const { return session_.view().shows(kViewAxes); }
+
+AxesLook PlotView::axes_look() const {
+  AxesLook look;
+  look.titles = axis_titles(session_.data_header_fields());
+  look.x_log = ws_.data && ws_.data->x_log;
+  look.y_log = ws_.data && ws_.data->y_log;
+  look.grid = session_.view().shows(kViewGrid, false);
+  look.font = font();
+  return look;
+}
+
+void PlotView::place_device_box() {
+  if (axes_shown())
+    fit_axes_device_box(transform_, client(), axes_look());
+  else
+    fit_device_box(transform_, client());
+}
+
 DevPoint PlotView::device_point(const QPoint& pos) const {
   return {pos.x(), device_y(pos.y(), viewport()->height())};
 }
@@ -127,13 +148,25 @@ void PlotView::render_plot() {
   ++render_count_;
   const QSize size = viewport()->size();
   if (frame_.size() != size) frame_ = QImage(size, QImage::Format_RGB32);
+  const bool axes = axes_shown();
+  AxesLook look;
+  if (axes) {
+    look = axes_look();
+    fit_axes_device_box(transform_, client(), look);  // the y labels may have grown
+  }
   DrawPlan plan;
   Status s;
   {
     std::lock_guard<std::mutex> guard(ws_.fit.shown_fit_lock);
     s = build_paint_plan(ws_.data.get(), ws_.settings.options, ws_.fit, transform_, plan);
   }
-  paint_plan(frame_, plan);
+  if (axes) {
+    const int height = frame_.height();
+    paint_plan(frame_, plan, [&](QPainter& p) { paint_grid(p, height, transform_, look); });
+    paint_axes(frame_, transform_, look);
+  } else {
+    paint_plan(frame_, plan);
+  }
   if (!session_.view().classic()) paint_first_steps(frame_, first_steps(session_.menu_facts()));
   interaction_.repainted();
   if (s.ok()) {
@@ -153,7 +186,7 @@ void PlotView::paintEvent(QPaintEvent*) {
 
 void PlotView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  fit_device_box(transform_, client());
+  place_device_box();
   update_scroll_bars();
   redraw(false);
 }

@@ -19,6 +19,7 @@
 
 namespace qvex {
 
+struct AxesLook;
 class Session;
 class Workspace;
 
@@ -88,6 +89,12 @@ class PlotView : public QAbstractScrollArea {
 
  private:
   ClientSize client() const;
+  // Whether the plot is drawn inside a frame with axes (a view setting).
+  bool axes_shown() const;
+  AxesLook axes_look() const;
+  // The device box for the client area: inside the frame with axes, else the
+  // client area less 5 pixels on each side.
+  void place_device_box();
   DevPoint device_point(const QPoint& pos) const;
   void render_plot();
   void report(const Status& s);

@@ -346,6 +346,60 @@ TEST_F(StateFile, FittedValuesReadBackExactly) {
   EXPECT_EQ(back.params.label[1], " //width");
 }
 
+// Names of files inside the state file's folder are stored relative to it,
+// so the folder can be moved or shared; names elsewhere, names already
+// relative to it and a plug-in's bare name stay as they are. When a copy goes
+// to "qvex.ini" of another folder, every name stays as it is.
+TEST_F(StateFile, NamesInsideTheStateFilesFolderAreStoredRelativeToIt) {
+  const std::string here = dir().string();
+  struct Case {
+    const char* name;
+    std::string state_file;
+    DefaultCopy copy;
+    std::string data, function, output;
+    FitFnKind kind;
+    std::string want_data, want_function, want_output;
+  };
+  const Case cases[] = {
+      {"absolute names in the folder", "state.ini", DefaultCopy::kWrite, here + "/peaks.dat",
+       here + "/models/m.c", here + "/out/fit.adx", FITFN_INTERPRETED, "peaks.dat", "models/m.c",
+       "out/fit.adx"},
+      {"names elsewhere and relative names stay", "state.ini", DefaultCopy::kWrite,
+       "/usr/share/quorvex/examples/peaks/peaks.dat", "./m.c", "../out.adx", FITFN_INTERPRETED,
+       "/usr/share/quorvex/examples/peaks/peaks.dat", "./m.c", "../out.adx"},
+      {"a plug-in's path, and its bare name", "state.ini", DefaultCopy::kWrite, "peaks.dat",
+       here + "/plugins/gaussian5.so", "out.adx", FITFN_PLUGIN, "peaks.dat",
+       "plugins/gaussian5.so", "out.adx"},
+      {"a state file in a subfolder, written alone", "ws/state.ini", DefaultCopy::kSkip,
+       "ws/peaks.dat", here + "/ws/m.c", "elsewhere.adx", FITFN_INTERPRETED, "peaks.dat", "m.c",
+       "elsewhere.adx"},
+      {"a bare plug-in name in a subfolder's state", "ws/state.ini", DefaultCopy::kSkip,
+       "ws/peaks.dat", "gaussian5", "ws/out.adx", FITFN_PLUGIN, "peaks.dat", "gaussian5",
+       "out.adx"},
+      {"a subfolder's state copied to qvex.ini here", "ws/state.ini", DefaultCopy::kWrite,
+       "ws/peaks.dat", here + "/ws/m.c", "ws/out.adx", FITFN_INTERPRETED, "ws/peaks.dat",
+       here + "/ws/m.c", "ws/out.adx"},
+  };
+  std::filesystem::create_directory("ws");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(c.state_file);
+    Workspace ws;
+    ws.settings.data_file_name = c.data;
+    ws.settings.function_file_name = c.function;
+    ws.settings.output_file_name = c.output;
+    ws.settings.fitfn_kind = c.kind;
+    ASSERT_TRUE(write_state(state_parts(ws), kWindowSettingsFile, c.state_file, program_dir_, c.copy).ok());
+    EXPECT_EQ(ws.settings.data_file_name, c.data);  // the workspace keeps its names
+    Workspace back;
+    ASSERT_TRUE(read(back, c.state_file).ok());
+    EXPECT_EQ(back.settings.data_file_name, c.want_data);
+    EXPECT_EQ(back.settings.function_file_name, c.want_function);
+    EXPECT_EQ(back.settings.output_file_name, c.want_output);
+    EXPECT_EQ(back.settings.fitfn_kind, c.kind);
+  }
+}
+
 // "fit method ": missing means the simplex, and a file without the line keeps
 // none while the simplex is chosen; another method adds it after the options
 // and it then round-trips byte for byte, also when set back to the simplex.

@@ -139,5 +139,25 @@ TEST(TickLabel, FixedAndScientificForms) {
   for (const auto& c : cases) EXPECT_EQ(tick_label(c.v, c.digits, c.scientific), c.want) << c.v;
 }
 
+TEST(AxisTitles, FromTheHeaderWords) {
+  struct {
+    std::vector<std::string> words;
+    const char* x;
+    const char* y;
+  } cases[] = {
+      {{"time", "counts", "sigma"}, "time", "counts"},
+      {{"#", "x", "y:", "exponential", "decay"}, "x", "y"},
+      {{"#angle", "intensity,"}, "angle", "intensity"},
+      {{"%", "t", "v"}, "t", "v"},
+      {{"voltage"}, "x", "y"},  // one name cannot say which axis
+      {{}, "x", "y"},
+  };
+  for (const auto& c : cases) {
+    const AxisTitles t = axis_titles(c.words);
+    EXPECT_EQ(t.x, c.x);
+    EXPECT_EQ(t.y, c.y);
+  }
+}
+
 }  // namespace
 }  // namespace qvex

@@ -32,12 +32,13 @@ TEST(MenuEntries, MenusInBarOrderWithTheirItemsAndSeparators) {
     }
     seen.push_back(e.id);
   }
-  EXPECT_EQ(menu_entries().size(), 50u);
-  // "Statistics..." right after "~Status"
+  EXPECT_EQ(menu_entries().size(), 51u);
+  // "Statistics..." right after "~Status", "Profile..." after it
   const auto entries = menu_entries();
   for (size_t i = 0; i + 1 < entries.size(); ++i)
     if (entries[i].id == kCmdStatus) {
       EXPECT_EQ(entries[i + 1].id, kCmdStatistics);
+      EXPECT_EQ(entries[i + 2].id, kCmdProfile);
     }
   EXPECT_TRUE(find_menu_entry(kCmdShowCurrent)->separator_after);
   EXPECT_TRUE(find_menu_entry(kCmdAutoScaleY)->separator_after);

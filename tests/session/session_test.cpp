@@ -1,6 +1,9 @@
 // The session: start-up, exit and the window's commands, without a window.
 #include "session/session.h"
 
+#include "session/profile_lines.h"
+#include "session/statistics_lines.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -558,6 +561,36 @@ TEST_F(SessionTest, FitNowReturnsHowItEndedAndSaysNothingAtTheEnd) {
   EXPECT_EQ(again.outcome, FitOutcome::kNoMarks);
   EXPECT_EQ(fe.said(), std::vector<std::string>{"message: no parameters marked"});
   EXPECT_FALSE(s.set_marks({7}).ok());
+}
+
+// Profile...: the intervals of the last fit's varied parameters around its
+// best point, refused once the parameters have changed.
+TEST_F(SessionTest, ProfileOfTheLastFit) {
+  for (const char* f : {"interp.ini", "decay.dat", "fitfunc.c"}) copy_example("decay", f);
+  Session s(&fe, kProgramDir);
+  ASSERT_TRUE(s.open_workspace("interp.ini"));
+  EXPECT_EQ(s.profile_text().head()->text, kMsgNoStatistics);
+  ASSERT_TRUE(s.set_marks({2, 3}).ok());
+  s.start_fit();
+  s.wait_for_fit();
+  const std::array<double, kParamSlots> best = s.workspace().params.value;
+  std::vector<std::string> lines;
+  const TextList text = s.profile_text();
+  for (const ListItem* l = text.head(); l != nullptr; l = l->next) lines.push_back(l->text);
+  ASSERT_EQ(lines.size(), 3u) << lines.front();
+  EXPECT_EQ(lines[0].rfind("Profile intervals (95%): ", 0), 0u) << lines[0];
+  for (int k : {1, 2}) {
+    SCOPED_TRACE(lines[k]);
+    EXPECT_EQ(lines[k].rfind(k == 1 ? "P2 " : "P3 ", 0), 0u);
+    EXPECT_NE(lines[k].find(": 95% profile interval "), std::string::npos);
+    EXPECT_NE(lines[k].find(" (covariance "), std::string::npos);
+  }
+  EXPECT_EQ(s.workspace().params.value, best);
+  EXPECT_EQ(s.workspace().params.marks.marked_count, 0);
+  std::array<double, kParamSlots> moved = best;
+  moved[3] *= 1.5;
+  ASSERT_TRUE(s.set_values(moved).ok());
+  EXPECT_EQ(s.profile_text().head()->text, kMsgParametersChanged);
 }
 
 // A report to a target or "-", and a save to a path: output_file_name and

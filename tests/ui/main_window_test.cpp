@@ -46,10 +46,12 @@ TEST_F(WindowTest, MenuBarHasEveryItemInOrderWithMnemonicsAndSeparators) {
             (V{"&New Datafile...", "&Quit", "-", "&File Results as...", "F&ile Parameters as...",
                "&Gen Ardex File...", "&Output List", "-", "&Restore Saved State...",
                "&Save State as...", "-", "&Config...", "-"}));
-  EXPECT_EQ(action_texts(window->menu(kMenuFit)->actions()),
-            (V{"Show &Current", "-", "&Fit", "&Abort Fit", "&Undo Fit", "&Status",
-               "Statis&tics...", "A&uto Scale Y Axis", "-", "&Exclude Region", "&Include Region",
-               "Remove &Last Region", "&Remove All Regions", "S&how Regions"}));
+  V fit{"Show &Current", "-", "&Fit", "&Abort Fit", "&Undo Fit", "&Status", "Statis&tics...",
+        "A&uto Scale Y Axis", "-", "&Exclude Region", "&Include Region", "Remove &Last Region",
+        "&Remove All Regions", "S&how Regions"};
+  // Profile... is an addition: not in the classic window
+  if (!session->view().classic()) fit.insert(fit.begin() + 7, "&Profile...");
+  EXPECT_EQ(action_texts(window->menu(kMenuFit)->actions()), fit);
   EXPECT_EQ(action_texts(window->menu(kMenuFunction)->actions()),
             (V{"&Interpret...", "&Compiled..."}));
   EXPECT_EQ(action_texts(window->menu(kMenuInterpret)->actions()),
@@ -188,6 +190,18 @@ TEST_F(WindowTest, FitStatisticsGoToTheInformationWindow) {
   EXPECT_EQ(shown[6].rfind("P2 amplitude = ", 0), 0u) << shown[6];  // with its label
   EXPECT_NE(shown[6].find(" +/- "), std::string::npos) << shown[6];
   EXPECT_EQ(shown[8].rfind("Correlation of P2 and P3: ", 0), 0u) << shown[8];
+
+  // Profile... (an addition) shows the profile intervals of the same fit
+  if (session->view().classic()) {
+    EXPECT_EQ(window->action(kCmdProfile), nullptr);
+    return;
+  }
+  emit window->menu(kMenuFit)->aboutToShow();
+  ASSERT_TRUE(window->action(kCmdProfile)->isEnabled());
+  window->action(kCmdProfile)->trigger();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].rfind("Profile intervals (95%): ", 0), 0u) << shown[0];
+  EXPECT_EQ(shown[1].rfind("P2 amplitude: 95% profile interval ", 0), 0u) << shown[1];
 }
 
 // Fit: Show Current evaluates, redraws and puts the error into the title.

@@ -38,9 +38,11 @@ std::unique_ptr<DataSet> line_data(int n, double slope) {
   return d;
 }
 
-// A shown, active plot view of 400 by 300 client pixels over the points (i, i).
+// A shown, active plot view of 400 by 300 client pixels over the points (i, i),
+// in the classic view (no axes: the device box is the client area less 5).
 struct PlotViewFixture : ::testing::Test {
   PlotViewFixture() : session(&frontend, "."), ws(session.workspace()), view(session) {
+    session.set_view(ViewSettings::parse("classic=true\n"));
     ws.data = line_data(101, 1.0);
     view.viewport()->setFixedSize(400, 300);
     view.show();

@@ -82,8 +82,9 @@ TEST_F(WindowTest, TheEmptyPlotSaysWhatToDoFirstUnlessClassic) {
   reopen_with_view("classic=true\n");
   EXPECT_EQ(inked_pixels(painted()), 0);  // the empty plot is white
 
-  // the data drawn instead: the same picture in both views
-  reopen_with_view("");
+  // the data drawn instead: the same picture as the classic view's when the
+  // other additions are off
+  reopen_with_view("axes=false\n");
   open_decay();
   const QImage with_data = painted();
   reopen_with_view("classic=true\n");
