@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/batch_options.h"
+#include "cli/interrupt.h"
 #include "cli/series_run.h"
 #include "cli/stderr_frontend.h"
 #include "python_workspace.h"
@@ -61,7 +62,13 @@ py::tuple fit_many_table(const std::vector<std::string>& files, const std::strin
   File out(std::tmpfile(), &std::fclose), said(std::tmpfile(), &std::fclose);
   if (!out || !said) throw QvexError("cannot make a temporary file for the table");
   StderrFrontend frontend(said.get(), false, false);
-  std::atomic<std::atomic<bool>*> abort_target{nullptr};
+  // The run publishes what an interrupt stops through the program's interrupt
+  // target, which its worker processes inherit and their stop signal uses:
+  // one run at a time in this process.
+  static std::mutex one_run;
+  std::unique_lock<std::mutex> running(one_run, std::try_to_lock);
+  if (!running.owns_lock()) throw QvexError("fit_many already runs in another thread");
+  std::atomic<std::atomic<bool>*>& abort_target = interrupt_target();
 
   std::mutex m;
   std::condition_variable cv;

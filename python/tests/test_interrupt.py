@@ -44,6 +44,8 @@ def test_other_threads_run_while_a_fit_runs(example):
     worker.start()
     while not ws.busy and worker.is_alive():
         worker.join(0.01)
+    # past the first evaluation (an abort during it fails the fit, as in qvex-fit)
+    worker.join(0.3)
     # this thread runs while the fit does: the workspace refuses it and can abort
     try:
         ws.parameters[0].value = 1.0
@@ -55,3 +57,21 @@ def test_other_threads_run_while_a_fit_runs(example):
         ws.abort()
         worker.join(0.05)
     assert outcome[0].outcome == "aborted" and not ws.busy
+
+
+def test_keyboard_interrupt_stops_fit_many(example):
+    folder = example("series")
+    os.chdir(folder)
+    files = (folder / "files.txt").read_text().split()
+    for jobs, chain in ((1, False), (2, False), (1, True)):  # workers, and in this process
+        timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
+        timer.start()
+        try:
+            quorvex.fit_many(files, jobs=jobs, chain=chain, tolerance=0.0, max_iterations=10**8)
+        except KeyboardInterrupt:
+            interrupted = True
+        else:
+            interrupted = False
+        finally:
+            timer.cancel()
+        assert interrupted, (jobs, chain)

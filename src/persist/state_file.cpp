@@ -236,7 +236,8 @@ std::string stored_name(const std::string& name, const fs::path& folder, bool ba
   const fs::path path = fs::absolute(given, ec).lexically_normal();
   if (ec) return name;
   const fs::path rel = path.lexically_relative(folder);
-  if (rel.empty() || *rel.begin() == ".." || *rel.begin() == "." || !rel.has_filename()) return name;
+  if (rel.empty() || *rel.begin() == ".." || *rel.begin() == "." || !rel.has_filename())
+    return name;
   // a relative name that already names the file from the folder stays byte for byte
   if (given.is_relative() && fs::path(name).lexically_normal() == rel) return name;
   return rel.generic_string();

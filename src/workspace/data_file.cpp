@@ -488,11 +488,13 @@ std::vector<std::string> data_file_warnings(const std::string& path, const DataF
   char text[160];
   if (notes.header_line > 0) {
     std::snprintf(text, sizeof text, ": line %zu ", notes.header_line);
-    const std::string header = notes.header.size() > 40 ? notes.header.substr(0, 40) + "..." : notes.header;
+    const std::string header =
+        notes.header.size() > 40 ? notes.header.substr(0, 40) + "..." : notes.header;
     warnings.push_back(path + text + "\"" + header + "\" holds no number: skipped as a header");
   }
   if (notes.nan_rows > 0) {
-    std::snprintf(text, sizeof text, ": %zu %s a cell that is not a number (nan) and %s skipped (first on line %zu)",
+    std::snprintf(text, sizeof text,
+                  ": %zu %s a cell that is not a number (nan) and %s skipped (first on line %zu)",
                   notes.nan_rows, notes.nan_rows == 1 ? "row has" : "rows have",
                   notes.nan_rows == 1 ? "was" : "were", notes.first_nan_line);
     warnings.push_back(path + text);

@@ -323,9 +323,10 @@ TEST_F(QvexFitTest, AStandardDeviationColumnBeyondTheDataStopsTheFit) {
   EXPECT_EQ(slurp(dir_ / "qvex.ini"), state);
   Outcome check = run("--check");
   EXPECT_EQ(check.status, 1);
-  EXPECT_EQ(lines(check.out),
-            std::vector<std::string>{"qvex.ini: the standard deviation column 3 (counted from 0) is "
-                                     "not a column of the data: data file has only 2 columns"})
+  EXPECT_EQ(
+      lines(check.out),
+      std::vector<std::string>{"qvex.ini: the standard deviation column 3 (counted from 0) is "
+                               "not a column of the data: data file has only 2 columns"})
       << check.out;
 
   // x, y and sigma, fitted by a function that takes the extra column: column 2

@@ -389,7 +389,8 @@ TEST_F(StateFile, NamesInsideTheStateFilesFolderAreStoredRelativeToIt) {
     ws.settings.function_file_name = c.function;
     ws.settings.output_file_name = c.output;
     ws.settings.fitfn_kind = c.kind;
-    ASSERT_TRUE(write_state(state_parts(ws), kWindowSettingsFile, c.state_file, program_dir_, c.copy).ok());
+    ASSERT_TRUE(
+        write_state(state_parts(ws), kWindowSettingsFile, c.state_file, program_dir_, c.copy).ok());
     EXPECT_EQ(ws.settings.data_file_name, c.data);  // the workspace keeps its names
     Workspace back;
     ASSERT_TRUE(read(back, c.state_file).ok());
