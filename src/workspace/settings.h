@@ -34,8 +34,9 @@ struct WindowPlacement {
 
 // What the state file and the window settings file store besides the
 // parameters and regions. Written by the window thread (commands, dialogs, the
-// state reader); a fit copies the options when it starts and reads nothing else
-// here, and the commands that change them are disabled while it runs.
+// state reader); a fit and the Edit Parameter evaluator read the options and
+// fitfn_kind while they hold fit_lock, and the commands that change them are
+// disabled meanwhile. The placement is written by the window thread alone.
 struct Settings {
   FitOptions options;
   int16_t fitfn_kind = FITFN_PLUGIN;  // which fit_providers entry evaluates
