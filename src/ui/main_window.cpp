@@ -211,6 +211,26 @@ void MainWindow::build_menus() {
     if (e.separator_after) menus_.at(e.parent)->addSeparator();
   }
   actions_.at(kCmdQuit)->setShortcut(QKeySequence(QString::fromLatin1(kQuitShortcut)));
+  build_view_menu();
+}
+
+// Each item shows its setting when the menu opens and turns it over when chosen.
+void MainWindow::build_view_menu() {
+  if (session_.view().classic()) return;
+  view_menu_ = new QMenu(menu_text("~View"), this);
+  menuBar()->insertMenu(actions_.at(kCmdHelp), view_menu_);
+  for (const ViewToggle& toggle : view_toggles()) {
+    QAction* a = view_menu_->addAction(menu_text(toggle.menu_text));
+    a->setCheckable(true);
+    a->setObjectName(QString::fromLatin1(toggle.key));
+    connect(view_menu_, &QMenu::aboutToShow, a,
+            [this, a, toggle] { a->setChecked(session_.view().shows(toggle.key, toggle.default_on)); });
+    connect(a, &QAction::triggered, this, [this, toggle](bool on) {
+      const Status s = session_.set_view_flag(toggle.key, on);
+      plot_->view_settings_changed();
+      if (!s.ok()) session_.workspace().frontend().show_message(s.message);
+    });
+  }
 }
 
 void MainWindow::apply_rules(int menu_id) {

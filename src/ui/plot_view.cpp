@@ -133,6 +133,11 @@ void PlotView::redraw(bool with_title) {
   if (with_title) set_title(window_title(title_error_ ? title_error_() : ws_.fit.error_value));
 }
 
+void PlotView::view_settings_changed() {
+  place_device_box();
+  redraw(false);
+}
+
 void PlotView::post_update(bool rescale) {
   if (rescale) pending_rescale_.store(true);
   if (pending_.exchange(true)) return;

@@ -35,6 +35,7 @@ std::vector<std::string> texts(const TextList& list) {
 }
 
 TEST_F(WindowTest, MenuBarHasEveryItemInOrderWithMnemonicsAndSeparators) {
+  reopen_with_view("classic=true\n");  // the menu bar without the View menu
   QMenuBar* bar = window->menuBar();
   EXPECT_EQ(action_texts(bar->actions()),
             (std::vector<std::string>{"&File", "F&it", "F&unction", "&Object", "&Param", "&Scale",
