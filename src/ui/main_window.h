@@ -27,7 +27,7 @@ namespace ui {
 class QtFrontend;
 
 // Every command goes through the Session; the window only asks for file names
-// and shows texts and dialogs. The menu is built from menu_entries() and the
+// and shows texts and dialogs. The menu is built from shown_menu_entries() and the
 // enabling rules are applied each time a menu is about to open.
 //
 // The client area is the PlotView, which also carries out the Scale menu and
@@ -126,6 +126,7 @@ class MainWindow : public QMainWindow {
 
   Session& session_;
   QtFrontend& frontend_;
+  std::vector<MenuEntry> entries_;  // the entries the view shows
   std::map<int, QAction*> actions_;
   std::map<int, QMenu*> menus_;
   std::map<int, std::function<void()>> commands_;
