@@ -45,14 +45,25 @@ bool profile_after_fit(Workspace& ws, const std::vector<int>& varied, const std:
     setup.scale.push_back(e);
   }
   ws.params.marks.unmark_all();
+  // each side of each parameter is a task of its own: the workers share the
+  // work more evenly than with one parameter each
   const std::vector<std::optional<std::string>> texts = map_in_processes(
-      static_cast<int>(which.size()), jobs,
-      [&](int i) { return profile_to_text(profile_parameter(ws, *provider, setup, which[i])); },
+      static_cast<int>(2 * which.size()), jobs,
+      [&](int t) {
+        ProfileSetup half = setup;
+        half.side = t % 2 == 0 ? -1 : 1;
+        return profile_to_text(profile_parameter(ws, *provider, half, which[t / 2]));
+      },
       error);
   const double z = interval_quantile(confidence, 1, false);
   for (size_t i = 0; i < which.size(); ++i) {
-    ProfileResult r;
-    if (!texts[i] || !profile_from_text(*texts[i], r)) {
+    ProfileResult r, lower, upper;
+    const auto& lo_text = texts[2 * i];
+    const auto& hi_text = texts[2 * i + 1];
+    const bool read = lo_text && hi_text && profile_from_text(*lo_text, lower) &&
+                      profile_from_text(*hi_text, upper);
+    if (read) r = merge_profile_sides(lower, upper);
+    if (!read) {
       r = ProfileResult();
       r.number = which[i];
       r.best = ws.params.value[which[i]];

@@ -226,6 +226,10 @@ ProfileResult profile_parameter(Workspace& ws, FitProvider& provider, const Prof
   const double level = setup.level;
 
   for (const int side : {-1, 1}) {
+    if (setup.side != 0 && side != setup.side) {
+      (side < 0 ? out.lower : out.upper) = ProfileEnd::kNotFound;
+      continue;
+    }
     const double limit = side < 0 ? pt.lower_limit[number] : pt.upper_limit[number];
     ProfileEnd& end = side < 0 ? out.lower : out.upper;
     double& bound = side < 0 ? out.lo : out.hi;
@@ -322,6 +326,18 @@ ProfileResult profile_parameter(Workspace& ws, FitProvider& provider, const Prof
             [](const Sample& x, const Sample& y) { return x.value < y.value; });
   for (const Sample& s : samples) out.curve.push_back({s.value, s.rise});
   return out;
+}
+
+ProfileResult merge_profile_sides(const ProfileResult& lower, const ProfileResult& upper) {
+  ProfileResult r = lower;
+  r.hi = upper.hi;
+  r.upper = upper.upper;
+  if (!r.better_at) r.better_at = upper.better_at;
+  for (const ProfilePoint& p : upper.curve)
+    if (p.value > r.best) r.curve.push_back(p);
+  std::sort(r.curve.begin(), r.curve.end(),
+            [](const ProfilePoint& a, const ProfilePoint& b) { return a.value < b.value; });
+  return r;
 }
 
 std::string profile_to_text(const ProfileResult& r) {

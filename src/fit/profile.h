@@ -46,7 +46,14 @@ struct ProfileSetup {
   // standard error when known, else 0 (the increment is taken).
   std::vector<double> scale;
   int max_steps = 60;  // per side, before the crossings are refined
+  // Which sides: -1 the lower only, 1 the upper only, 0 both (a side left out
+  // stays kNotFound at -inf or inf, for merge_profile_sides).
+  int side = 0;
 };
+
+// The lower side of `lower` and the upper side of `upper` (two halves of one
+// parameter's profile, computed apart) as one result.
+ProfileResult merge_profile_sides(const ProfileResult& lower, const ProfileResult& upper);
 
 // The rise levels of the intervals: the square of the normal quantile of
 // `confidence` (1 for 68.27%, 3.84 for 95%), times `reduced_chi_square` when

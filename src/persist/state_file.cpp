@@ -92,6 +92,11 @@ constexpr const char* kFitMethodKey = "fit method ";
 constexpr const char* kFitMethodDefault = "0";
 constexpr const char* kLastOptionKey = "y-axis log ";
 
+// The plot's axis titles: written only when set or when the file has the
+// line, so that the files of workspaces without them stay as they were.
+constexpr const char* kXTitleKey = "x axis title ";
+constexpr const char* kYTitleKey = "y axis title ";
+
 constexpr const char* kInterpretedKey = "interp function file name ";
 constexpr const char* kPluginKey = "custom dll file name ";
 constexpr const char* kInterpretedDefault = "fitfunc.c";
@@ -356,6 +361,8 @@ KeySet state_keys() {
   KeySet keys;
   for (const StateKey& k : kStateKeys) keys.plain.emplace_back(k.key);
   keys.plain.emplace_back(kFitMethodKey);
+  keys.plain.emplace_back(kXTitleKey);
+  keys.plain.emplace_back(kYTitleKey);
   keys.plain.emplace_back(kInterpretedKey);
   keys.plain.emplace_back(kPluginKey);
   for (const char* stem :
@@ -384,6 +391,8 @@ FitOptions uncorrected_options(const KeyedLines& lines, std::vector<std::string>
 Status apply_state_keys(StateParts parts, const KeyedLines& lines) {
   for (const StateKey& k : kStateKeys) read_option(parts.settings, lines, k);
   lookup_short(lines, kFitMethodKey, parts.settings.options.fit_method, kFitMethodDefault);
+  lookup_text(lines, kXTitleKey, parts.settings.x_axis_title, "");
+  lookup_text(lines, kYTitleKey, parts.settings.y_axis_title, "");
   correct_options(parts.settings.options);
   read_fit_function(parts.settings, lines);
   Status s = read_regions(parts.region_ring, lines);
@@ -402,6 +411,9 @@ void set_state_keys(ConstStateParts parts, KeyedLines& lines, const std::string&
   for (const StateKey& k : kStateKeys) lines.set(k.key, option_text(parts.settings, k, folder));
   if (parts.settings.options.fit_method != FIT_METHOD_SIMPLEX || lines.find(kFitMethodKey) != nullptr)
     lines.set(kFitMethodKey, format_int(parts.settings.options.fit_method), lines.find(kLastOptionKey));
+  for (const auto& [key, title] : {std::pair{kXTitleKey, &parts.settings.x_axis_title},
+                                   std::pair{kYTitleKey, &parts.settings.y_axis_title}})
+    if (!title->empty() || lines.find(key) != nullptr) lines.set(key, *title, lines.find(kLastOptionKey));
   set_fit_function(parts.settings, lines, folder);
   set_regions(parts.region_ring, lines);
   set_parameters(parts.params, lines);

@@ -34,8 +34,9 @@ struct WindowPlacement {
 
 // What the state file and the window settings file store besides the
 // parameters and regions. Written by the window thread (commands, dialogs, the
-// state reader); a fit copies the options when it starts and reads nothing else
-// here, and the commands that change them are disabled while it runs.
+// state reader); a fit and the Edit Parameter evaluator read the options and
+// fitfn_kind while they hold fit_lock, and the commands that change them are
+// disabled meanwhile. The placement is written by the window thread alone.
 struct Settings {
   FitOptions options;
   int16_t fitfn_kind = FITFN_PLUGIN;  // which fit_providers entry evaluates
@@ -45,6 +46,9 @@ struct Settings {
   std::string function_file_name = "fitfunc.dll";
   std::string state_file_name = "qvex.ini";
   std::string save_state_name;  // empty until a state is restored or saved
+  // The plot's axis titles ("": the data file's header names, else "x" and "y").
+  std::string x_axis_title;
+  std::string y_axis_title;
   std::string last_source_pattern = "*.c";
   // The Load DLL dialog's first pattern: this system's libraries (a name
   // chosen later keeps its own extension). Never stored in a file.

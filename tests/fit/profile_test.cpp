@@ -93,6 +93,16 @@ TEST_F(LineProfile, EqualsTheCovarianceInterval) {
       EXPECT_EQ(ws.params.value[1], a);
       EXPECT_EQ(ws.params.value[2], b);
       EXPECT_EQ(ws.params.marks.marked_count, 0);
+      // the two sides apart, merged, give the same interval
+      ProfileSetup lower = s, upper = s;
+      lower.side = -1;
+      upper.side = 1;
+      const ProfileResult merged = merge_profile_sides(profile_parameter(ws, line, lower, number),
+                                                       profile_parameter(ws, line, upper, number));
+      EXPECT_EQ(merged.lo, r.lo);
+      EXPECT_EQ(merged.hi, r.hi);
+      EXPECT_EQ(merged.upper, ProfileEnd::kFound);
+      EXPECT_EQ(merged.curve.size(), r.curve.size());
       // the text form between processes is exact
       ProfileResult back;
       ASSERT_TRUE(profile_from_text(profile_to_text(r), back));
