@@ -92,6 +92,18 @@ constexpr const char* kFitMethodKey = "fit method ";
 constexpr const char* kFitMethodDefault = "0";
 constexpr const char* kLastOptionKey = "y-axis log ";
 
+// The column choice: written only when chosen or when the file has the line,
+// so that the files of workspaces that never chose columns stay as they were.
+struct ColumnKey {
+  const char* key;
+  std::string FitOptions::*text;
+};
+const std::array<ColumnKey, 3> kColumnKeys = {{
+    {"x column ", &FitOptions::x_column},
+    {"y column ", &FitOptions::y_column},
+    {"extra columns ", &FitOptions::extra_columns},
+}};
+
 constexpr const char* kInterpretedKey = "interp function file name ";
 constexpr const char* kPluginKey = "custom dll file name ";
 constexpr const char* kInterpretedDefault = "fitfunc.c";
@@ -356,6 +368,7 @@ KeySet state_keys() {
   KeySet keys;
   for (const StateKey& k : kStateKeys) keys.plain.emplace_back(k.key);
   keys.plain.emplace_back(kFitMethodKey);
+  for (const ColumnKey& k : kColumnKeys) keys.plain.emplace_back(k.key);
   keys.plain.emplace_back(kInterpretedKey);
   keys.plain.emplace_back(kPluginKey);
   for (const char* stem :
@@ -384,6 +397,7 @@ FitOptions uncorrected_options(const KeyedLines& lines, std::vector<std::string>
 Status apply_state_keys(StateParts parts, const KeyedLines& lines) {
   for (const StateKey& k : kStateKeys) read_option(parts.settings, lines, k);
   lookup_short(lines, kFitMethodKey, parts.settings.options.fit_method, kFitMethodDefault);
+  for (const ColumnKey& k : kColumnKeys) lookup_text(lines, k.key, parts.settings.options.*k.text, "");
   correct_options(parts.settings.options);
   read_fit_function(parts.settings, lines);
   Status s = read_regions(parts.region_ring, lines);
@@ -402,6 +416,16 @@ void set_state_keys(ConstStateParts parts, KeyedLines& lines, const std::string&
   for (const StateKey& k : kStateKeys) lines.set(k.key, option_text(parts.settings, k, folder));
   if (parts.settings.options.fit_method != FIT_METHOD_SIMPLEX || lines.find(kFitMethodKey) != nullptr)
     lines.set(kFitMethodKey, format_int(parts.settings.options.fit_method), lines.find(kLastOptionKey));
+  ListItem* previous = lines.find(kFitMethodKey);
+  if (previous == nullptr) previous = lines.find(kLastOptionKey);
+  for (const ColumnKey& k : kColumnKeys) {
+    const std::string& value = parts.settings.options.*k.text;
+    if (value.empty()) {
+      lines.remove_all(k.key);
+    } else {
+      previous = lines.set(k.key, value, previous);
+    }
+  }
   set_fit_function(parts.settings, lines, folder);
   set_regions(parts.region_ring, lines);
   set_parameters(parts.params, lines);
