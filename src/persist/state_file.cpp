@@ -92,8 +92,13 @@ constexpr const char* kFitMethodKey = "fit method ";
 constexpr const char* kFitMethodDefault = "0";
 constexpr const char* kLastOptionKey = "y-axis log ";
 
-// The column choice: written only when chosen or when the file has the line,
-// so that the files of workspaces that never chose columns stay as they were.
+// The plot's axis titles: written only when set or when the file has the
+// line, so that the files of workspaces without them stay as they were.
+constexpr const char* kXTitleKey = "x axis title ";
+constexpr const char* kYTitleKey = "y axis title ";
+
+// The column choice: written only when chosen, and removed when cleared, so
+// that the files of workspaces that never chose columns stay as they were.
 struct ColumnKey {
   const char* key;
   std::string FitOptions::*text;
@@ -368,6 +373,8 @@ KeySet state_keys() {
   KeySet keys;
   for (const StateKey& k : kStateKeys) keys.plain.emplace_back(k.key);
   keys.plain.emplace_back(kFitMethodKey);
+  keys.plain.emplace_back(kXTitleKey);
+  keys.plain.emplace_back(kYTitleKey);
   for (const ColumnKey& k : kColumnKeys) keys.plain.emplace_back(k.key);
   keys.plain.emplace_back(kInterpretedKey);
   keys.plain.emplace_back(kPluginKey);
@@ -397,6 +404,8 @@ FitOptions uncorrected_options(const KeyedLines& lines, std::vector<std::string>
 Status apply_state_keys(StateParts parts, const KeyedLines& lines) {
   for (const StateKey& k : kStateKeys) read_option(parts.settings, lines, k);
   lookup_short(lines, kFitMethodKey, parts.settings.options.fit_method, kFitMethodDefault);
+  lookup_text(lines, kXTitleKey, parts.settings.x_axis_title, "");
+  lookup_text(lines, kYTitleKey, parts.settings.y_axis_title, "");
   for (const ColumnKey& k : kColumnKeys) lookup_text(lines, k.key, parts.settings.options.*k.text, "");
   correct_options(parts.settings.options);
   read_fit_function(parts.settings, lines);
@@ -416,6 +425,9 @@ void set_state_keys(ConstStateParts parts, KeyedLines& lines, const std::string&
   for (const StateKey& k : kStateKeys) lines.set(k.key, option_text(parts.settings, k, folder));
   if (parts.settings.options.fit_method != FIT_METHOD_SIMPLEX || lines.find(kFitMethodKey) != nullptr)
     lines.set(kFitMethodKey, format_int(parts.settings.options.fit_method), lines.find(kLastOptionKey));
+  for (const auto& [key, title] : {std::pair{kXTitleKey, &parts.settings.x_axis_title},
+                                   std::pair{kYTitleKey, &parts.settings.y_axis_title}})
+    if (!title->empty() || lines.find(key) != nullptr) lines.set(key, *title, lines.find(kLastOptionKey));
   ListItem* previous = lines.find(kFitMethodKey);
   if (previous == nullptr) previous = lines.find(kLastOptionKey);
   for (const ColumnKey& k : kColumnKeys) {

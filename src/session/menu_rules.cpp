@@ -1,5 +1,6 @@
 #include "session/menu_rules.h"
 
+#include <algorithm>
 #include <array>
 
 namespace qvex {
@@ -7,7 +8,20 @@ namespace {
 
 constexpr int kBar = 0;
 
+// A window addition: an entry the classic view leaves out.
+constexpr MenuEntry added(MenuEntry e) {
+  e.addition = true;
+  return e;
+}
+
 // ORDER: the menu bar, each menu followed by its items.
+//
+// The rows without added() are the program's own menu, which the classic view
+// shows exactly: never change their texts, order or separators. A new command
+// or menu of the window goes in wrapped in added(), e.g.
+//     added(MenuEntry{kCmdExportPlot, "E~xport Plot...", kMenuFile}),
+// and the classic view then drops it (a menu with all its items). Its help
+// item and its rules go in as for any other entry.
 constexpr std::array kEntries = {
     MenuEntry{kMenuFile, "~File", kBar},
     MenuEntry{kCmdNewDatafile, "~New Datafile...", kMenuFile},
@@ -25,8 +39,8 @@ constexpr std::array kEntries = {
     MenuEntry{kCmdAbortFit, "~Abort Fit", kMenuFit},
     MenuEntry{kCmdUndoFit, "~Undo Fit", kMenuFit},
     MenuEntry{kCmdStatus, "~Status", kMenuFit},
-    MenuEntry{kCmdStatistics, "Statis~tics...", kMenuFit},
-    MenuEntry{kCmdProfile, "~Profile...", kMenuFit},
+    added(MenuEntry{kCmdStatistics, "Statis~tics...", kMenuFit}),
+    added(MenuEntry{kCmdProfile, "~Profile...", kMenuFit}),
     MenuEntry{kCmdAutoScaleY, "A~uto Scale Y Axis", kMenuFit, true},
     MenuEntry{kCmdExcludeRegion, "~Exclude Region", kMenuFit},
     MenuEntry{kCmdIncludeRegion, "~Include Region", kMenuFit},
@@ -159,6 +173,25 @@ void scale_rules(const MenuFacts& f, MenuState& s) {
 }  // namespace
 
 std::span<const MenuEntry> menu_entries() { return kEntries; }
+
+std::vector<MenuEntry> shown_menu_entries(std::span<const MenuEntry> entries, bool classic) {
+  std::vector<MenuEntry> shown;
+  std::vector<int> dropped;  // additions left out, whose items go with them
+  for (const MenuEntry& e : entries) {
+    const bool inside_dropped =
+        std::find(dropped.begin(), dropped.end(), e.parent) != dropped.end();
+    if (classic && (e.addition || inside_dropped)) {
+      dropped.push_back(e.id);
+      continue;
+    }
+    shown.push_back(e);
+  }
+  return shown;
+}
+
+std::vector<MenuEntry> shown_menu_entries(bool classic) {
+  return shown_menu_entries(kEntries, classic);
+}
 
 const MenuEntry* find_menu_entry(int id) {
   for (const MenuEntry& e : kEntries)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <span>
+#include <vector>
 
 namespace qvex {
 
@@ -68,17 +69,25 @@ inline constexpr const char* kQuitShortcut = "F3";
 // One entry of the menu, in menu bar order. `parent` is the menu it is in
 // (0: the menu bar itself). A menu (File, ..., Interpret) is an entry whose
 // id is a kMenu* id; its items follow it. `text` marks its mnemonic with "~".
-// A separator follows the entry when `separator_after` is set.
+// A separator follows the entry when `separator_after` is set. An `addition`
+// is a window addition: the classic view leaves it out (with its separator,
+// and with the items of a menu that is one).
 struct MenuEntry {
   int id;
   const char* text;
   int parent;
   bool separator_after = false;
+  bool addition = false;
 };
 
 // Every entry, menus before their items, items in display order; Help is a
 // command on the menu bar.
 std::span<const MenuEntry> menu_entries();
+// The entries of `entries` the window shows: all of them, or with `classic`
+// those that are no addition (nor inside one), in the same order.
+std::vector<MenuEntry> shown_menu_entries(std::span<const MenuEntry> entries, bool classic);
+// The same for menu_entries().
+std::vector<MenuEntry> shown_menu_entries(bool classic);
 // The entry of `id`, or null.
 const MenuEntry* find_menu_entry(int id);
 // Whether `id` opens a menu rather than running a command.

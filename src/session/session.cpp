@@ -209,6 +209,11 @@ std::string Session::locate(const std::string& name) const {
   return beside;
 }
 
+Status Session::set_view_flag(std::string_view key, bool on) {
+  view_.set_flag(key, on);
+  return view_.save(view_settings_path());
+}
+
 Status Session::load_data() { return load_data_from(locate(ws_.settings.data_file_name)); }
 
 Status Session::load_data_from(const std::string& path) {

@@ -140,6 +140,11 @@ class Session {
     view_ = std::move(view);
     set_fit_done_how(!view_.classic());
   }
+  // Turns the view setting `key` on or off from now on and keeps it in the
+  // user's view settings file (the other lines of the file as they were read;
+  // the state file is not touched). The view changes even when the file
+  // cannot be written: "unable to write to " + path.
+  Status set_view_flag(std::string_view key, bool on);
 
   // ---- start-up ----
 

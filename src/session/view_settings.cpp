@@ -61,6 +61,14 @@ std::string header_group(std::string_view line) {
 
 }  // namespace
 
+std::span<const ViewToggle> view_toggles() {
+  static constexpr ViewToggle kToggles[] = {
+      {kViewAxes, "~Axes", true},
+      {kViewGrid, "~Grid", false},
+  };
+  return kToggles;
+}
+
 std::string user_config_path(const char* xdg_config_home, const char* home, const char* name) {
   if (absolute_folder(xdg_config_home))
     return (fs::path(xdg_config_home) / kFolder / name).string();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,15 @@ inline constexpr const char* kViewClassic = "classic";
 inline constexpr const char* kViewAxes = "axes";  // a frame with ticks, labels and titles
 // Off unless its key is true.
 inline constexpr const char* kViewGrid = "grid";  // grid lines at the labelled ticks
+
+// The settings the window's View menu turns on and off, in menu order: the
+// key, the item's text ("~" before its mnemonic) and the key's default.
+struct ViewToggle {
+  const char* key;
+  const char* menu_text;
+  bool default_on;
+};
+std::span<const ViewToggle> view_toggles();
 
 // A file of the user's configuration folder: $XDG_CONFIG_HOME/quorvex/`name`,
 // else $HOME/.config/quorvex/`name` (a relative XDG_CONFIG_HOME counts as

@@ -179,10 +179,10 @@ void MainWindow::wire_plot_and_dialogs() {
 
 // ---- menus ----
 
+// The classic view leaves out the additions (action() and menu() give null for them).
 void MainWindow::build_menus() {
-  for (const MenuEntry& e : menu_entries()) {
-    // an addition the classic view leaves out
-    if (e.id == kCmdProfile && session_.view().classic()) continue;
+  entries_ = shown_menu_entries(session_.view().classic());
+  for (const MenuEntry& e : entries_) {
     const QString text = menu_text(e.text);
     QAction* action = nullptr;
     if (e.parent == 0 && is_menu(e.id)) {
@@ -211,12 +211,33 @@ void MainWindow::build_menus() {
     if (e.separator_after) menus_.at(e.parent)->addSeparator();
   }
   actions_.at(kCmdQuit)->setShortcut(QKeySequence(QString::fromLatin1(kQuitShortcut)));
+  build_view_menu();
+}
+
+// Each item shows its setting when the menu opens and turns it over when chosen.
+void MainWindow::build_view_menu() {
+  if (session_.view().classic()) return;
+  view_menu_ = new QMenu(menu_text("~View"), this);
+  menuBar()->insertMenu(actions_.at(kCmdHelp), view_menu_);
+  for (const ViewToggle& toggle : view_toggles()) {
+    QAction* a = view_menu_->addAction(menu_text(toggle.menu_text));
+    a->setCheckable(true);
+    a->setObjectName(QString::fromLatin1(toggle.key));
+    connect(view_menu_, &QMenu::aboutToShow, a, [this, a, toggle] {
+      a->setChecked(session_.view().shows(toggle.key, toggle.default_on));
+    });
+    connect(a, &QAction::triggered, this, [this, toggle](bool on) {
+      const Status s = session_.set_view_flag(toggle.key, on);
+      plot_->view_settings_changed();
+      if (!s.ok()) session_.workspace().frontend().show_message(s.message);
+    });
+  }
 }
 
 void MainWindow::apply_rules(int menu_id) {
   apply_menu_rules(menu_id, session_.menu_facts(), menu_state_);
-  for (const MenuEntry& e : menu_entries()) {
-    if (e.parent != menu_id || actions_.count(e.id) == 0) continue;
+  for (const MenuEntry& e : entries_) {
+    if (e.parent != menu_id) continue;
     const ItemState& s = menu_state_.at(e.id);
     QAction* a = actions_.at(e.id);
     a->setEnabled(s.enabled);
@@ -496,7 +517,8 @@ void MainWindow::load_plugin() {
 
 // Afterwards, whatever button closed it: the whole data, a fresh zoom history, a redraw.
 void MainWindow::configuration() {
-  run_configuration(this, session_.workspace(), !session_.view().classic());
+  const bool additions = !session_.view().classic();
+  run_configuration(this, session_.workspace(), additions, additions);
   plot_->data_loaded();
 }
 

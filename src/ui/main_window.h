@@ -27,7 +27,7 @@ namespace ui {
 class QtFrontend;
 
 // Every command goes through the Session; the window only asks for file names
-// and shows texts and dialogs. The menu is built from menu_entries() and the
+// and shows texts and dialogs. The menu is built from shown_menu_entries() and the
 // enabling rules are applied each time a menu is about to open.
 //
 // The client area is the PlotView, which also carries out the Scale menu and
@@ -88,6 +88,8 @@ class MainWindow : public QMainWindow {
 
   QAction* action(int id) const;
   QMenu* menu(int id) const;
+  // The View menu after Scale (none in the classic view).
+  QMenu* view_menu() const { return view_menu_; }
   const MenuState& menu_state() const { return menu_state_; }
 
  protected:
@@ -97,6 +99,7 @@ class MainWindow : public QMainWindow {
 
  private:
   void build_menus();
+  void build_view_menu();
   void apply_rules(int menu_id);
   void track_placement();
   void redraw_after_command();
@@ -123,11 +126,13 @@ class MainWindow : public QMainWindow {
 
   Session& session_;
   QtFrontend& frontend_;
+  std::vector<MenuEntry> entries_;  // the entries the view shows
   std::map<int, QAction*> actions_;
   std::map<int, QMenu*> menus_;
   std::map<int, std::function<void()>> commands_;
   MenuState menu_state_;
   PlotView* plot_ = nullptr;
+  QMenu* view_menu_ = nullptr;
   std::unique_ptr<QtParamDialogs> param_dialogs_;
   EditParameterDialog* edit_dialog_ = nullptr;  // made at its first opening
   FittingStatusDialog* status_dialog_ = nullptr;  // while it is open

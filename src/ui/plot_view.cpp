@@ -99,6 +99,8 @@ bool PlotView::axes_shown() const { return session_.view().shows(kViewAxes); }
 AxesLook PlotView::axes_look() const {
   AxesLook look;
   look.titles = axis_titles(session_.data_header_fields());
+  if (!ws_.settings.x_axis_title.empty()) look.titles.x = ws_.settings.x_axis_title;
+  if (!ws_.settings.y_axis_title.empty()) look.titles.y = ws_.settings.y_axis_title;
   look.x_log = ws_.data && ws_.data->x_log;
   look.y_log = ws_.data && ws_.data->y_log;
   look.grid = session_.view().shows(kViewGrid, false);
@@ -131,6 +133,11 @@ void PlotView::redraw(bool with_title) {
   plot_dirty_ = true;
   viewport()->update();
   if (with_title) set_title(window_title(title_error_ ? title_error_() : ws_.fit.error_value));
+}
+
+void PlotView::view_settings_changed() {
+  place_device_box();
+  redraw(false);
 }
 
 void PlotView::post_update(bool rescale) {

@@ -63,6 +63,9 @@ class PlotView : public QAbstractScrollArea {
   // During fits, after Undo Fit, Show Current and parameter edits.
   void rescale_y();
 
+  // After a change of the view settings: the device box and the picture anew.
+  void view_settings_changed();
+
   // Scale menu.
   void box_zoom();
   void undo_zoom();

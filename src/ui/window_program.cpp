@@ -35,12 +35,14 @@ std::string data_file_argument(const std::vector<std::string>& args) {
 }
 
 // The recent state files and dropped files: the window's additions that live
-// beside the main window's own commands.
+// beside the main window's own commands. The classic view has neither the
+// submenu nor the drop (the list is still kept, for the other view).
 void wire_files(MainWindow& window, Session& session, RecentFiles& recent) {
   window.set_state_file_listener([&recent](const std::string& path) {
     recent.add(path);
     recent.save();  // a list that cannot be kept is no reason to bother the user
   });
+  if (session.view().classic()) return;
   new RecentFilesMenu(window.menu(kMenuFile), window.action(kCmdRestoreState), recent,
                       [&window](const std::string& path) { window.open_file(path); },
                       [&session] { return !session.fit_running(); });

@@ -46,6 +46,9 @@ struct Settings {
   std::string function_file_name = "fitfunc.dll";
   std::string state_file_name = "qvex.ini";
   std::string save_state_name;  // empty until a state is restored or saved
+  // The plot's axis titles ("": the data file's header names, else "x" and "y").
+  std::string x_axis_title;
+  std::string y_axis_title;
   std::string last_source_pattern = "*.c";
   // The Load DLL dialog's first pattern: this system's libraries (a name
   // chosen later keeps its own extension). Never stored in a file.

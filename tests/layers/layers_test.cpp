@@ -1,6 +1,7 @@
 // The layers of src/: which folder may include which, read from the includes
 // of every source file. The table is the one CONTRIBUTING.md shows.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -167,9 +168,11 @@ TEST(Layers, TheTableHasNoLoopAndNamesOnlyItsOwnFolders) {
 class LayerCheckerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // a private folder: another checkout may run the same test at the same time
     root_ =
         fs::path(::testing::TempDir()) /
-        ("layers_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        ("layers_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+         "_" + std::to_string(getpid()));
     fs::remove_all(root_);
   }
   void TearDown() override { fs::remove_all(root_); }

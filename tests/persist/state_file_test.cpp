@@ -452,6 +452,33 @@ TEST_F(StateFile, FitMethodKey) {
   EXPECT_EQ(slurp("state.ini"), back);
 }
 
+// "x axis title " and "y axis title ": missing means none, a file without the
+// lines keeps none until a title is set, which then goes after the options
+// and round-trips byte for byte.
+TEST_F(StateFile, AxisTitleKeys) {
+  put("state.ini", fixture("hand_edited.ini"));
+  Workspace plain;
+  ASSERT_TRUE(read(plain).ok());
+  EXPECT_EQ(plain.settings.x_axis_title, "");
+  EXPECT_EQ(plain.settings.y_axis_title, "");
+  ASSERT_TRUE(write(plain).ok());
+  EXPECT_EQ(slurp("state.ini").find("axis title"), std::string::npos);
+
+  plain.settings.x_axis_title = "time (s)";
+  ASSERT_TRUE(write(plain).ok());
+  const std::string with = slurp("state.ini");
+  const size_t axis = with.find("y-axis log  ");
+  ASSERT_NE(axis, std::string::npos);
+  EXPECT_EQ(with.compare(with.find('\n', axis) + 1, 23, "x axis title  time (s)\n"), 0) << with;
+  EXPECT_EQ(with.find("y axis title"), std::string::npos);
+  Workspace again;
+  ASSERT_TRUE(read(again).ok());
+  EXPECT_EQ(again.settings.x_axis_title, "time (s)");
+  EXPECT_EQ(again.settings.y_axis_title, "");
+  ASSERT_TRUE(write(again).ok());
+  EXPECT_EQ(slurp("state.ini"), with);
+}
+
 // The column keys: absent means the file's layout and a file without them gets
 // none; chosen columns follow the options, round-trip byte for byte, and go
 // again when the choice is cleared.

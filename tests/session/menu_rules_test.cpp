@@ -47,6 +47,108 @@ TEST(MenuEntries, MenusInBarOrderWithTheirItemsAndSeparators) {
   EXPECT_FALSE(is_menu(kCmdHelp));
 }
 
+// One entry as a row: id, text, menu, and "|" when a separator follows.
+std::string row(const MenuEntry& e) {
+  return std::to_string(e.id) + " " + e.text + " in " + std::to_string(e.parent) +
+         (e.separator_after ? " |" : "");
+}
+
+std::vector<std::string> rows(const std::vector<MenuEntry>& entries) {
+  std::vector<std::string> out;
+  for (const MenuEntry& e : entries) out.push_back(row(e));
+  return out;
+}
+
+// The classic view shows the program's own menu and nothing else: every item
+// with its id, text and mnemonic, in its menu, in order, with its separators.
+TEST(MenuEntries, TheClassicViewShowsExactlyTheProgramsOwnMenu) {
+  const std::vector<std::string> own = {
+      "201 ~File in 0",
+      "324 ~New Datafile... in 201",
+      "301 ~Quit in 201 |",
+      "325 ~File Results as... in 201",
+      "343 F~ile Parameters as... in 201",
+      "327 ~Gen Ardex File... in 201",
+      "337 ~Output List in 201 |",
+      "302 ~Restore Saved State... in 201",
+      "303 ~Save State as... in 201 |",
+      "305 ~Config... in 201 |",
+      "203 F~it in 0",
+      "330 Show ~Current in 203 |",
+      "304 ~Fit in 203",
+      "319 ~Abort Fit in 203",
+      "308 ~Undo Fit in 203",
+      "309 ~Status in 203",
+      "341 A~uto Scale Y Axis in 203 |",
+      "322 ~Exclude Region in 203",
+      "338 ~Include Region in 203",
+      "323 Remove ~Last Region in 203",
+      "340 ~Remove All Regions in 203",
+      "339 S~how Regions in 203",
+      "204 F~unction in 0",
+      "206 ~Interpret... in 204",
+      "317 ~Load Function... in 206",
+      "316 ~Save Function... in 206",
+      "312 ~Gen template in 206",
+      "313 ~Edit... in 206",
+      "314 Las~t Error... in 206",
+      "315 ~Output... in 206",
+      "207 ~Compiled... in 204",
+      "332 ~Load DLL in 207",
+      "310 ~DLL Info in 207",
+      "205 ~Object in 0",
+      "318 ~Sum Square Diff in 205",
+      "328 S~um Abs Diff in 205",
+      "329 ~ChiSquare... in 205",
+      "202 ~Param in 0",
+      "306 ~Mark in 202",
+      "307 ~Edit in 202",
+      "320 ~Add in 202",
+      "321 ~Delete in 202",
+      "342 ~Clone in 202",
+      "208 ~Scale in 0",
+      "334 ~Box Zoom in 208",
+      "335 ~Undo Zoom in 208",
+      "336 ~Enter Limits... in 208",
+      "333 ~Auto Scale in 208",
+      "209 ~Help in 0",
+  };
+  EXPECT_EQ(rows(shown_menu_entries(true)), own);
+  // without classic, every entry; all that classic drops are marked additions
+  const std::vector<MenuEntry> all(menu_entries().begin(), menu_entries().end());
+  EXPECT_EQ(rows(shown_menu_entries(false)), rows(all));
+  std::vector<std::string> added;
+  for (const MenuEntry& e : all)
+    if (e.addition) added.push_back(e.text);
+  EXPECT_EQ(all.size(), own.size() + added.size());
+  EXPECT_NE(std::find(added.begin(), added.end(), std::string("Statis~tics...")), added.end());
+}
+
+// An added menu goes with all its items, submenus included; an added item
+// with its separator; the other entries stay in their order.
+TEST(MenuEntries, AClassicViewDropsAnAddedMenuWithEverythingInIt) {
+  constexpr int kAddedMenu = 900, kAddedSub = 901;
+  MenuEntry added_menu{kAddedMenu, "~View", 0};
+  added_menu.addition = true;
+  MenuEntry added_item{kCmdStatistics, "Statis~tics...", kMenuFit, true};
+  added_item.addition = true;
+  const std::vector<MenuEntry> table = {
+      {kMenuFit, "F~it", 0},
+      {kCmdFit, "~Fit", kMenuFit},
+      added_item,
+      {kCmdStatus, "~Status", kMenuFit, true},
+      added_menu,
+      {kAddedSub, "~Sub", kAddedMenu},
+      {kCmdAutoScale, "~Auto", kAddedSub},
+      {kCmdBoxZoom, "~Box", kAddedMenu, true},
+      {kCmdHelp, "~Help", 0},
+  };
+  EXPECT_EQ(rows(shown_menu_entries(table, true)),
+            (std::vector<std::string>{"203 F~it in 0", "304 ~Fit in 203", "309 ~Status in 203 |",
+                                      "209 ~Help in 0"}));
+  EXPECT_EQ(rows(shown_menu_entries(table, false)), rows(table));
+}
+
 // Facts of a workspace with data, three parameters and a loaded plug-in.
 MenuFacts loaded() {
   MenuFacts f;

@@ -3,9 +3,11 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "session/session.h"
 #include "session_fixture.h"
 
 namespace qvex {
@@ -104,6 +106,29 @@ TEST_F(ViewSettingsFile, AFileThatCannotBeWrittenIsReported) {
   const Status s = ViewSettings().save(blocked + "/quorvex/view.ini");
   EXPECT_FALSE(s.ok());
   EXPECT_EQ(s.message, "unable to write to " + blocked + "/quorvex/view.ini");
+}
+
+// The View menu's way: the session's view follows the choice at once, and the
+// user's file keeps it (or the failure is told).
+TEST_F(ViewSettingsFile, ASessionsViewFlagIsKeptInTheUsersFile) {
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old ? old : "";
+  Session session(nullptr, ".");
+  session.set_view(ViewSettings::parse("# mine\naxes=true\n"));
+  ::setenv("XDG_CONFIG_HOME", (dir_ / "cfg").c_str(), 1);
+  EXPECT_TRUE(session.set_view_flag(kViewAxes, false).ok());
+  EXPECT_FALSE(session.view().shows(kViewAxes));
+  EXPECT_EQ(read("cfg/quorvex/view.ini"), "# mine\naxes=false\n");
+
+  std::ofstream(dir_ / "plain") << "x";
+  ::setenv("XDG_CONFIG_HOME", (dir_ / "plain").c_str(), 1);
+  const Status s = session.set_view_flag(kViewGrid, true);
+  EXPECT_EQ(s.message, "unable to write to " + (dir_ / "plain/quorvex/view.ini").string());
+  EXPECT_TRUE(session.view().shows(kViewGrid, false));
+  if (old)
+    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ std::vector<std::string> texts(const TextList& list) {
 }
 
 TEST_F(WindowTest, MenuBarHasEveryItemInOrderWithMnemonicsAndSeparators) {
+  reopen_with_view("classic=true\n");  // the menu bar without the View menu
   QMenuBar* bar = window->menuBar();
   EXPECT_EQ(action_texts(bar->actions()),
             (std::vector<std::string>{"&File", "F&it", "F&unction", "&Object", "&Param", "&Scale",
@@ -46,11 +47,11 @@ TEST_F(WindowTest, MenuBarHasEveryItemInOrderWithMnemonicsAndSeparators) {
             (V{"&New Datafile...", "&Quit", "-", "&File Results as...", "F&ile Parameters as...",
                "&Gen Ardex File...", "&Output List", "-", "&Restore Saved State...",
                "&Save State as...", "-", "&Config...", "-"}));
-  V fit{"Show &Current", "-", "&Fit", "&Abort Fit", "&Undo Fit", "&Status", "Statis&tics...",
+  V fit{"Show &Current", "-", "&Fit", "&Abort Fit", "&Undo Fit", "&Status",
         "A&uto Scale Y Axis", "-", "&Exclude Region", "&Include Region", "Remove &Last Region",
         "&Remove All Regions", "S&how Regions"};
-  // Profile... is an addition: not in the classic window
-  if (!session->view().classic()) fit.insert(fit.begin() + 7, "&Profile...");
+  // Statistics... and Profile... are additions: not in the classic window
+  if (!session->view().classic()) fit.insert(fit.begin() + 6, {"Statis&tics...", "&Profile..."});
   EXPECT_EQ(action_texts(window->menu(kMenuFit)->actions()), fit);
   EXPECT_EQ(action_texts(window->menu(kMenuFunction)->actions()),
             (V{"&Interpret...", "&Compiled..."}));
@@ -160,6 +161,7 @@ TEST_F(WindowTest, FileOutputListGoesToTheInformationWindow) {
 // Fit, Statistics...: after a fit the Information window shows its statistics;
 // before one it says there are none. Enabled when the fit is valid.
 TEST_F(WindowTest, FitStatisticsGoToTheInformationWindow) {
+  reopen_with_view("");  // a window addition: not in the classic view
   open_decay();
   std::vector<std::string> shown;
   window->set_text_viewer([&](const TextList& lines) { shown = texts(lines); });

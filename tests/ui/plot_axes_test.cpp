@@ -2,12 +2,15 @@
 // data coordinates, and the picture without the axes unchanged.
 #include <gtest/gtest.h>
 
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <cstdlib>
 #include <string>
 
 #include "plot/axis_ticks.h"
+#include "session/menu_rules.h"
 #include "ui/plan_painter.h"
 #include "ui/plot_view.h"
 #include "ui_fixture.h"
@@ -129,6 +132,51 @@ TEST_F(PlotAxesTest, TheAxisTitlesComeFromTheDataFilesHeader) {
   titles = axis_titles(session->data_header_fields());
   EXPECT_EQ(titles.x, "x");
   EXPECT_EQ(titles.y, "y");
+}
+
+QAction* view_item(QMenu* menu, const char* key) {
+  for (QAction* a : menu->actions())
+    if (a->objectName() == key) return a;
+  return nullptr;
+}
+
+TEST_F(PlotAxesTest, TheViewMenuTurnsTheAxesAndTheGridOverAndKeepsThemInTheViewSettings) {
+  painted("; mine\n");
+  write("qvex.ini", "data file name  decay.dat\n");
+  const std::string state_before = read("qvex.ini");
+  QMenu* view = window->view_menu();
+  ASSERT_NE(view, nullptr);
+  // after Scale, before Help
+  const QList<QAction*> bar = window->menuBar()->actions();
+  const qsizetype at = bar.indexOf(view->menuAction());
+  ASSERT_GT(at, 0);
+  EXPECT_EQ(bar[at - 1], window->menu(kMenuScale)->menuAction());
+  EXPECT_EQ(bar[at + 1], window->action(kCmdHelp));
+  QAction* axes = view_item(view, "axes");
+  QAction* grid = view_item(view, "grid");
+  ASSERT_NE(axes, nullptr);
+  ASSERT_NE(grid, nullptr);
+  emit view->aboutToShow();
+  EXPECT_TRUE(axes->isChecked());
+  EXPECT_FALSE(grid->isChecked());
+
+  grid->trigger();
+  EXPECT_TRUE(session->view().flag("grid", false));
+  axes->trigger();
+  EXPECT_EQ(window->plot_view()->transform().dev_left, 5);  // the plot fills the window again
+  EXPECT_EQ(read("config/quorvex/view.ini"), "; mine\ngrid=true\naxes=false\n");
+  EXPECT_EQ(read("qvex.ini"), state_before);
+  axes->trigger();
+  EXPECT_GT(window->plot_view()->transform().dev_left, 30);
+  emit view->aboutToShow();
+  EXPECT_TRUE(axes->isChecked());
+  EXPECT_TRUE(grid->isChecked());
+  EXPECT_TRUE(said().empty());
+
+  // not in the classic view
+  reopen_with_view("classic=true\n");
+  EXPECT_EQ(window->view_menu(), nullptr);
+  for (QAction* a : window->menuBar()->actions()) EXPECT_NE(a->text(), "&View");
 }
 
 }  // namespace

@@ -2,7 +2,12 @@
 // reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QFormLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSettings>
 
 #include "params/dialog_rules.h"
@@ -118,6 +123,62 @@ TEST_F(WindowTest, TheLogScaleIsNamedWhereItChangesTheObjective) {
   ASSERT_NE(with_notes.log_note(), nullptr);
   EXPECT_EQ(with_notes.log_note()->text().toStdString(), kLogObjectiveNote);
   EXPECT_EQ(ConfigurationDialog(config_form(options), nullptr).log_note(), nullptr);
+}
+
+// The Fit page's controls, by their labels, as the Configuration command opens
+// it; OK stores the form.
+std::vector<std::string> fit_page_labels(ui::MainWindow& window) {
+  std::vector<std::string> labels;
+  testing_support::when_modal([&](QWidget* w) {
+    auto* dialog = qobject_cast<ConfigurationDialog*>(w);
+    if (dialog == nullptr) return;
+    auto* fit =
+        qobject_cast<QFormLayout*>(dialog->tabs()->widget(0)->layout()->itemAt(0)->layout());
+    for (int row = 0; fit != nullptr && row < fit->rowCount(); ++row)
+      if (auto* label = qobject_cast<QLabel*>(fit->itemAt(row, QFormLayout::LabelRole)->widget()))
+        labels.push_back(label->text().toStdString());
+    if (dialog->method() != nullptr) labels.push_back("(method control)");
+    dialog->accept();
+  });
+  window.run_command(kCmdConfig);
+  return labels;
+}
+
+// The texts of a menu's items as the window shows them ("-": a separator).
+std::vector<std::string> item_texts(QMenu* menu) {
+  std::vector<std::string> texts;
+  for (QAction* a : menu->actions())
+    texts.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+  return texts;
+}
+
+TEST_F(WindowTest, TheClassicWindowHasNeitherTheMethodChoiceNorTheStatistics) {
+  FitOptions& options = session->workspace().settings.options;
+  options.fit_method = FIT_METHOD_LM;
+  reopen_with_view("classic=true\nstatistics=true\n");
+  EXPECT_EQ(fit_page_labels(*window), (std::vector<std::string>{"Status Update", "Graph Update",
+                                                                "Max no Iterations", "Tolerance"}));
+  EXPECT_EQ(options.fit_method, FIT_METHOD_LM);  // the fit still uses the state's method
+  EXPECT_EQ(window->action(kCmdStatistics), nullptr);
+  EXPECT_EQ(
+      item_texts(window->menu(kMenuFit)),
+      (std::vector<std::string>{"Show &Current", "-", "&Fit", "&Abort Fit", "&Undo Fit", "&Status",
+                                "A&uto Scale Y Axis", "-", "&Exclude Region", "&Include Region",
+                                "Remove &Last Region", "&Remove All Regions", "S&how Regions"}));
+  std::vector<std::string> bar;
+  for (QAction* a : window->menuBar()->actions()) bar.push_back(a->text().toStdString());
+  EXPECT_EQ(bar, (std::vector<std::string>{"&File", "F&it", "F&unction", "&Object", "&Param",
+                                           "&Scale", "&Help"}));
+
+  reopen_with_view("");
+  const std::vector<std::string> labels = fit_page_labels(*window);
+  ASSERT_EQ(labels.size(), 6u);
+  EXPECT_EQ(labels[4], "Method");
+  ASSERT_NE(window->action(kCmdStatistics), nullptr);
+  const std::vector<std::string> fit_items = item_texts(window->menu(kMenuFit));
+  const auto status = std::find(fit_items.begin(), fit_items.end(), "&Status");
+  ASSERT_NE(status, fit_items.end());
+  EXPECT_EQ(*(status + 1), "Statis&tics...");
 }
 
 }  // namespace

@@ -37,10 +37,11 @@ QWidget* page(QLayout* controls, const char* status) {
 
 }  // namespace
 
-ConfigurationDialog::ConfigurationDialog(const ConfigForm& form, QWidget* parent, bool notes)
+ConfigurationDialog::ConfigurationDialog(const ConfigForm& form, QWidget* parent, bool notes,
+                                         bool method)
     : QDialog(parent), form_(form), tabs_(new QTabWidget(this)) {
   setWindowTitle("Configuration");
-  tabs_->addTab(fit_page(form), "Fit");
+  tabs_->addTab(fit_page(form, method), "Fit");
   tabs_->addTab(display_page(form, notes), "Display");
   tabs_->addTab(colours_page(form), "Colours");
 
@@ -54,7 +55,7 @@ ConfigurationDialog::ConfigurationDialog(const ConfigForm& form, QWidget* parent
   status_update_->selectAll();
 }
 
-QWidget* ConfigurationDialog::fit_page(const ConfigForm& form) {
+QWidget* ConfigurationDialog::fit_page(const ConfigForm& form, bool method) {
   status_update_ = count_field(form.status_update, this);
   graph_update_ = count_field(form.graph_update, this);
   max_iterations_ = count_field(form.max_iterations, this);
@@ -64,10 +65,12 @@ QWidget* ConfigurationDialog::fit_page(const ConfigForm& form) {
   fields->addRow("Graph Update", graph_update_);
   fields->addRow("Max no Iterations", max_iterations_);
   fields->addRow("Tolerance", tolerance_);
-  method_ = new QComboBox(this);
-  for (const char* name : kFitMethodNames) method_->addItem(name);
-  method_->setCurrentIndex(form.fit_method);
-  fields->addRow("Method", method_);
+  if (method) {
+    method_ = new QComboBox(this);
+    for (const char* name : kFitMethodNames) method_->addItem(name);
+    method_->setCurrentIndex(form.fit_method);
+    fields->addRow("Method", method_);
+  }
   return page(fields, "Fit Control");
 }
 
@@ -110,7 +113,7 @@ ConfigForm ConfigurationDialog::form() const {
   f.graph_update = graph_update_->text().toStdString();
   f.max_iterations = max_iterations_->text().toStdString();
   f.tolerance = tolerance_->text().toStdString();
-  f.fit_method = method_->currentIndex();
+  if (method_ != nullptr) f.fit_method = method_->currentIndex();
   f.x_axis_log = x_axis_log_->isChecked();
   f.y_axis_log = y_axis_log_->isChecked();
   f.data_connect_points = data_connect_->isChecked();

@@ -20,9 +20,12 @@ class ColourSpinBox;
 class ConfigurationDialog : public QDialog {
   Q_OBJECT
  public:
-  // `notes`: the window's additions, a line under "Y axis log" saying what it
-  // does to the objective (off in the classic view).
-  ConfigurationDialog(const ConfigForm& form, QWidget* parent, bool notes = false);
+  // `notes`: a line under "Y axis log" saying what it does to the objective.
+  // `method`: the Fit page's "Method" choice of the fit method; without it the
+  // form keeps the method it was given. Both are window additions, off in the
+  // classic view.
+  ConfigurationDialog(const ConfigForm& form, QWidget* parent, bool notes = false,
+                      bool method = true);
   ConfigForm form() const;
 
   QTabWidget* tabs() const { return tabs_; }
@@ -30,7 +33,7 @@ class ConfigurationDialog : public QDialog {
   QLineEdit* graph_update() const { return graph_update_; }
   QLineEdit* max_iterations() const { return max_iterations_; }
   QLineEdit* tolerance() const { return tolerance_; }
-  QComboBox* method() const { return method_; }
+  QComboBox* method() const { return method_; }  // null without the method choice
   QCheckBox* x_axis_log() const { return x_axis_log_; }
   QCheckBox* y_axis_log() const { return y_axis_log_; }
   QCheckBox* data_connect() const { return data_connect_; }
@@ -41,7 +44,7 @@ class ConfigurationDialog : public QDialog {
   ColourSpinBox* fit_exclude_colour() const { return fit_exclude_colour_; }
 
  private:
-  QWidget* fit_page(const ConfigForm& form);
+  QWidget* fit_page(const ConfigForm& form, bool method);
   QWidget* display_page(const ConfigForm& form, bool notes);
   QWidget* colours_page(const ConfigForm& form);
 

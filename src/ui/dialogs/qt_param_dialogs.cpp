@@ -26,8 +26,8 @@ std::optional<AddParamForm> QtParamDialogs::add_param(const AddParamForm& form) 
   return dialog.form();
 }
 
-bool run_configuration(QWidget* parent, Workspace& ws, bool notes) {
-  ConfigurationDialog dialog(config_form(ws.settings.options), parent, notes);
+bool run_configuration(QWidget* parent, Workspace& ws, bool notes, bool method) {
+  ConfigurationDialog dialog(config_form(ws.settings.options), parent, notes, method);
   if (dialog.exec() != QDialog::Accepted) return false;
   store_config(dialog.form(), ws.settings.options, ws.data.get());
   return true;

@@ -20,8 +20,8 @@ class QtParamDialogs : public ParamDialogs {
 
 // Configuration notebook: stores the fields on OK; true when OK closed it. The
 // caller auto-scales, resets the zoom history and redraws whichever button was used.
-// `notes`: with the window's additions (ConfigurationDialog).
-bool run_configuration(QWidget* parent, Workspace& ws, bool notes = false);
+// `notes`, `method`: the window's additions (ConfigurationDialog).
+bool run_configuration(QWidget* parent, Workspace& ws, bool notes = false, bool method = true);
 // Chi Square Options: stores the choice on OK; true when OK closed it.
 // `classic`: the spin starts at 1 whatever the current column (see chi_square_form).
 bool run_chi_square_options(QWidget* parent, Workspace& ws, bool classic = false);
