@@ -334,7 +334,6 @@ TEST_F(QvexFitTest, AStandardDeviationColumnBeyondTheDataStopsTheFit) {
   std::string source = slurp(QVEX_SOURCE_DIR "/examples/decay/fitfunc.c");
   source.replace(source.find("#define NADD 0"), 14, "#define NADD 1");
   source.replace(source.find("*datt;"), 6, "*datt,*dat2;");
-  source.replace(source.find("*datt;"), 6, "*datt,*dat2;");
   write("sigma.c", source);
   std::string sigma;
   for (int i = 0; i < 20; ++i) {
