@@ -15,6 +15,15 @@ void quiet_offscreen(QtMsgType type, const QMessageLogContext& context, const QS
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// LeakSanitizer's defaults for this program: the Qt, font and display
+// libraries' caches that live as long as the process (LSAN_OPTIONS, when set,
+// is read after these).
+extern "C" const char* __lsan_default_options() {
+  return "suppressions=" QVEX_LSAN_QT_SUPP ":print_suppressions=0";
+}
+#endif
+
 int main(int argc, char** argv) {
   qInstallMessageHandler(quiet_offscreen);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
