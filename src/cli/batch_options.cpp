@@ -172,6 +172,30 @@ OptionTable<BatchOptions> make_batch_table() {
          "least-squares objective (not sad), else the simplex runs",
          methods},
         one_of(&B::method, "method"));
+  t.add({"--columns", "", "X,Y[,SIGMA]", kOneFit,
+         "file columns (from 0, or header names) of x, y and the standard\n"
+         "deviation (a number; selects chi-sd-column unless --objective is given)"},
+        [](B& o, const OptionInfo& info, const std::string& v, std::string& error) {
+          std::vector<std::string> words;
+          size_t start = 0;
+          for (;;) {
+            size_t comma = v.find(',', start);
+            words.push_back(v.substr(start, comma == std::string::npos ? comma : comma - start));
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+          }
+          long sigma = 0;
+          const bool shape = (words.size() == 2 || words.size() == 3) && !words[0].empty() &&
+                             !words[1].empty();
+          if (!shape || (words.size() == 3 && !parse_int(words[2], 0, INT_MAX, sigma))) {
+            error = info.name + " needs X,Y or X,Y,SIGMA (SIGMA a column number): " + v;
+            return false;
+          }
+          o.x_column = words[0];
+          o.y_column = words[1];
+          if (words.size() == 3) o.sigma_column = static_cast<int>(sigma);
+          return true;
+        });
   t.add({"--json", "", "", kOneFit, "print the result as one JSON object instead of the lines"},
         set_flag(&B::json));
   const auto file_option = [&](const char* name, const char* help,

@@ -17,6 +17,11 @@ struct BatchOptions {
   std::optional<double> tolerance;
   std::optional<int> objective;  // an ObjectiveKind
   std::optional<int> method;     // a FitMethod
+  // --columns X,Y[,SIGMA]: the x and y file columns (numbers or header names)
+  // and the standard deviation column (a number), for this run.
+  std::string x_column;
+  std::string y_column;
+  std::optional<int> sigma_column;
   bool json = false;             // print the result as one JSON object instead of lines
   // Output files; "-" writes to standard output.
   std::string results_file, params_file, ardex_file;

@@ -27,6 +27,14 @@ void apply_overrides(Workspace& ws, const BatchOptions& o) {
   if (o.tolerance) ws.settings.options.fit_tolerance = *o.tolerance;
   if (o.objective) ws.settings.options.residual_type = static_cast<int16_t>(*o.objective);
   if (o.method) ws.settings.options.fit_method = static_cast<int16_t>(*o.method);
+  if (!o.x_column.empty()) {
+    ws.settings.options.x_column = o.x_column;
+    ws.settings.options.y_column = o.y_column;
+  }
+  if (o.sigma_column) {
+    ws.settings.options.std_dev_column = *o.sigma_column;
+    if (!o.objective) ws.settings.options.residual_type = OBJ_CHI_SD_COLUMN;
+  }
   ws.settings.scale_errors = o.scale_errors;
 }
 
@@ -143,6 +151,14 @@ int open_batch_workspace(const BatchOptions& o, Session& session, Frontend& fe, 
   }
   state_options = ws.settings.options;
   apply_overrides(ws, o);
+  // the data set is built with the run's columns
+  if (with_data && !o.x_column.empty()) {
+    s = session.load_data();
+    if (!s.ok()) {
+      fe.show_message(s.message);
+      return kExitFailure;
+    }
+  }
 
   std::string error;
   auto parsed = parse_vary_list(o.vary, ws.params.nparams, error);

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "text/number_text.h"
+
 namespace qvex {
 namespace {
 
@@ -58,14 +60,28 @@ double log_residual(double fit, double y) {
 
 std::string column_refusal(const DataSet& data, const FitOptions& options) {
   if (options.residual_type != OBJ_CHI_SD_COLUMN) return {};
-  const int file_columns = data.ncols - 3;
-  if (options.std_dev_column >= 0 && options.std_dev_column < file_columns) return {};
+  const bool chosen = !data.file_columns.empty();
+  const int file_columns = chosen ? data.file_width : data.ncols - 3;
+  if (options.std_dev_column >= 0 && options.std_dev_column < file_columns) {
+    if (!chosen) return {};
+    // a column that was not picked when the data set was built
+    const auto& picked = data.file_columns;
+    if (std::find(picked.begin(), picked.end(), options.std_dev_column) != picked.end()) return {};
+    return format_text("the standard deviation column %d is not among the loaded columns: load "
+                       "the data again",
+                       options.std_dev_column);
+  }
   char text[64];
   std::snprintf(text, sizeof text, kFmtDataColumns, file_columns);
   return text;
 }
 
 int std_dev_column_index(const DataSet& data, int32_t std_dev_column) {
+  if (!data.file_columns.empty()) {
+    const auto& picked = data.file_columns;
+    auto found = std::find(picked.begin(), picked.end(), std_dev_column);
+    if (found != picked.end()) return static_cast<int>(found - picked.begin());
+  }
   return static_cast<int>(std::clamp<int32_t>(std_dev_column, 0, data.ncols - 1));
 }
 

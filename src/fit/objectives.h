@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "workspace/data_file.h"
 #include "workspace/workspace.h"
 
 namespace qvex {
@@ -57,7 +58,6 @@ double log_residual(double fit, double y);
 // state file may hold anything, and reading outside the matrix is never allowed.
 int std_dev_column_index(const DataSet& data, int32_t std_dev_column);
 
-inline constexpr const char* kFmtDataColumns = "data file has only %d columns";
 // Why a fit with `options` cannot use `data`: with OBJ_CHI_SD_COLUMN, a
 // std_dev_column that names none of the file's columns (0 .. ncols-4: not the
 // fit, shown-fit or mask column) gives "data file has only N columns", N the

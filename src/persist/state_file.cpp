@@ -97,6 +97,18 @@ constexpr const char* kLastOptionKey = "y-axis log ";
 constexpr const char* kXTitleKey = "x axis title ";
 constexpr const char* kYTitleKey = "y axis title ";
 
+// The column choice: written only when chosen, and removed when cleared, so
+// that the files of workspaces that never chose columns stay as they were.
+struct ColumnKey {
+  const char* key;
+  std::string FitOptions::*text;
+};
+const std::array<ColumnKey, 3> kColumnKeys = {{
+    {"x column ", &FitOptions::x_column},
+    {"y column ", &FitOptions::y_column},
+    {"extra columns ", &FitOptions::extra_columns},
+}};
+
 constexpr const char* kInterpretedKey = "interp function file name ";
 constexpr const char* kPluginKey = "custom dll file name ";
 constexpr const char* kInterpretedDefault = "fitfunc.c";
@@ -363,6 +375,7 @@ KeySet state_keys() {
   keys.plain.emplace_back(kFitMethodKey);
   keys.plain.emplace_back(kXTitleKey);
   keys.plain.emplace_back(kYTitleKey);
+  for (const ColumnKey& k : kColumnKeys) keys.plain.emplace_back(k.key);
   keys.plain.emplace_back(kInterpretedKey);
   keys.plain.emplace_back(kPluginKey);
   for (const char* stem :
@@ -393,6 +406,7 @@ Status apply_state_keys(StateParts parts, const KeyedLines& lines) {
   lookup_short(lines, kFitMethodKey, parts.settings.options.fit_method, kFitMethodDefault);
   lookup_text(lines, kXTitleKey, parts.settings.x_axis_title, "");
   lookup_text(lines, kYTitleKey, parts.settings.y_axis_title, "");
+  for (const ColumnKey& k : kColumnKeys) lookup_text(lines, k.key, parts.settings.options.*k.text, "");
   correct_options(parts.settings.options);
   read_fit_function(parts.settings, lines);
   Status s = read_regions(parts.region_ring, lines);
@@ -414,6 +428,16 @@ void set_state_keys(ConstStateParts parts, KeyedLines& lines, const std::string&
   for (const auto& [key, title] : {std::pair{kXTitleKey, &parts.settings.x_axis_title},
                                    std::pair{kYTitleKey, &parts.settings.y_axis_title}})
     if (!title->empty() || lines.find(key) != nullptr) lines.set(key, *title, lines.find(kLastOptionKey));
+  ListItem* previous = lines.find(kFitMethodKey);
+  if (previous == nullptr) previous = lines.find(kLastOptionKey);
+  for (const ColumnKey& k : kColumnKeys) {
+    const std::string& value = parts.settings.options.*k.text;
+    if (value.empty()) {
+      lines.remove_all(k.key);
+    } else {
+      previous = lines.set(k.key, value, previous);
+    }
+  }
   set_fit_function(parts.settings, lines, folder);
   set_regions(parts.region_ring, lines);
   set_parameters(parts.params, lines);

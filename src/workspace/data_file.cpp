@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cerrno>
+#include <climits>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "text/number_text.h"
 #include "workspace/workspace.h"
 
 namespace qvex {
@@ -515,9 +518,101 @@ std::vector<std::string> data_file_warnings(const std::string& path, const DataF
   return warnings;
 }
 
+namespace {
+
+// One column word: a whole number counted from 0, else a header name.
+Status column_number(const std::string& word, const std::vector<std::string>& header,
+                     int32_t width, int32_t& out) {
+  long n = -1;
+  bool number = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+    return c >= '0' && c <= '9';
+  });
+  if (number) {
+    errno = 0;
+    n = std::strtol(word.c_str(), nullptr, 10);
+    if (errno != 0) n = INT32_MAX;
+  } else {
+    auto found = std::find(header.begin(), header.end(), word);
+    if (found == header.end()) return Status::failure("no column named \"" + word + "\"");
+    n = found - header.begin();
+  }
+  if (n >= width) return Status::failure(format_text(kFmtDataColumns, width));
+  out = static_cast<int32_t>(n);
+  return Status::success();
+}
+
+std::vector<std::string> column_words(const std::string& list) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : list + " ") {
+    if (c == ',' || is_white(c)) {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return words;
+}
+
+}  // namespace
+
+bool columns_chosen(const FitOptions& options) {
+  return !options.x_column.empty() || !options.y_column.empty() ||
+         !options.extra_columns.empty();
+}
+
+Status choose_columns(DataSet& data, const FitOptions& options,
+                      const std::vector<std::string>& header) {
+  if (!columns_chosen(options)) return Status::success();
+  const int32_t width = data.ncols - 3;
+  int32_t x = 0;
+  int32_t y = 1;
+  Status s;
+  if (!options.x_column.empty()) s = column_number(options.x_column, header, width, x);
+  if (s.ok() && !options.y_column.empty()) s = column_number(options.y_column, header, width, y);
+  if (!s.ok()) return s;
+  if (y >= width) return Status::failure(format_text(kFmtDataColumns, width));
+  std::vector<int32_t> picked = {x, y};
+  for (const std::string& word : column_words(options.extra_columns)) {
+    int32_t c = 0;
+    s = column_number(word, header, width, c);
+    if (!s.ok()) return s;
+    picked.push_back(c);
+  }
+  const int32_t sd = options.std_dev_column;
+  if (options.residual_type == OBJ_CHI_SD_COLUMN) {
+    if (sd < 0 || sd >= width) return Status::failure(format_text(kFmtDataColumns, width));
+    if (std::find(picked.begin(), picked.end(), sd) == picked.end()) picked.push_back(sd);
+  }
+  const size_t n = static_cast<size_t>(data.npoints);
+  if (picked.size() > static_cast<size_t>(kMaxDataColumns))
+    return Status::failure("too many data columns");
+  if ((picked.size() + 3) * n > kMaxDataCells) return Status::failure("out of memory");
+  const int ncols = static_cast<int>(picked.size()) + 3;
+  std::vector<double> values(static_cast<size_t>(ncols) * n, 0.0);
+  for (size_t k = 0; k < picked.size(); ++k)
+    std::copy_n(data.column(picked[k]), n, values.begin() + static_cast<ptrdiff_t>(k * n));
+  // the fit, shown-fit and mask columns as the reader left them
+  for (int t = 0; t < 3; ++t)
+    std::copy_n(data.column(data.ncols - 3 + t), n,
+                values.begin() + static_cast<ptrdiff_t>((ncols - 3 + t) * n));
+  data.values = std::move(values);
+  data.ncols = static_cast<int16_t>(ncols);
+  data.file_columns = std::move(picked);
+  data.file_width = width;
+  return Status::success();
+}
+
 Status load_data_file(Workspace& ws, const std::string& path, DataFileNotes* notes) {
   Status status;
+  DataFileNotes own_notes;
+  if (notes == nullptr) notes = &own_notes;
   std::unique_ptr<DataSet> data = read_data_file(path, status, notes);
+  if (data) {
+    status = choose_columns(*data, ws.settings.options, notes->header_fields);
+    if (!status.ok()) data.reset();
+  }
   {
     std::lock_guard<std::mutex> guard(ws.fit.data_lock);
     ws.data = std::move(data);

@@ -25,6 +25,11 @@ struct DataSet {
   std::vector<double> values;  // ncols * npoints; column c, point i at c*npoints + i
   bool x_log = false;
   bool y_log = false;
+  // When the columns were chosen from a wider or reordered file: the file column
+  // of each data column 0..ncols-4, and the file's column count. Empty: data
+  // column c is file column c.
+  std::vector<int32_t> file_columns;
+  int32_t file_width = 0;
 
   int fit_col() const { return ncols - 3; }
   int shown_fit_col() const { return ncols - 2; }

@@ -33,6 +33,12 @@ struct FitOptions {
   double fit_tolerance = 1e-6;  // relative spread of the simplex that ends a fit
   double standard_deviation = 1;
   int16_t fit_method = FIT_METHOD_SIMPLEX;  // a FitMethod; other values fit as the simplex
+  // The file columns that become x, y and the extra columns when the data set
+  // is built: a number counted from 0 or a header name each; extra_columns a
+  // list separated by commas or blanks. All empty: the file's own layout.
+  std::string x_column;
+  std::string y_column;
+  std::string extra_columns;
 };
 
 // The fields a constraint can name.

@@ -486,6 +486,80 @@ TEST_F(QvexFitTest, JunkStateFileFailsCleanly) {
   EXPECT_NE(r.err.find("Cannot open file data.dat"), std::string::npos) << r.err;
 }
 
+// --columns picks x, y and the deviation from a wider file, by number or header
+// name: the fit sees what it sees in a file of those columns alone.
+TEST_F(QvexFitTest, ColumnsPickTheFileColumns) {
+  decay_workspace();
+  // x y sd in the plain file, "w sd y x" in the wide one (w a column no one reads)
+  std::string plain, wide = "w sd y x\n";
+  int row = 0;
+  for (const std::string& line : lines(slurp(dir_ / "decay.dat"))) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::string x = line.substr(0, line.find(' ')), y = line.substr(line.find(' ') + 1);
+    const std::string sd = std::to_string(0.5 + 0.01 * (row++ % 7));
+    plain += x + " " + y + " " + sd + "\n";
+    wide += "-5 " + sd + " " + y + " " + x + "\n";
+  }
+  write("plain.dat", plain);
+  write("wide.dat", wide);
+  write("xy.dat", [&] {
+    std::string xy;
+    for (const std::string& line : lines(plain)) xy += line.substr(0, line.rfind(' ')) + "\n";
+    return xy;
+  }());
+  // the decay as an interpreted function that takes the deviation column as its extra one
+  std::string source = slurp(QVEX_SOURCE_DIR "/examples/decay/fitfunc.c");
+  source.replace(source.find("#define NADD 0"), 14, "#define NADD 1");
+  source.replace(source.find("*datt;"), 6, "*datt,*dat2;");
+  write("sd.c", source);
+  const std::string state = slurp(dir_ / "qvex.ini");
+  const std::string interp = "interp function file name  sd.c\n" + state;
+  const auto error_line = [&](const std::string& head, const std::string& args) {
+    write("qvex.ini", head + state);
+    Outcome r = run("--evaluate " + args);
+    EXPECT_EQ(r.status, 0) << head << args << ": " << r.err;
+    auto out = lines(r.out);
+    return out.size() > 1 ? out[1] : std::string("(none)");
+  };
+  const std::string ssd = error_line("data file name  xy.dat\n", "--objective ssd");
+  const std::string sd = error_line(
+      "data file name  plain.dat\nstandard deviation column  2\ninterp function file name  sd.c\n",
+      "--objective chi-sd-column");
+  EXPECT_NE(sd, ssd);
+  EXPECT_EQ(error_line("data file name  wide.dat\n", "--objective ssd --columns 3,2"), ssd);
+  EXPECT_EQ(error_line("data file name  wide.dat\n", "--objective ssd --columns x,y"), ssd);
+  EXPECT_EQ(error_line("data file name  wide.dat\ninterp function file name  sd.c\n",
+                       "--columns x,y,1"),
+            sd);
+
+  const struct {
+    const char* args;
+    int status;
+    const char* err;
+  } refused[] = {
+      {"--columns 3,4", 1, "data file has only 4 columns"},
+      {"--columns x,y,4", 1, "data file has only 4 columns"},
+      {"--columns x,z", 1, "no column named \"z\""},
+      {"--columns 3", 2, "--columns needs X,Y or X,Y,SIGMA"},
+      {"--columns 3,2,y", 2, "--columns needs X,Y or X,Y,SIGMA"},
+      {"--columns 3,,1", 2, "--columns needs X,Y or X,Y,SIGMA"},
+      {"--columns x,y,sd", 2, "--columns needs X,Y or X,Y,SIGMA (SIGMA a column number)"},
+  };
+  write("qvex.ini", "data file name  wide.dat\n" + state);
+  const std::string before = slurp(dir_ / "qvex.ini");
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.args);
+    Outcome r = run(std::string(c.args) + " --save");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(slurp(dir_ / "qvex.ini"), before);
+  }
+  // a run's columns are not saved with the state
+  ASSERT_EQ(run("--quiet --columns x,y --save").status, 0);
+  EXPECT_EQ(slurp(dir_ / "qvex.ini").find("x column"), std::string::npos);
+}
+
 TEST_F(QvexFitTest, BadUsageExitsTwo) {
   decay_workspace();
   for (const char* args : {"--vary 4", "--vary 0", "--vary 1-", "--objective best", "--tolerance 0",

@@ -183,6 +183,46 @@ TEST(Objectives, StdDevColumnIsBoundedToExistingColumns) {
   EXPECT_EQ(chi_sd_column(*ws.data, ws.settings.options), kInf);
 }
 
+// With chosen columns the deviation column is a file column: the objective
+// reads the data column it went to, and a fit refuses one that is not loaded.
+TEST(Objectives, StdDevColumnFollowsTheChosenColumns) {
+  Workspace ws;
+  set_data(ws, 2, 2);  // file columns 0..3: cell = 10 * column + 1 + row
+  for (int c = 0; c < 4; ++c)
+    for (int i = 0; i < 2; ++i) ws.data->column(c)[i] = 10.0 * c + 1 + i;
+  FitOptions& o = ws.settings.options;
+  o.x_column = "2";
+  o.y_column = "3";
+  o.extra_columns = "0";
+  o.residual_type = OBJ_SUM_ABS_DIFF;
+  ASSERT_TRUE(choose_columns(*ws.data, o, {}).ok());
+  ASSERT_EQ(ws.data->ncols, 6);
+  o.residual_type = OBJ_CHI_SD_COLUMN;
+  const struct {
+    int32_t sd;
+    const char* refusal;
+    int index;
+  } cases[] = {
+      {2, "", 0},
+      {3, "", 1},
+      {0, "", 2},
+      {1, "the standard deviation column 1 is not among the loaded columns: load the data again", -1},
+      {4, "data file has only 4 columns", -1},
+      {-1, "data file has only 4 columns", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sd);
+    o.std_dev_column = c.sd;
+    EXPECT_EQ(column_refusal(*ws.data, o), c.refusal);
+    if (c.index >= 0) {
+      EXPECT_EQ(std_dev_column_index(*ws.data, c.sd), c.index);
+    }
+  }
+  // y (file column 3) against a zero fit with file column 0 as deviation: (31/1)^2, (32/2)^2
+  o.std_dev_column = 0;
+  EXPECT_DOUBLE_EQ(chi_sd_column(*ws.data, o), (31.0 * 31.0 + 16.0 * 16.0) / 2);
+}
+
 TEST(Objectives, LogResidualBranches) {
   EXPECT_DOUBLE_EQ(log_residual(kE * 5, 5), 1.0);
   EXPECT_DOUBLE_EQ(log_residual(5, kE * 5), -1.0);

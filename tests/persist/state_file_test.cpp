@@ -479,6 +479,53 @@ TEST_F(StateFile, AxisTitleKeys) {
   EXPECT_EQ(slurp("state.ini"), with);
 }
 
+// The column keys: absent means the file's layout and a file without them gets
+// none; chosen columns follow the options, round-trip byte for byte, and go
+// again when the choice is cleared.
+TEST_F(StateFile, ColumnKeys) {
+  put("state.ini", fixture("hand_edited.ini"));
+  Workspace plain;
+  ASSERT_TRUE(read(plain).ok());
+  EXPECT_TRUE(plain.settings.options.x_column.empty());
+  EXPECT_TRUE(plain.settings.options.y_column.empty());
+  EXPECT_TRUE(plain.settings.options.extra_columns.empty());
+  ASSERT_TRUE(write(plain).ok());
+  const std::string without = slurp("state.ini");
+  for (const char* key : {"x column", "y column", "extra columns"})
+    EXPECT_EQ(without.find(key), std::string::npos) << key;
+
+  FitOptions& o = plain.settings.options;
+  o.x_column = "energy";
+  o.y_column = "3";
+  o.extra_columns = "1, 4";
+  ASSERT_TRUE(write(plain).ok());
+  const std::string with = slurp("state.ini");
+  const size_t axis = with.find("y-axis log  ");
+  ASSERT_NE(axis, std::string::npos);
+  const std::string keys = "x column  energy\ny column  3\nextra columns  1, 4\n";
+  EXPECT_EQ(with.compare(with.find('\n', axis) + 1, keys.size(), keys), 0) << with;
+  Workspace again;
+  ASSERT_TRUE(read(again).ok());
+  EXPECT_EQ(again.settings.options.x_column, "energy");
+  EXPECT_EQ(again.settings.options.y_column, "3");
+  EXPECT_EQ(again.settings.options.extra_columns, "1, 4");
+  ASSERT_TRUE(write(again).ok());
+  EXPECT_EQ(slurp("state.ini"), with);
+
+  // one key alone; then none, which leaves the file as it was before the choice
+  again.settings.options.x_column.clear();
+  again.settings.options.extra_columns.clear();
+  ASSERT_TRUE(write(again).ok());
+  Workspace y_only;
+  ASSERT_TRUE(read(y_only).ok());
+  EXPECT_TRUE(y_only.settings.options.x_column.empty());
+  EXPECT_EQ(y_only.settings.options.y_column, "3");
+  EXPECT_EQ(slurp("state.ini").find("x column"), std::string::npos);
+  y_only.settings.options.y_column.clear();
+  ASSERT_TRUE(write(y_only).ok());
+  EXPECT_EQ(slurp("state.ini"), without);
+}
+
 // A label typed as "//" and text is written after one blank; the comment read back
 // starts at that blank, so the label gains it once and is stable from then on.
 TEST_F(StateFile, TypedLabelGainsOneBlankOnce) {

@@ -565,5 +565,74 @@ TEST_F(DataFileTest, LoadReplacesDataSetAndCopiesAxisOptions) {
   EXPECT_EQ(fe.loaded, 1);
 }
 
+// The column choice as the data set is built: which file columns become x, y,
+// the extra columns and the deviation column, by number or header name.
+struct ColumnCase {
+  const char* name;
+  const char* x;
+  const char* y;
+  const char* extras;
+  int16_t objective;  // OBJ_CHI_SD_COLUMN reads std_dev_column
+  int32_t sd;
+  std::vector<int32_t> file_columns;  // empty: the load fails with `error`
+  const char* error;
+};
+
+TEST_F(DataFileTest, ChosenColumnsBuildTheDataSet) {
+  // four file columns; every cell is 10 * column + row so a column shows where it came from
+  const std::string headed = "t,sig,energy,counts\n0 10 20 30\n1 11 21 31\n2 12 22 32\n";
+  const ColumnCase cases[] = {
+      {"nothing chosen is the file's layout", "", "", "", OBJ_SUM_ABS_DIFF, 3, {0, 1, 2, 3}, ""},
+      {"numbers", "2", "3", "", OBJ_SUM_ABS_DIFF, 3, {2, 3}, ""},
+      {"header names", "energy", "counts", "", OBJ_SUM_ABS_DIFF, 3, {2, 3}, ""},
+      {"y alone keeps x at 0", "", "3", "", OBJ_SUM_ABS_DIFF, 3, {0, 3}, ""},
+      {"extra columns listed", "2", "3", "1, t", OBJ_SUM_ABS_DIFF, 3, {2, 3, 1, 0}, ""},
+      {"extras alone", "", "", "3", OBJ_SUM_ABS_DIFF, 3, {0, 1, 3}, ""},
+      {"an extra twice", "", "", "3 3", OBJ_SUM_ABS_DIFF, 3, {0, 1, 3, 3}, ""},
+      {"sigma alone after x and y", "3", "2", "", OBJ_CHI_SD_COLUMN, 0, {3, 2, 0}, ""},
+      {"sigma among the extras", "energy", "counts", "sig", OBJ_CHI_SD_COLUMN, 1, {2, 3, 1}, ""},
+      {"sigma added after the extras", "2", "3", "0", OBJ_CHI_SD_COLUMN, 1, {2, 3, 0, 1}, ""},
+      {"sigma is x", "1", "3", "2", OBJ_CHI_SD_COLUMN, 1, {1, 3, 2}, ""},
+      {"x beyond the file", "4", "3", "", OBJ_SUM_ABS_DIFF, 3, {}, "data file has only 4 columns"},
+      {"y beyond the file", "", "99999999999", "", OBJ_SUM_ABS_DIFF, 3, {}, "data file has only 4 columns"},
+      {"extra beyond the file", "", "", "1 7", OBJ_SUM_ABS_DIFF, 3, {}, "data file has only 4 columns"},
+      {"sigma beyond the file", "2", "3", "", OBJ_CHI_SD_COLUMN, 4, {}, "data file has only 4 columns"},
+      {"unknown name", "Energy", "3", "", OBJ_SUM_ABS_DIFF, 3, {}, "no column named \"Energy\""},
+      {"negative number", "-1", "3", "", OBJ_SUM_ABS_DIFF, 3, {}, "no column named \"-1\""},
+  };
+  const std::string path = write(headed);
+  for (const ColumnCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SilentFrontend fe;
+    Workspace ws(&fe);
+    FitOptions& o = ws.settings.options;
+    o.x_column = c.x;
+    o.y_column = c.y;
+    o.extra_columns = c.extras;
+    o.residual_type = c.objective;
+    o.std_dev_column = c.sd;
+    Status s = load_data_file(ws, path);
+    if (c.file_columns.empty()) {
+      EXPECT_EQ(s.message, c.error);
+      EXPECT_FALSE(ws.data);
+      continue;
+    }
+    ASSERT_TRUE(s.ok()) << s.message;
+    ASSERT_TRUE(ws.data);
+    const DataSet& d = *ws.data;
+    ASSERT_EQ(d.ncols, static_cast<int>(c.file_columns.size()) + 3);
+    ASSERT_EQ(d.npoints, 3);
+    for (size_t k = 0; k < c.file_columns.size(); ++k)
+      for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(d.column(static_cast<int>(k))[i], 10.0 * c.file_columns[k] + i) << k;
+    EXPECT_EQ(d.nadd(), static_cast<int>(c.file_columns.size()) - 2);
+    if (columns_chosen(o)) {
+      EXPECT_EQ(d.file_columns, c.file_columns);
+    } else {
+      EXPECT_TRUE(d.file_columns.empty());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qvex
