@@ -174,12 +174,11 @@ void five_gaussians_summary() {
   std::printf("least-squares minimum (mean square) %.15g\n", reference.error);
   std::printf("%-24s %10s %11s %8s %8s %8s\n", "method", "fit time", "rel. error", "iter", "calls",
               "derivs");
-  std::printf("%-24s %8.1f ms %11.2e %8d %8ld %8ld\n", "LM, differences",
-              1e3 * median_seconds(lm), relative(lm[0]), lm[0].iterations, lm[0].calls,
-              lm[0].jacobian_calls);
+  std::printf("%-24s %8.1f ms %11.2e %8d %8ld %8ld\n", "LM, differences", 1e3 * median_seconds(lm),
+              relative(lm[0]), lm[0].iterations, lm[0].calls, lm[0].jacobian_calls);
   std::printf("%-24s %8.1f ms %11.2e %8d %8ld %8ld\n", "LM, exact derivatives",
-              1e3 * median_seconds(exact), relative(exact[0]), exact[0].iterations,
-              exact[0].calls, exact[0].jacobian_calls);
+              1e3 * median_seconds(exact), relative(exact[0]), exact[0].iterations, exact[0].calls,
+              exact[0].jacobian_calls);
   std::printf("%-24s %8.1f ms %11.2e %8d %8ld %8ld\n", "simplex", 1e3 * simplex.seconds,
               relative(simplex), simplex.iterations, simplex.calls, simplex.jacobian_calls);
   std::printf("LM time with differences / with exact derivatives: %.2f\n",

@@ -18,8 +18,8 @@
 
 #include "plot/draw_plan.h"
 #include "plot/plot_state.h"
-#include "session/session.h"
 #include "plot/view_commands.h"
+#include "session/session.h"
 #include "ui/plan_painter.h"
 #include "ui/plot_view.h"
 
@@ -100,8 +100,12 @@ void paint(benchmark::State& state, int connect) {
   }
   s.ws.settings.options.data_connect_points = 1;
 }
-void BM_PaintPolylines(benchmark::State& state) { paint(state, 1); }
-void BM_PaintSquares(benchmark::State& state) { paint(state, 0); }
+void BM_PaintPolylines(benchmark::State& state) {
+  paint(state, 1);
+}
+void BM_PaintSquares(benchmark::State& state) {
+  paint(state, 0);
+}
 BENCHMARK(BM_PaintPolylines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintSquares)->Unit(benchmark::kMillisecond);
 
@@ -140,7 +144,8 @@ void BM_RedrawsDuringFit(benchmark::State& state) {
       QApplication::processEvents();
       view.viewport()->repaint();  // the paint the update asked for, now
       const auto now = std::chrono::steady_clock::now();
-      worst_gap_ms = std::max(worst_gap_ms, std::chrono::duration<double, std::milli>(now - last).count());
+      worst_gap_ms =
+          std::max(worst_gap_ms, std::chrono::duration<double, std::milli>(now - last).count());
       last = now;
     }
     stop.store(true);
@@ -184,8 +189,8 @@ int main(int argc, char** argv) {
   for (const char* name : {"BM_PaintPolylines", "BM_PaintSquares"}) {
     const double t = reporter.ms[name];
     if (fill > 0 && t > 0)
-      std::printf("%s: %.2f ms a paint, %.1f times filling the image (goal: at most 30 ms)\n",
-                  name, t, t / fill);
+      std::printf("%s: %.2f ms a paint, %.1f times filling the image (goal: at most 30 ms)\n", name,
+                  t, t / fill);
   }
   return 0;
 }

@@ -46,7 +46,8 @@ std::string read_and_write(const std::string& bytes) {
   if (ws.params.nparams < 0 || ws.params.nparams > qvex::MAX_PARAMS) __builtin_trap();
   if (ws.params.nparams != ws.params.param_list.count()) __builtin_trap();
   if (ws.settings.data_file_name.size() > qvex::kMaxValueText) __builtin_trap();
-  if (!(ws.settings.options.fit_tolerance > 0) || ws.settings.options.param_update < 1) __builtin_trap();
+  if (!(ws.settings.options.fit_tolerance > 0) || ws.settings.options.param_update < 1)
+    __builtin_trap();
   qvex::set_state_keys(qvex::state_parts(ws), lines);
   return written(lines);
 }

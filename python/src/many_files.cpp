@@ -40,11 +40,10 @@ using File = std::unique_ptr<FILE, int (*)(FILE*)>;
 // as qvex-fit prints it, the exit status and what it said on its frontend.
 // Ctrl-C stops it as it stops qvex-fit: the fits under way end "aborted" and
 // no more start; the KeyboardInterrupt follows.
-py::tuple fit_many_table(const std::vector<std::string>& files, const std::string& state,
-                         int jobs, const std::string& vary, bool chain, bool stats,
-                         std::optional<int> method, std::optional<int> objective,
-                         std::optional<int> max_iterations, std::optional<double> tolerance,
-                         const std::string& program_dir) {
+py::tuple fit_many_table(const std::vector<std::string>& files, const std::string& state, int jobs,
+                         const std::string& vary, bool chain, bool stats, std::optional<int> method,
+                         std::optional<int> objective, std::optional<int> max_iterations,
+                         std::optional<double> tolerance, const std::string& program_dir) {
   BatchOptions o;
   o.state_file = state;
   o.state_file_given = true;

@@ -24,10 +24,10 @@
 #include "cli/fit_report.h"
 #include "fit/fit_method.h"
 #include "fit/worker_thread.h"
-#include "session/fit_ending.h"
-#include "session/session.h"
 #include "many_files.h"
 #include "python_workspace.h"
+#include "session/fit_ending.h"
+#include "session/session.h"
 
 namespace py = pybind11;
 
@@ -102,7 +102,8 @@ std::string error_list_text(Workspace& ws) {
   if (ws.settings.fitfn_kind != FITFN_INTERPRETED || count_items(first) <= 2) return "";
   std::string text;
   for (const ListItem* line = first->next; line != nullptr; line = line->next)
-    if (line->next != nullptr || !line->text.empty()) text += (text.empty() ? "" : "\n") + line->text;
+    if (line->next != nullptr || !line->text.empty())
+      text += (text.empty() ? "" : "\n") + line->text;
   return text;
 }
 
@@ -138,9 +139,9 @@ struct Result {
   double error = 0.0;
   std::string method;
   std::string objective;
-  py::array_t<double> values;         // every parameter, P1 first
-  std::vector<std::string> labels;    // every parameter's label ("" for none)
-  std::vector<int> varied;            // the varied parameters' numbers
+  py::array_t<double> values;           // every parameter, P1 first
+  std::vector<std::string> labels;      // every parameter's label ("" for none)
+  std::vector<int> varied;              // the varied parameters' numbers
   py::array_t<double> standard_errors;  // per varied parameter; NaN where none
   py::array_t<double> intervals;        // (varied, 2); NaN where none
   py::array_t<double> covariance;       // (varied, varied); NaN where none
@@ -223,8 +224,7 @@ py::object data_columns(const Workspace& ws) {
   return py::make_tuple(column(0), column(1), column(d.fit_col()), used);
 }
 
-Result make_result(Handle& h, const FitResult& fit, const std::vector<int>& vary,
-                   bool statistics) {
+Result make_result(Handle& h, const FitResult& fit, const std::vector<int>& vary, bool statistics) {
   Workspace& ws = h.workspace();
   Result r;
   r.outcome = fit_status_word(fit.outcome);
@@ -250,9 +250,9 @@ Result make_result(Handle& h, const FitResult& fit, const std::vector<int>& vary
 
 // Workspace.fit: the options for this fit only, the marks, the fit, the result.
 Result fit_workspace(Handle& h, const std::optional<std::string>& method,
-           const std::optional<std::vector<int>>& vary, std::optional<int> max_iterations,
-           std::optional<double> tolerance, const std::optional<std::string>& objective,
-           bool statistics) {
+                     const std::optional<std::vector<int>>& vary, std::optional<int> max_iterations,
+                     std::optional<double> tolerance, const std::optional<std::string>& objective,
+                     bool statistics) {
   h.check_idle();
   Workspace& ws = h.workspace();
   const FitOptions kept = ws.settings.options;
@@ -321,7 +321,8 @@ PYBIND11_MODULE(_quorvex, m) {
   using namespace qvex;
   using namespace qvex::python;
   std::setlocale(LC_NUMERIC, "C");
-  m.doc() = "The Quorvex session in C++: workspaces, fits and evaluations (see the quorvex package).";
+  m.doc() =
+      "The Quorvex session in C++: workspaces, fits and evaluations (see the quorvex package).";
   static py::exception<QvexError> error(m, "Error", PyExc_RuntimeError);
   error.doc() = "A failure of the program; its text is the program's own message.";
   py::register_exception_translator([](std::exception_ptr p) {
@@ -332,10 +333,12 @@ PYBIND11_MODULE(_quorvex, m) {
     }
   });
 
-  py::class_<Result>(m, "FitResult", "What a fit gave: how it ended, the values and the statistics.")
+  py::class_<Result>(m, "FitResult",
+                     "What a fit gave: how it ended, the values and the statistics.")
       .def_readonly("outcome", &Result::outcome,
                     "How the fit ended: \"converged\", \"iteration-limit\" or \"aborted\".")
-      .def_readonly("message", &Result::message, "The same in the tools' words (\"fit done\", ...).")
+      .def_readonly("message", &Result::message,
+                    "The same in the tools' words (\"fit done\", ...).")
       .def_readonly("iterations", &Result::iterations, "The minimiser's iterations.")
       .def_readonly("error", &Result::error, "The fit error (the objective) at the best point.")
       .def_readonly("method", &Result::method, "The minimiser: simplex, lm or simplex+lm.")

@@ -15,8 +15,8 @@
 #include "cli/fit_report.h"
 #include "fit/fit_run.h"
 #include "interp/driver.h"
-#include "text/number_text.h"
 #include "session/fit_ending.h"
+#include "text/number_text.h"
 #include "workspace/regions.h"
 
 namespace py = pybind11;
@@ -45,14 +45,18 @@ std::vector<int> Handle::varied() const {
   return numbers;
 }
 
-bool Handle::varies(int p) const { return p > 0 && static_cast<size_t>(p) < vary_.size() && vary_[p]; }
+bool Handle::varies(int p) const {
+  return p > 0 && static_cast<size_t>(p) < vary_.size() && vary_[p];
+}
 
 void Handle::set_varies(int p, bool on) {
   if (static_cast<size_t>(p) >= vary_.size()) vary_.resize(static_cast<size_t>(p) + 1, false);
   vary_[p] = on;
 }
 
-void Handle::vary_all() { vary_.assign(static_cast<size_t>(session_.workspace().params.nparams) + 1, true); }
+void Handle::vary_all() {
+  vary_.assign(static_cast<size_t>(session_.workspace().params.nparams) + 1, true);
+}
 
 void Handle::check_idle() const {
   if (busy.load()) throw QvexError("the workspace is busy with a fit or an evaluation");
@@ -98,8 +102,10 @@ void Handle::evaluate_at(const double* x, int32_t n) {
   }
   // The function was handed the points' matrix: hand it the data's again (or
   // nothing), so that no pointer into the freed points remains.
-  if (ws.data != nullptr) compute_masks(ws);
-  else ws.provider_init = ProviderInit{};
+  if (ws.data != nullptr)
+    compute_masks(ws);
+  else
+    ws.provider_init = ProviderInit{};
   ws.fit.error_value = error_value;
   {
     std::lock_guard<std::mutex> guard(ws.fit.shown_fit_lock);
@@ -125,8 +131,7 @@ struct Parameter {
   ParamTable& table() const {
     h->check_idle();
     ParamTable& t = h->workspace().params;
-    if (number < 1 || number > t.nparams)
-      throw QvexError("no parameter " + std::to_string(number));
+    if (number < 1 || number > t.nparams) throw QvexError("no parameter " + std::to_string(number));
     return t;
   }
   double value() const { return table().value[number]; }
@@ -248,10 +253,12 @@ void load_model(Handle& h, const std::string& model) {
   if (model.find('\n') != std::string::npos) {
     // read as a source file is read (line numbers, tabs, the list's end lines)
     std::string text = model;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(fmemopen(text.data(), text.size(), "r"), &std::fclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> file(fmemopen(text.data(), text.size(), "r"),
+                                               &std::fclose);
     if (!file) throw QvexError("file error");
     std::string message;
-    std::optional<TextList> lines = read_text_file(message, file.get(), 0, interp::kSourceLineLimit);
+    std::optional<TextList> lines =
+        read_text_file(message, file.get(), 0, interp::kSourceLineLimit);
     if (!lines) throw QvexError(message);
     session.replace_source(std::move(*lines));
     session.select_interpreted();
@@ -269,7 +276,8 @@ std::shared_ptr<Handle> from_arrays(const py::object& x, const py::object& y,
                                     const py::object& sigma, const std::string& model,
                                     const py::iterable& parameters, const py::object& columns,
                                     const std::optional<std::string>& objective) {
-  const std::string program_dir = py::module_::import("quorvex").attr("program_dir")().cast<std::string>();
+  const std::string program_dir =
+      py::module_::import("quorvex").attr("program_dir")().cast<std::string>();
   auto h = std::make_shared<Handle>(program_dir);
   Workspace& ws = h->workspace();
   add_data(ws, x, y, sigma, columns);
@@ -388,8 +396,7 @@ WorkspaceClass bind_workspace(py::module_& m) {
           },
           "The fit error of the last fit or evaluation (0 before any).")
       .def_property_readonly(
-          "npoints",
-          [](Handle& h) { return h.workspace().data ? h.workspace().data->npoints : 0; },
+          "npoints", [](Handle& h) { return h.workspace().data ? h.workspace().data->npoints : 0; },
           "The points of the loaded data (0 without data).")
       .def_property_readonly(
           "data_warnings", [](Handle& h) { return h.session().data_warnings(); },
@@ -398,7 +405,8 @@ WorkspaceClass bind_workspace(py::module_& m) {
           "state_file", [](Handle& h) { return h.workspace().settings.state_file_name; },
           "The state file it was opened from.")
       .def_property_readonly(
-          "data_file", [](Handle& h) { return nonempty_or_none(h.workspace().settings.data_file_name); },
+          "data_file",
+          [](Handle& h) { return nonempty_or_none(h.workspace().settings.data_file_name); },
           "The data file the state names.")
       .def_property_readonly(
           "last_outcome",

@@ -19,7 +19,7 @@ namespace qvex {
 namespace {
 
 constexpr const char* kObjectiveNames[kObjectiveCount] = {"ssd", "sad", "chi-sqrt-y",
-                                                           "chi-fixed-sd", "chi-sd-column"};
+                                                          "chi-fixed-sd", "chi-sd-column"};
 
 bool parse_int(const std::string& text, long lo, long hi, long& out) {
   if (text.empty()) return false;
@@ -114,7 +114,8 @@ OptionTable<BatchOptions> make_batch_table() {
       "(2n ln(S/n) with S the sum of absolute differences for sad); n points, k varied.\n"
       "With --json: {\"status\": converged, iteration-limit, aborted or evaluated,\n"
       "\"iterations\": N, \"error\": E, \"objective\": NAME, \"method\": NAME,\n"
-      "\"parameters\": [{\"number\": i, \"value\": V, \"label\": TEXT or null, \"varied\": BOOL}],\n"
+      "\"parameters\": [{\"number\": i, \"value\": V, \"label\": TEXT or null, \"varied\": "
+      "BOOL}],\n"
       "and with --stats \"statistics\": {\"points\", \"dof\", \"chi_square\",\n"
       "\"reduced_chi_square\", \"r_squared\", \"aic\", \"bic\", \"errors\": \"absolute\" or\n"
       "\"scaled\", \"parameters\": [{\"number\", \"value\", \"error\",\n"
@@ -128,19 +129,19 @@ OptionTable<BatchOptions> make_batch_table() {
       "Exit status: 0 done, 1 a failure was reported (any file failed), 2 bad usage.\n";
   layout.column = 24;
   enum Group { kOneFit, kManyFiles, kOther };
-  layout.groups = {{}, {"Many data files (one table, a row per file; see below)"},
-                   {"Other options", false}};
+  layout.groups = {
+      {}, {"Many data files (one table, a row per file; see below)"}, {"Other options", false}};
   layout.numbers_are_values = true;  // --tolerance -1 is refused as a number
-  OptionTable<BatchOptions> t(std::move(layout), [](BatchOptions& o, const std::string& word,
-                                                    std::string& error) {
-    if (o.state_file_given) {
-      error = "only one state file may be given";
-      return false;
-    }
-    o.state_file = word;
-    o.state_file_given = true;
-    return true;
-  });
+  OptionTable<BatchOptions> t(std::move(layout),
+                              [](BatchOptions& o, const std::string& word, std::string& error) {
+                                if (o.state_file_given) {
+                                  error = "only one state file may be given";
+                                  return false;
+                                }
+                                o.state_file = word;
+                                o.state_file_given = true;
+                                return true;
+                              });
   using B = BatchOptions;
   const std::vector<std::string> objectives(std::begin(kObjectiveNames), std::end(kObjectiveNames));
   std::vector<std::string> methods;
@@ -163,8 +164,8 @@ OptionTable<BatchOptions> make_batch_table() {
           o.tolerance = x;
           return true;
         });
-  t.add({"--objective", "", "NAME", kOneFit,
-         "ssd, sad, chi-sqrt-y, chi-fixed-sd or chi-sd-column", objectives},
+  t.add({"--objective", "", "NAME", kOneFit, "ssd, sad, chi-sqrt-y, chi-fixed-sd or chi-sd-column",
+         objectives},
         one_of(&B::objective, "objective"));
   t.add({"--method", "", "NAME", kOneFit,
          "minimiser for this run: simplex, lm (Levenberg-Marquardt) or\n"
@@ -185,8 +186,8 @@ OptionTable<BatchOptions> make_batch_table() {
             start = comma + 1;
           }
           long sigma = 0;
-          const bool shape = (words.size() == 2 || words.size() == 3) && !words[0].empty() &&
-                             !words[1].empty();
+          const bool shape =
+              (words.size() == 2 || words.size() == 3) && !words[0].empty() && !words[1].empty();
           if (!shape || (words.size() == 3 && !parse_int(words[2], 0, INT_MAX, sigma))) {
             error = info.name + " needs X,Y or X,Y,SIGMA (SIGMA a column number): " + v;
             return false;
@@ -259,7 +260,10 @@ OptionTable<BatchOptions> make_batch_table() {
       return true;
     });
   }
-  t.add({"--profile-level", "", "P", kOneFit,
+  t.add({"--profile-level",
+         "",
+         "P",
+         kOneFit,
          "the profile intervals' confidence: 95 (default, a rise of 3.84)\n"
          "or 68 (a rise of 1)",
          {"68", "95"}},
@@ -330,7 +334,9 @@ const std::string& batch_usage() {
 
 }  // namespace
 
-const OptionLayout& batch_option_layout() { return batch_table().layout(); }
+const OptionLayout& batch_option_layout() {
+  return batch_table().layout();
+}
 
 const char* const kBatchUsage = batch_usage().c_str();
 
@@ -412,9 +418,12 @@ std::optional<BatchOptions> parse_batch_options(const std::vector<std::string>& 
   }
   // Two outputs into one file: the second would overwrite the first.
   const std::pair<const std::string*, const char*> outputs[] = {
-      {&o.results_file, "--results"}, {&o.results_tsv_file, "--results-tsv"},
-      {&o.gnuplot_file, "--gnuplot"}, {&o.params_file, "--params"},
-      {&o.ardex_file, "--ardex"},     {&o.save_as, "--save-as"},
+      {&o.results_file, "--results"},
+      {&o.results_tsv_file, "--results-tsv"},
+      {&o.gnuplot_file, "--gnuplot"},
+      {&o.params_file, "--params"},
+      {&o.ardex_file, "--ardex"},
+      {&o.save_as, "--save-as"},
       {&o.profile_curve_file, "--profile-curve"},
   };
   for (size_t a = 0; a < std::size(outputs); ++a) {
@@ -455,8 +464,8 @@ std::optional<std::vector<int>> parse_vary_list(const std::string& text, int npa
   size_t start = 0;
   while (start <= text.size()) {
     size_t comma = text.find(',', start);
-    std::string item = text.substr(start, comma == std::string::npos ? std::string::npos
-                                                                     : comma - start);
+    std::string item =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     size_t dash = item.find('-', 1);
     long lo, hi;
     bool ok = dash == std::string::npos

@@ -22,7 +22,7 @@ struct BatchOptions {
   std::string x_column;
   std::string y_column;
   std::optional<int> sigma_column;
-  bool json = false;             // print the result as one JSON object instead of lines
+  bool json = false;  // print the result as one JSON object instead of lines
   // Output files; "-" writes to standard output.
   std::string results_file, params_file, ardex_file;
   std::string results_tsv_file;  // full-precision table x, y, fit, residual, used
@@ -40,12 +40,12 @@ struct BatchOptions {
   bool scale_errors = false;            // chi-square errors scaled by the reduced chi-square
   // --profile: empty for every varied parameter, else a list as --vary's
   std::optional<std::string> profile;
-  int profile_percent = 95;             // --profile-level: 68 or 95
-  std::string profile_curve_file;       // the curve of the first parameter profiled
-  int bootstrap = 0;                    // --bootstrap N: refits to resampled data
-  std::optional<uint64_t> seed;         // --seed S of the resampling
-  bool bootstrap_cases = false;         // resample the points, not the residuals
-  std::string plugin_info;  // a plug-in whose description is printed
+  int profile_percent = 95;        // --profile-level: 68 or 95
+  std::string profile_curve_file;  // the curve of the first parameter profiled
+  int bootstrap = 0;               // --bootstrap N: refits to resampled data
+  std::optional<uint64_t> seed;    // --seed S of the resampling
+  bool bootstrap_cases = false;    // resample the points, not the residuals
+  std::string plugin_info;         // a plug-in whose description is printed
   bool save = false;
   std::string save_as;
   bool quiet = false;

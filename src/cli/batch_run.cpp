@@ -5,17 +5,17 @@
 #include <vector>
 
 #include "cli/fit_report.h"
+#include "cli/interrupt.h"
+#include "cli/process_map.h"
+#include "cli/series_run.h"
+#include "cli/state_check.h"
+#include "cli/uncertainty_run.h"
 #include "fit/fit_method.h"
 #include "fit/fit_run.h"
 #include "persist/file_io.h"
 #include "persist/table_exports.h"
 #include "plugins/plugin_catalog.h"
 #include "session/fit_ending.h"
-#include "cli/interrupt.h"
-#include "cli/process_map.h"
-#include "cli/uncertainty_run.h"
-#include "cli/series_run.h"
-#include "cli/state_check.h"
 #include "session/session.h"
 #include "workspace/workspace.h"
 
@@ -107,20 +107,25 @@ int list_plugins(FILE* out, const std::string& program_dir) {
   std::vector<PluginSummary> found = qvex::list_plugins(program_dir);
   for (const PluginSummary& p : found) {
     std::fprintf(out, "%s\t", p.name.c_str());
-    if (p.nparams) std::fprintf(out, "%d parameters", *p.nparams);
-    else std::fprintf(out, "any parameters");
-    if (p.nadd) std::fprintf(out, "\t%d additional columns", *p.nadd);
-    else std::fprintf(out, "\tany additional columns");
-    if (!p.load_error.empty()) std::fprintf(out, "\t(cannot be loaded)");
-    else if (!p.description.empty()) std::fprintf(out, "\t%s", p.description.front().c_str());
+    if (p.nparams)
+      std::fprintf(out, "%d parameters", *p.nparams);
+    else
+      std::fprintf(out, "any parameters");
+    if (p.nadd)
+      std::fprintf(out, "\t%d additional columns", *p.nadd);
+    else
+      std::fprintf(out, "\tany additional columns");
+    if (!p.load_error.empty())
+      std::fprintf(out, "\t(cannot be loaded)");
+    else if (!p.description.empty())
+      std::fprintf(out, "\t%s", p.description.front().c_str());
     std::fputc('\n', out);
   }
   std::fflush(out);
   return kExitOk;
 }
 
-int plugin_info(FILE* out, const std::string& name, const std::string& program_dir,
-                Frontend& fe) {
+int plugin_info(FILE* out, const std::string& name, const std::string& program_dir, Frontend& fe) {
   PluginSummary p = describe_plugin(name, program_dir);
   if (!p.load_error.empty()) {
     fe.show_message(p.load_error);
@@ -176,8 +181,8 @@ int open_batch_workspace(const BatchOptions& o, Session& session, Frontend& fe, 
   return kExitOk;
 }
 
-int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
-              StderrFrontend& fe, std::atomic<std::atomic<bool>*>* abort_target) {
+int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out, StderrFrontend& fe,
+              std::atomic<std::atomic<bool>*>* abort_target) {
   if (o.list_plugins) return list_plugins(out, program_dir);
   if (!o.plugin_info.empty()) return plugin_info(out, o.plugin_info, program_dir, fe);
   if (!o.data_files.empty() || !o.data_list.empty())
@@ -190,7 +195,8 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   if (!state_file_found(session, o, fe)) return kExitFailure;
   if (o.check) {
     std::vector<std::string> findings = check_state_file(session);
-    for (const std::string& f : findings) std::fprintf(out, "%s: %s\n", o.state_file.c_str(), f.c_str());
+    for (const std::string& f : findings)
+      std::fprintf(out, "%s: %s\n", o.state_file.c_str(), f.c_str());
     if (findings.empty()) std::fprintf(out, "%s: no problems found\n", o.state_file.c_str());
     std::fflush(out);
     return findings.empty() ? kExitOk : kExitFailure;
@@ -205,7 +211,8 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   }
   std::vector<int> vary;
   FitOptions state_options;
-  if (int status = open_batch_workspace(o, session, fe, true, vary, state_options); status != kExitOk)
+  if (int status = open_batch_workspace(o, session, fe, true, vary, state_options);
+      status != kExitOk)
     return status;
   Status s;
   // the parameters to profile: varied ones, known before the fit runs
@@ -255,8 +262,7 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   }
   if (o.stats) {
     // the statistics of a fit that never iterated are empty: say so
-    if (iterations == 0 && statistics.points == 0)
-      statistics.notes.emplace_back(kNoteNoIterations);
+    if (iterations == 0 && statistics.points == 0) statistics.notes.emplace_back(kNoteNoIterations);
     std::fputs(note_lines(statistics).c_str(), stderr);
     std::fflush(stderr);
   }
@@ -319,10 +325,10 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
   ok = write_report(session, fe, out, o.ardex_file, ReportKind::kPlotScript) && ok;
   ok = write_report(session, fe, out, o.results_tsv_file, ReportKind::kResultsTable) && ok;
   if (!o.profile_curve_file.empty()) {
-    if (profile.results.empty())
-      fe.show_message("no profile curve: no parameter was profiled");
+    if (profile.results.empty()) fe.show_message("no profile curve: no parameter was profiled");
     ok = !profile.results.empty() &&
-         write_export(ws, fe, out, o.profile_curve_file, profile_curve_tsv(profile.results.front())) &&
+         write_export(ws, fe, out, o.profile_curve_file,
+                      profile_curve_tsv(profile.results.front())) &&
          ok;
   }
   if (!o.gnuplot_file.empty()) {
@@ -331,8 +337,8 @@ int run_batch(const BatchOptions& o, const std::string& program_dir, FILE* out,
     const bool beside_script = o.gnuplot_file != "-";
     std::string table = beside_script ? path_from_folder_of(o.results_tsv_file, o.gnuplot_file)
                                       : o.results_tsv_file;
-    ok = write_export(ws, fe, out, o.gnuplot_file,
-                      gnuplot_script_text(ws, table, beside_script)) && ok;
+    ok = write_export(ws, fe, out, o.gnuplot_file, gnuplot_script_text(ws, table, beside_script)) &&
+         ok;
   }
 
   if (o.save || !o.save_as.empty()) {

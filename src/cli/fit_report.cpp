@@ -203,7 +203,8 @@ std::string result_json(const Workspace& ws, const JsonResult& r) {
     if (p > 1) j += ", ";
     const bool varied = std::find(r.varied.begin(), r.varied.end(), p) != r.varied.end();
     j += "{\"number\": " + int_text(p) + ", \"value\": " + json_number(ws.params.value[p]);
-    j += ", \"label\": " + (ws.params.label[p] ? json_string(label_text(*ws.params.label[p])) : "null");
+    j += ", \"label\": " +
+         (ws.params.label[p] ? json_string(label_text(*ws.params.label[p])) : "null");
     j += std::string(", \"varied\": ") + (varied ? "true" : "false") + "}";
   }
   j += "]";

@@ -149,7 +149,9 @@ namespace qvex {
 
 const char* const kInterpUsage = usage().c_str();
 
-const OptionLayout& interp_option_layout() { return table().layout(); }
+const OptionLayout& interp_option_layout() {
+  return table().layout();
+}
 
 namespace {
 

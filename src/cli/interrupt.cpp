@@ -38,9 +38,13 @@ void on_worker_signal(int) {
 
 static_assert(kWorkerStopSignal == SIGUSR1, "the worker's stop signal");
 
-std::atomic<std::atomic<bool>*>& interrupt_target() { return g_target; }
+std::atomic<std::atomic<bool>*>& interrupt_target() {
+  return g_target;
+}
 
-bool interrupted() { return g_interrupts.load() > 0; }
+bool interrupted() {
+  return g_interrupts.load() > 0;
+}
 
 void install_worker_interrupt_handler() {
   struct sigaction sa = {};

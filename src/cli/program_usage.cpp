@@ -37,8 +37,8 @@ OptionTable<WindowOptions> make_window_table() {
       "View preferences: $XDG_CONFIG_HOME/quorvex/view.ini (else ~/.config), \"key=value\"\n"
       "lines; classic=true shows the classic window without the later additions,\n"
       "axes=false the plot without its frame and axes, grid=true a grid under it.\n";
-  OptionTable<WindowOptions> t(std::move(layout),
-                               [](WindowOptions&, const std::string&, std::string&) { return false; });
+  OptionTable<WindowOptions> t(
+      std::move(layout), [](WindowOptions&, const std::string&, std::string&) { return false; });
   t.add({"--help", "-h", "", 0, "show this help and exit"}, set_flag(&WindowOptions::help));
   t.add({"--version", "", "", 0, "show the version and exit"}, set_flag(&WindowOptions::version));
   return t;
@@ -174,7 +174,8 @@ ParsedUsage parse_usage(const std::string& usage) {
   ParsedUsage out;
   const std::vector<std::string> lines = split_lines(usage);
   size_t i = 0;
-  if (i < lines.size() && starts_with_icase(lines[i], "usage: ")) out.synopsis = lines[i++].substr(7);
+  if (i < lines.size() && starts_with_icase(lines[i], "usage: "))
+    out.synopsis = lines[i++].substr(7);
   std::string group;
   bool grouped = false;
   auto exit_line = [&](const std::string& line) {
@@ -201,8 +202,8 @@ ParsedUsage parse_usage(const std::string& usage) {
       option.name = forms.substr(0, blank);
       if (blank != std::string::npos) option.argument = trim(forms.substr(blank + 1));
       // "--profile[=LIST]": a value that may be left out, given attached
-      if (const size_t open = option.name.find("[="); open != std::string::npos &&
-                                                      option.name.back() == ']') {
+      if (const size_t open = option.name.find("[=");
+          open != std::string::npos && option.name.back() == ']') {
         option.argument = option.name.substr(open + 2, option.name.size() - open - 3);
         option.name.resize(open);
       }
@@ -234,8 +235,7 @@ ParsedUsage parse_usage(const std::string& usage) {
   return out;
 }
 
-std::string man_page(const ProgramPage& page, const std::string& version,
-                     const std::string& date) {
+std::string man_page(const ProgramPage& page, const std::string& version, const std::string& date) {
   const OptionLayout& layout = *page.options;
   // The prose of --help: the usage line and the description above the options,
   // paragraphs below them, and the exit status line in either.
@@ -314,9 +314,11 @@ std::string man_page(const ProgramPage& page, const std::string& version,
   m += ".SH SEE ALSO\n";
   std::string see;
   for (const char* other : {"qvex", "qvex-fit", "qvex-interp"})
-    if (page.name != other) see += std::string(see.empty() ? "" : ",\n") + ".BR " + roff(other) + " (1)";
-  m += see + "\n.PP\nThe user guide, share/doc/quorvex/user-guide.md, and the Help command of\n"
-           ".BR qvex .\n";
+    if (page.name != other)
+      see += std::string(see.empty() ? "" : ",\n") + ".BR " + roff(other) + " (1)";
+  m += see +
+       "\n.PP\nThe user guide, share/doc/quorvex/user-guide.md, and the Help command of\n"
+       ".BR qvex .\n";
   return m;
 }
 
@@ -331,8 +333,7 @@ std::string bash_completion(const ProgramPage& page) {
     all.push_back(o.name);
     if (o.file)
       files.push_back(forms(o));
-    else if (!o.value_name.empty() && !o.value_optional && o.choices.empty() &&
-             o.listed_by.empty())
+    else if (!o.value_name.empty() && !o.value_optional && o.choices.empty() && o.listed_by.empty())
       free.push_back(forms(o));
   }
   std::string s;

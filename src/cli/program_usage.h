@@ -62,8 +62,7 @@ struct ParsedUsage {
 ParsedUsage parse_usage(const std::string& usage);
 
 // The manual page (roff, section 1) of a program.
-std::string man_page(const ProgramPage& page, const std::string& version,
-                     const std::string& date);
+std::string man_page(const ProgramPage& page, const std::string& version, const std::string& date);
 // The bash completion script of a program: its options, the values of the
 // options with choices, file names for FILE arguments and for the operands.
 std::string bash_completion(const ProgramPage& page);

@@ -18,14 +18,14 @@
 #include <map>
 
 #include "cli/batch_run.h"
-#include "session/fit_ending.h"
 #include "cli/interrupt.h"
 #include "fit/fit_run.h"
 #include "interp/driver.h"
 #include "persist/file_io.h"
+#include "session/fit_ending.h"
 #include "session/session.h"
-#include "workspace/workspace.h"
 #include "text/number_text.h"
+#include "workspace/workspace.h"
 
 namespace qvex {
 namespace {
@@ -596,8 +596,8 @@ UniqueFile open_list(const std::string& name, std::string& error) {
   }
   struct stat info;
   const int flags = ::fcntl(fd, F_GETFL);
-  if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode)) ||
-      flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode)) || flags < 0 ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fd);
     error = name + ": a list of data files must be a regular file, a pipe or \"-\"";
     return UniqueFile();
@@ -630,8 +630,8 @@ int processor_count() {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> read_data_list(const std::string& name,
-                                                       bool null_separated, std::string& error) {
+std::optional<std::vector<std::string>> read_data_list(const std::string& name, bool null_separated,
+                                                       std::string& error) {
   UniqueFile owned;
   FILE* in = stdin;
   if (name != "-") {

@@ -1,4 +1,5 @@
-// Many data files: the state's workspace fitted to each file in turn (or in worker processes), into one table.
+// Many data files: the state's workspace fitted to each file in turn (or in worker processes), into
+// one table.
 #pragma once
 
 #include <atomic>
@@ -18,8 +19,8 @@ namespace qvex {
 // name that names a file beside the list (in the list's folder) is given with
 // that folder. A name may hold a NUL byte (its row fails). Null when the list
 // cannot be read (`error` says why).
-std::optional<std::vector<std::string>> read_data_list(const std::string& name,
-                                                       bool null_separated, std::string& error);
+std::optional<std::vector<std::string>> read_data_list(const std::string& name, bool null_separated,
+                                                       std::string& error);
 
 // qvex-fit with --data or --data-list: every file is fitted with the state's
 // workspace (options, regions, fit function, the --vary parameters), each from

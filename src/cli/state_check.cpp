@@ -93,8 +93,8 @@ std::string leading_words(std::string_view text, size_t words) {
 }
 
 bool is_number_word(const std::string& word) {
-  return !word.empty() && std::all_of(word.begin(), word.end(),
-                                      [](char c) { return c >= '0' && c <= '9'; });
+  return !word.empty() &&
+         std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // What a line without a key is closest to, "" when it is not close to any.
@@ -166,7 +166,8 @@ void check_values(const KeyedLines& lines, const std::map<const ListItem*, int>&
   for (const std::string& key : unconverted)
     findings.push_back(at_line(lines, numbers, key) + "the value of \"" + trimmed_key(key) +
                        "\" is not a number: \"" + lines.lookup(key)->value + "\"");
-  for (const OptionProblem& problem : validate_fit_options(raw)) findings.push_back(problem.message);
+  for (const OptionProblem& problem : validate_fit_options(raw))
+    findings.push_back(problem.message);
 }
 
 // The number of a region key ("exclude zone 3 " gives 3), -1 for another key.
@@ -186,14 +187,16 @@ long region_number(const std::string& key) {
 void check_unread_regions(const KeyedLines& lines, const std::map<const ListItem*, int>& numbers,
                           long read, std::vector<std::string>& findings) {
   const ListItem* first = lines.lines().head();
-  for (const ListItem* item = first ? first->next : nullptr; item && item->next; item = item->next) {
+  for (const ListItem* item = first ? first->next : nullptr; item && item->next;
+       item = item->next) {
     const std::string key = lines.key_of(item->text);
     const long z = region_number(key);
     if (z < 0 || lines.find(key) != item) continue;
     const bool beyond = z >= read;
     const bool shadowed = key[0] == 'i' && lines.find("exclude zone " + std::to_string(z) + " ");
     if (!beyond && !shadowed) continue;
-    std::string text = line_prefix(numbers.at(item)) + "region \"" + trimmed_key(key) + "\" is never read: ";
+    std::string text =
+        line_prefix(numbers.at(item)) + "region \"" + trimmed_key(key) + "\" is never read: ";
     text += beyond ? "regions are numbered from 0 without a gap, and there is no zone " +
                          std::to_string(read)
                    : "\"exclude zone " + std::to_string(z) + "\" holds that number";
@@ -262,7 +265,8 @@ std::vector<std::string> find_misspelt_keys(const KeyedLines& lines) {
   const KeySet keys = state_keys();
   int n = 0;
   const ListItem* first = lines.lines().head();
-  for (const ListItem* item = first ? first->next : nullptr; item && item->next; item = item->next) {
+  for (const ListItem* item = first ? first->next : nullptr; item && item->next;
+       item = item->next) {
     ++n;
     if (is_comment_or_blank(item->text)) continue;
     if (std::string owner = lines.key_of(item->text); !owner.empty()) {
@@ -287,7 +291,8 @@ std::vector<std::string> check_state_file(Session& session) {
   std::vector<std::string> findings;
   Workspace& ws = session.workspace();
   std::string message;
-  std::optional<TextList> text = read_keyed_file(ws.settings.state_file_name, session.program_dir(), message);
+  std::optional<TextList> text =
+      read_keyed_file(ws.settings.state_file_name, session.program_dir(), message);
   if (!text) return {message};
   KeyedLines lines(state_keys());
   lines.assign(std::move(*text));

@@ -9,9 +9,7 @@
 #include "text/number_text.h"
 
 namespace qvex {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 bool profile_after_fit(Workspace& ws, const std::vector<int>& varied, const std::vector<int>& which,
                        const FitStatistics& st, double confidence, int jobs, ProfileReport& report,
@@ -32,8 +30,7 @@ bool profile_after_fit(Workspace& ws, const std::vector<int>& varied, const std:
     error = "no profile: no degrees of freedom left to scale the level";
     return false;
   }
-  report.level =
-      profile_level(confidence, report.scaled, st.reduced_chi_square.value_or(1.0));
+  report.level = profile_level(confidence, report.scaled, st.reduced_chi_square.value_or(1.0));
   ProfileSetup setup;
   setup.varied = varied;
   setup.chi_square = *st.chi_square;
@@ -111,8 +108,9 @@ bool bootstrap_after_fit(Workspace& ws, const BootstrapSetup& setup, int replica
     values.push_back(t ? replicate_from_text(*t, setup.varied.size(), valid) : std::nullopt);
   }
   report.summary = summarise_bootstrap(setup.varied, values, 0.95);
-  std::sort(report.summary.parameters.begin(), report.summary.parameters.end(),
-            [](const BootstrapParameter& a, const BootstrapParameter& b) { return a.number < b.number; });
+  std::sort(
+      report.summary.parameters.begin(), report.summary.parameters.end(),
+      [](const BootstrapParameter& a, const BootstrapParameter& b) { return a.number < b.number; });
   if (report.summary.failed > 0)
     report.notes.push_back(format_text("bootstrap: %d of %d refits failed and are left out",
                                        static_cast<int>(report.summary.failed), replicates));
@@ -124,14 +122,16 @@ std::string bootstrap_lines(const BootstrapReport& report) {
   std::string out;
   for (const BootstrapParameter& p : report.summary.parameters) {
     const std::string i = format_text("%d", p.number);
-    out += "BS" + i + " " + format_double("%.17g", p.lo) + " " + format_double("%.17g", p.hi) + "\n";
+    out +=
+        "BS" + i + " " + format_double("%.17g", p.lo) + " " + format_double("%.17g", p.hi) + "\n";
     out += "BSE" + i + " " + format_double("%.17g", p.error) + "\n";
   }
   return out;
 }
 
 std::string bootstrap_json(const BootstrapReport& report) {
-  std::string j = "{\"replicates\": " + format_text("%d", static_cast<int>(report.summary.replicates));
+  std::string j =
+      "{\"replicates\": " + format_text("%d", static_cast<int>(report.summary.replicates));
   j += ", \"failed\": " + format_text("%d", static_cast<int>(report.summary.failed));
   j += ", \"seed\": " + format_text("%llu", static_cast<unsigned long long>(report.setup.seed));
   j += std::string(", \"cases\": ") + (report.setup.cases ? "true" : "false");

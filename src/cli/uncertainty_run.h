@@ -15,8 +15,8 @@ namespace qvex {
 // The profiles of one run and what they say.
 struct ProfileReport {
   double confidence = 0.95;
-  double level = 0.0;   // the rise of the chi-square that ends an interval
-  bool scaled = false;  // the level is scaled by the reduced chi-square
+  double level = 0.0;                  // the rise of the chi-square that ends an interval
+  bool scaled = false;                 // the level is scaled by the reduced chi-square
   std::vector<ProfileResult> results;  // in the order asked for
   std::vector<std::string> notes;      // "note:" texts, in the order found
 };

@@ -155,9 +155,9 @@ std::optional<std::vector<double>> replicate_from_text(const std::string& text, 
   return values;
 }
 
-BootstrapSummary summarise_bootstrap(const std::vector<int>& varied,
-                                     const std::vector<std::optional<std::vector<double>>>& replicates,
-                                     double confidence) {
+BootstrapSummary summarise_bootstrap(
+    const std::vector<int>& varied,
+    const std::vector<std::optional<std::vector<double>>>& replicates, double confidence) {
   BootstrapSummary s;
   s.replicates = static_cast<int32_t>(replicates.size());
   for (const auto& r : replicates)

@@ -44,16 +44,16 @@ struct BootstrapParameter {
 };
 
 struct BootstrapSummary {
-  int32_t replicates = 0;  // asked for
-  int32_t failed = 0;      // refits that failed, left out
+  int32_t replicates = 0;                      // asked for
+  int32_t failed = 0;                          // refits that failed, left out
   std::vector<BootstrapParameter> parameters;  // in the order of setup.varied
 };
 
 // The standard errors and the (1 - confidence)/2 and (1 + confidence)/2
 // percentiles (linear interpolation between order statistics) of the
 // replicates that succeeded.
-BootstrapSummary summarise_bootstrap(const std::vector<int>& varied,
-                                     const std::vector<std::optional<std::vector<double>>>& replicates,
-                                     double confidence);
+BootstrapSummary summarise_bootstrap(
+    const std::vector<int>& varied,
+    const std::vector<std::optional<std::vector<double>>>& replicates, double confidence);
 
 }  // namespace qvex

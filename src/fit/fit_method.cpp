@@ -53,8 +53,8 @@ SimplexResult run_fit_method(Workspace& ws, FitProvider& provider, ObjectiveFn o
   // only a refusal turns a known method into another one
   const bool refused = known_method(options.fit_method) && method != options.fit_method;
   if (refused && !quiet) ws.frontend().show_message(kMsgLmNeedsLeastSquares);
-  const MinimiserRun run{ws,      provider, objective, options.max_no_iterations,
-                         options.fit_tolerance, observer};
+  const MinimiserRun run{
+      ws, provider, objective, options.max_no_iterations, options.fit_tolerance, observer};
   return kMinimisers[method].run(run);
 }
 

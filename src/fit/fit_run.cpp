@@ -10,8 +10,8 @@
 #include "fit/fit_method.h"
 #include "fit/objectives.h"
 #include "fit/simplex.h"
-#include "workspace/regions.h"
 #include "text/number_text.h"
+#include "workspace/regions.h"
 
 namespace qvex {
 namespace {
@@ -274,8 +274,7 @@ FitOutcome run_fit_ending(Workspace& ws, const FitEnding& ending, const std::ato
   ws.fit.error_value = ws.params.marks.copy_back(result.best);
   rewrite_param_lines(ws.params, ws.params.value);
   // at the best point, still in the trial cells while the marks are set
-  if (statistics != nullptr && !is_set(closing))
-    *statistics = fit_statistics(ws, provider);
+  if (statistics != nullptr && !is_set(closing)) *statistics = fit_statistics(ws, provider);
   ws.params.marks.unmark_all();
   const FitOutcome ended = outcome_of(result.end);
   if (!is_set(closing)) {
@@ -372,8 +371,7 @@ void FitRunner::worker_loop() {
     }
     std::optional<FitStatistics> statistics(std::in_place);
     int32_t iterations = 0;
-    const FitOutcome outcome =
-        run_fit_ending(ws_, ending, &closing_, &iterations, &*statistics);
+    const FitOutcome outcome = run_fit_ending(ws_, ending, &closing_, &iterations, &*statistics);
     // only a fit that ended with its best point computed them
     if (!fit_completed(outcome) || iterations == 0 || closing_.load()) statistics.reset();
     std::lock_guard<std::mutex> guard(mutex_);

@@ -24,7 +24,8 @@ inline constexpr const char* kMsgBadResidualType = "unknown residual type";
 // point's number, from 1) with "%d".
 inline constexpr const char* kFmtLimitsCrossed = "P%d has a lower limit above its upper limit";
 inline constexpr const char* kFmtIncrementNotFinite = "the increment of P%d is not a finite number";
-inline constexpr const char* kMsgIncrementsZero = "every increment of the marked parameters is zero";
+inline constexpr const char* kMsgIncrementsZero =
+    "every increment of the marked parameters is zero";
 inline constexpr const char* kMsgToleranceNotFinite = "the fit tolerance is not a finite number";
 inline constexpr const char* kMsgNoPointUsed = "no data point is used by the regions";
 inline constexpr const char* kFmtOutsideLimits = "P%d lies outside its limits";

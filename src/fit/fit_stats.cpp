@@ -254,8 +254,7 @@ double interval_quantile(double level, int32_t dof, bool scaled) {
 
 std::pair<double, double> information_criteria(double sum, int32_t n, int k, bool absolute,
                                                bool laplace) {
-  const double fit_term = absolute ? sum
-                                   : (laplace ? 2.0 : 1.0) * n * std::log(sum / n);
+  const double fit_term = absolute ? sum : (laplace ? 2.0 : 1.0) * n * std::log(sum / n);
   return {fit_term + 2.0 * k, fit_term + k * std::log(static_cast<double>(n))};
 }
 
@@ -364,8 +363,7 @@ FitStatistics fit_statistics(Workspace& ws, FitProvider& provider) {
 
   Matrix jac;
   std::vector<double> work;
-  JacobianOutcome jo =
-      residual_jacobian(ev, x.data(), r0.data(), Difference::kCentral, jac, work);
+  JacobianOutcome jo = residual_jacobian(ev, x.data(), r0.data(), Difference::kCentral, jac, work);
   if (jo.result != TrialEvaluator::Result::kOk) {
     note_failure(st, jo.result);
     return st;

@@ -113,9 +113,9 @@ void LevenbergMarquardt::take(const std::vector<double>& x, double f) {
 // The Jacobian at x_, the gradient J^T r, the scaling, the active set and the QR
 // of the free columns. False on an abort or a failure of the fit function.
 bool LevenbergMarquardt::jacobian() {
-  JacobianOutcome jo = residual_jacobian(
-      ev_, x_.data(), r_.data(), central_ ? Difference::kFourthOrder : Difference::kForward, jac_,
-      work_);
+  JacobianOutcome jo =
+      residual_jacobian(ev_, x_.data(), r_.data(),
+                        central_ ? Difference::kFourthOrder : Difference::kForward, jac_, work_);
   if (jo.result == TrialEvaluator::Result::kFailed) return false;
   gradient_.assign(static_cast<size_t>(n_), 0.0);
   free_.clear();

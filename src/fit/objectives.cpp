@@ -67,9 +67,10 @@ std::string column_refusal(const DataSet& data, const FitOptions& options) {
     // a column that was not picked when the data set was built
     const auto& picked = data.file_columns;
     if (std::find(picked.begin(), picked.end(), options.std_dev_column) != picked.end()) return {};
-    return format_text("the standard deviation column %d is not among the loaded columns: load "
-                       "the data again",
-                       options.std_dev_column);
+    return format_text(
+        "the standard deviation column %d is not among the loaded columns: load "
+        "the data again",
+        options.std_dev_column);
   }
   char text[64];
   std::snprintf(text, sizeof text, kFmtDataColumns, file_columns);

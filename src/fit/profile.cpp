@@ -100,8 +100,8 @@ const char* end_word(ProfileEnd e) {
 }
 
 bool end_from_word(const char* w, ProfileEnd& e) {
-  for (ProfileEnd c : {ProfileEnd::kFound, ProfileEnd::kLimit, ProfileEnd::kNotFound,
-                       ProfileEnd::kFailed})
+  for (ProfileEnd c :
+       {ProfileEnd::kFound, ProfileEnd::kLimit, ProfileEnd::kNotFound, ProfileEnd::kFailed})
     if (std::strcmp(w, end_word(c)) == 0) {
       e = c;
       return true;
@@ -150,8 +150,9 @@ std::vector<std::string> profile_notes(const ProfileResult& r, std::optional<dou
         notes.push_back(p + ": " + s.limit_text);
         break;
       case ProfileEnd::kNotFound:
-        notes.push_back(p + ": no " + s.side +
-                        " bound: the chi-square rises by less than the level within the steps tried");
+        notes.push_back(
+            p + ": no " + s.side +
+            " bound: the chi-square rises by less than the level within the steps tried");
         break;
       case ProfileEnd::kFailed:
         notes.push_back(p + ": the profile stopped on the " + s.side +
@@ -164,10 +165,11 @@ std::vector<std::string> profile_notes(const ProfileResult& r, std::optional<dou
   if (!(half > 0.0)) return notes;
   const double below = (r.best - r.lo) / half - 1.0, above = (r.hi - r.best) / half - 1.0;
   if (std::fabs(below) <= kDisagreement && std::fabs(above) <= kDisagreement) return notes;
-  notes.push_back(p + ": the profile interval differs from the covariance interval by more than "
-                      "10% (lower side " +
-                  percent(below) + ", upper side " +
-                  percent(above) + "): the model is not linear enough there");
+  notes.push_back(p +
+                  ": the profile interval differs from the covariance interval by more than "
+                  "10% (lower side " +
+                  percent(below) + ", upper side " + percent(above) +
+                  "): the model is not linear enough there");
   return notes;
 }
 
@@ -219,7 +221,8 @@ ProfileResult profile_parameter(Workspace& ws, FitProvider& provider, const Prof
   };
 
   double first_step = position < setup.scale.size() ? setup.scale[position] : 0.0;
-  if (!(first_step > 0.0) || !std::isfinite(first_step)) first_step = std::fabs(pt.increment[number]);
+  if (!(first_step > 0.0) || !std::isfinite(first_step))
+    first_step = std::fabs(pt.increment[number]);
   if (!(first_step > 0.0) || !std::isfinite(first_step))
     first_step = out.best != 0.0 ? 0.01 * std::fabs(out.best) : 0.01;
   first_step *= 0.5;
@@ -278,8 +281,7 @@ ProfileResult profile_parameter(Workspace& ws, FitProvider& provider, const Prof
     int kept = 0;  // which end stayed last time: -1 a, 1 b
     bool failed = false;
     for (int k = 0; k < kRefineSteps; ++k) {
-      if (std::fabs(b.value - a.value) <= 1e-15 * (std::fabs(a.value) + std::fabs(b.value)))
-        break;
+      if (std::fabs(b.value - a.value) <= 1e-15 * (std::fabs(a.value) + std::fabs(b.value))) break;
       if (std::fabs(ga) <= 1e-12 * level) {
         b = a;
         gb = ga;

@@ -27,8 +27,8 @@ struct ProfilePoint {
 };
 
 struct ProfileResult {
-  int number = 0;     // the parameter profiled
-  double best = 0.0;  // its value at the fit's best point
+  int number = 0;             // the parameter profiled
+  double best = 0.0;          // its value at the fit's best point
   double lo = 0.0, hi = 0.0;  // the ends: the crossing, or the limit, or -inf/+inf when not found
   ProfileEnd lower = ProfileEnd::kNotFound, upper = ProfileEnd::kNotFound;
   // The lowest rise seen below zero, when the profile found a point better than
@@ -39,8 +39,8 @@ struct ProfileResult {
 
 // What a profile needs besides the workspace.
 struct ProfileSetup {
-  std::vector<int> varied;       // the varied parameters, in marking order
-  double chi_square = 0.0;       // the minimum (at the best point, value[] now)
+  std::vector<int> varied;           // the varied parameters, in marking order
+  double chi_square = 0.0;           // the minimum (at the best point, value[] now)
   double level = 3.841458820694124;  // the rise that ends the interval
   // A first step for each varied parameter (by position in `varied`): its
   // standard error when known, else 0 (the increment is taken).

@@ -20,7 +20,8 @@ Simplex::Simplex(Workspace& ws, FitProvider& provider, ObjectiveFn objective,
       objective_(objective),
       observer_(observer != nullptr ? observer : &defaults_),
       // a count the table cannot hold leaves nothing to vary (runnable() is false)
-      n_(ws.params.marks.marked_count <= SimplexTable::kMaxMarked ? ws.params.marks.marked_count : 0) {}
+      n_(ws.params.marks.marked_count <= SimplexTable::kMaxMarked ? ws.params.marks.marked_count
+                                                                  : 0) {}
 
 bool Simplex::feasible() const {
   const ParamTable& p = ws_.params;

@@ -66,7 +66,8 @@ enum class SimplexEnd {
 };
 
 struct SimplexResult {
-  int best = 1;  // column of the best vertex; ws.params.marks.copy_back(best) writes it into value[]
+  int best =
+      1;  // column of the best vertex; ws.params.marks.copy_back(best) writes it into value[]
   double best_value = DBL_MAX;
   int32_t iterations = 0;
   SimplexEnd end = SimplexEnd::kNothingMarked;

@@ -26,7 +26,9 @@ WorkerThread& WorkerThread::operator=(WorkerThread&& other) noexcept {
   return *this;
 }
 
-WorkerThread::~WorkerThread() { join(); }
+WorkerThread::~WorkerThread() {
+  join();
+}
 
 bool WorkerThread::start(std::function<void()> body, size_t stack_bytes) {
   join();

@@ -21,7 +21,9 @@ bool read_help_line(FILE* file, std::string& line) {
   return any;
 }
 
-bool is_header(const std::string& line) { return !line.empty() && line[0] == '<'; }
+bool is_header(const std::string& line) {
+  return !line.empty() && line[0] == '<';
+}
 
 std::string join_path(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
@@ -48,9 +50,8 @@ std::vector<std::string> help_folders(const std::string& program_dir) {
 std::string help_item_name(const std::string& header_line) {
   if (!is_header(header_line)) return {};
   const size_t close = header_line.rfind('>');
-  std::string name = close == std::string::npos || close == 0
-                         ? header_line.substr(1)
-                         : header_line.substr(1, close - 1);
+  std::string name = close == std::string::npos || close == 0 ? header_line.substr(1)
+                                                              : header_line.substr(1, close - 1);
   if (name.size() > kHelpNameLength) name.resize(kHelpNameLength);
   return name;
 }
@@ -203,8 +204,7 @@ std::vector<std::string> HelpSession::sub_items(int topic) const {
   std::vector<std::string> lines;
   if (topic < 0 || topic >= static_cast<int>(topics_.size())) return lines;
   const ListItem* first = topics_[static_cast<size_t>(topic)]->lines.head();
-  for (const ListItem* line = first ? first->next : nullptr; line && line->next;
-       line = line->next)
+  for (const ListItem* line = first ? first->next : nullptr; line && line->next; line = line->next)
     lines.push_back(line->text);
   return lines;
 }

@@ -12,7 +12,9 @@ bool is_blank(const std::string& line) {
   return line.find_first_not_of(' ') == std::string::npos;
 }
 
-bool is_code(const std::string& line) { return line.compare(0, 4, "    ") == 0; }
+bool is_code(const std::string& line) {
+  return line.compare(0, 4, "    ") == 0;
+}
 
 // Markdown reads these as markup in running text.
 std::string escape_prose(const std::string& line) {
@@ -156,12 +158,13 @@ Status help_file_to_guide(const std::string& help_path, std::string& guide) {
     }
     toc += "\n";
   }
-  guide = "# Quorvex user guide\n\n"
-          "<!-- Generated from docs/qvexhelp.hlp by \"make guide\"; edit the help file. -->\n\n"
-          "This guide holds the same text as the program's Help command (menu bar\n"
-          "item Help), one section per help topic.\n\n"
-          "## Contents\n\n" +
-          toc + body;
+  guide =
+      "# Quorvex user guide\n\n"
+      "<!-- Generated from docs/qvexhelp.hlp by \"make guide\"; edit the help file. -->\n\n"
+      "This guide holds the same text as the program's Help command (menu bar\n"
+      "item Help), one section per help topic.\n\n"
+      "## Contents\n\n" +
+      toc + body;
   return Status::success();
 }
 

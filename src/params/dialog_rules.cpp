@@ -54,7 +54,7 @@ ConfigForm config_form(const FitOptions& o) {
   f.tolerance = format_g(o.fit_tolerance);
   // a method the program does not know fits as the simplex, and shows as it
   f.fit_method = o.fit_method >= 0 && o.fit_method < kFitMethodCount ? int{o.fit_method}
-                                                                      : int{FIT_METHOD_SIMPLEX};
+                                                                     : int{FIT_METHOD_SIMPLEX};
   f.x_axis_log = o.x_axis_log != 0;
   f.y_axis_log = o.y_axis_log != 0;
   f.data_connect_points = o.data_connect_points != 0;
@@ -88,7 +88,7 @@ void store_config(const ConfigForm& f, FitOptions& o, DataSet* data) {
 
 ChiSquareForm chi_square_form(const FitOptions& o, const DataSet* data, bool classic) {
   ChiSquareForm f;
-  f.choice = o.residual_type <= OBJ_CHI_SQRT_Y    ? kChiSqrtY
+  f.choice = o.residual_type <= OBJ_CHI_SQRT_Y     ? kChiSqrtY
              : o.residual_type == OBJ_CHI_FIXED_SD ? kChiFixedSd
                                                    : kChiSdColumn;
   f.standard_deviation = format_g(o.standard_deviation);

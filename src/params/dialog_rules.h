@@ -21,10 +21,10 @@ double field_number(const std::string& text, size_t max_chars = kNumberFieldChar
 // ---- Configuration notebook: pages Fit, Display and Colours ----
 struct ConfigForm {
   // Fit page
-  std::string status_update;   // "%d" of param_update
-  std::string graph_update;    // "%d" of graph_update
-  std::string max_iterations;  // "%d" of max_no_iterations
-  std::string tolerance;       // "%g" of fit_tolerance
+  std::string status_update;            // "%d" of param_update
+  std::string graph_update;             // "%d" of graph_update
+  std::string max_iterations;           // "%d" of max_no_iterations
+  std::string tolerance;                // "%g" of fit_tolerance
   int fit_method = FIT_METHOD_SIMPLEX;  // the "Method" choice, a FitMethod
   // Display page
   bool x_axis_log = false;
@@ -55,16 +55,15 @@ enum ChiSquareChoice { kChiSqrtY = 0, kChiFixedSd = 1, kChiSdColumn = 2 };
 struct ChiSquareForm {
   int choice = kChiSqrtY;  // the radio button
   std::string standard_deviation;
-  int column = 1;       // the spin value
-  int column_max = 1;   // ncols - 2 of the loaded data
+  int column = 1;      // the spin value
+  int column_max = 1;  // ncols - 2 of the loaded data
 };
 
 // The dialog as it opens. The spin starts at std_dev_column when that lies in
 // its range, else at 1; without data the range reaches std_dev_column, so OK
 // keeps it. `classic`: the classic dialog, whose spin always starts at 1 (and
 // ranges over 1 .. 1 without data).
-ChiSquareForm chi_square_form(const FitOptions& options, const DataSet* data,
-                              bool classic = false);
+ChiSquareForm chi_square_form(const FitOptions& options, const DataSet* data, bool classic = false);
 // OK: the residual type of the chosen button, with its standard deviation or column.
 void store_chi_square(const ChiSquareForm& form, FitOptions& options);
 
@@ -95,7 +94,8 @@ struct CloneMultiplierForm {
 // offered. Nothing marked means nothing to clone; no room for one more copy of
 // every marked parameter is a refusal with kMsgNoRoomToClone.
 enum class CloneStep { kNothingMarked, kNoRoom, kAskMultiplier };
-inline constexpr const char* kMsgNoRoomToClone = "no room for another copy of the marked parameters";
+inline constexpr const char* kMsgNoRoomToClone =
+    "no room for another copy of the marked parameters";
 CloneStep clone_step(const Workspace& ws);
 
 }  // namespace qvex

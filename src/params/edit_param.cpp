@@ -1,8 +1,8 @@
 #include "params/edit_param.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 
 #include "params/dialog_rules.h"
 #include "params/param_ops.h"
@@ -11,9 +11,13 @@
 namespace qvex {
 namespace {
 
-int param_count(const Workspace& ws) { return std::clamp(ws.params.nparams, 0, MAX_PARAMS); }
+int param_count(const Workspace& ws) {
+  return std::clamp(ws.params.nparams, 0, MAX_PARAMS);
+}
 
-int16_t clamp16(int v) { return static_cast<int16_t>(std::clamp(v, INT16_MIN, INT16_MAX)); }
+int16_t clamp16(int v) {
+  return static_cast<int16_t>(std::clamp(v, INT16_MIN, INT16_MAX));
+}
 
 }  // namespace
 
@@ -76,7 +80,9 @@ bool EditEvaluator::request_update(int index, const EditFields& fields) {
   return submit({false, index, fields});
 }
 
-bool EditEvaluator::request_cancel() { return submit({true, 0, {}}); }
+bool EditEvaluator::request_cancel() {
+  return submit({true, 0, {}});
+}
 
 bool EditEvaluator::busy() const {
   std::lock_guard<std::mutex> guard(mutex_);

@@ -19,7 +19,9 @@ bool choose_and_mark(Workspace& ws, ParamDialogs& dialogs) {
 
 }  // namespace
 
-void mark_command(Workspace& ws, ParamDialogs& dialogs) { choose_and_mark(ws, dialogs); }
+void mark_command(Workspace& ws, ParamDialogs& dialogs) {
+  choose_and_mark(ws, dialogs);
+}
 
 void delete_command(Workspace& ws, ParamDialogs& dialogs) {
   ws.params.marks.unmark_all();

@@ -9,9 +9,13 @@
 namespace qvex {
 namespace {
 
-int param_count(const Workspace& ws) { return std::clamp(ws.params.nparams, 0, MAX_PARAMS); }
+int param_count(const Workspace& ws) {
+  return std::clamp(ws.params.nparams, 0, MAX_PARAMS);
+}
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 bool is_ascii_alnum(char c) {
   return is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -42,7 +46,8 @@ void move_entry(ParamTable& p, int to, int from) {
   p.upper_limit[to] = p.upper_limit[from];
   p.label[to] = std::move(p.label[from]);
   p.saved_value[to] = p.saved_value[from];
-  p.marks.value_ref[to] = p.marks.value_ref[from] == &p.value[from] ? &p.value[to] : p.marks.value_ref[from];
+  p.marks.value_ref[to] =
+      p.marks.value_ref[from] == &p.value[from] ? &p.value[to] : p.marks.value_ref[from];
 }
 
 // Adds `n` (>= 0) to a decimal digit string, exactly.
@@ -64,7 +69,9 @@ std::string add_decimal(std::string digits, int n) {
 
 }  // namespace
 
-void refresh_param_texts(Workspace& ws) { rewrite_param_lines(ws.params, ws.params.value); }
+void refresh_param_texts(Workspace& ws) {
+  rewrite_param_lines(ws.params, ws.params.value);
+}
 
 bool insert_param(Workspace& ws, int position, const NewParam& np, Status* status) {
   ParamTable& p = ws.params;

@@ -164,7 +164,9 @@ bool file_replaceable(const std::string& path) {
   }
   // The temporary file is made beside the target.
   const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : target.substr(0, slash);
   struct stat dir;
   return stat(folder.c_str(), &dir) == 0 && S_ISDIR(dir.st_mode) &&
          access(folder.c_str(), W_OK | X_OK) == 0;

@@ -31,9 +31,8 @@ int parameter_count(const Workspace& ws) {
 }
 
 Status write_report(const std::string& path, const std::string& text) {
-  bool ok = replace_file(path, [&](FILE* f) {
-    return std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  });
+  bool ok = replace_file(
+      path, [&](FILE* f) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); });
   if (ok) return Status::success();
   return Status::failure("unable to write to " + path, kReportFailed);
 }
@@ -136,7 +135,7 @@ std::string plot_script_text(const Workspace& ws) {
   out += " \n";
   for (int i = 1; i <= n; ++i)
     append_text(out, "double P%d = %-11g;  %s \n", i, p.value[i],
-            p.label[i] ? p.label[i]->c_str() : "");
+                p.label[i] ? p.label[i]->c_str() : "");
   out += " \n";
   append_data_table(out, *d);
   out += kScriptMainStart;
@@ -147,11 +146,17 @@ std::string plot_script_text(const Workspace& ws) {
   return out;
 }
 
-Status write_results(const Workspace& ws) { return write_results(ws, ws.settings.output_file_name); }
+Status write_results(const Workspace& ws) {
+  return write_results(ws, ws.settings.output_file_name);
+}
 
-Status write_parameters(const Workspace& ws) { return write_parameters(ws, ws.settings.output_file_name); }
+Status write_parameters(const Workspace& ws) {
+  return write_parameters(ws, ws.settings.output_file_name);
+}
 
-Status write_plot_script(const Workspace& ws) { return write_plot_script(ws, ws.settings.output_file_name); }
+Status write_plot_script(const Workspace& ws) {
+  return write_plot_script(ws, ws.settings.output_file_name);
+}
 
 Status write_results(const Workspace& ws, const std::string& path) {
   if (usable_data(ws) == nullptr) return no_data();

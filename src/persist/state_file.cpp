@@ -9,8 +9,8 @@
 #include "persist/file_io.h"
 #include "persist/round_trip.h"
 #include "persist/window_settings.h"
-#include "workspace/workspace.h"
 #include "text/number_text.h"
+#include "workspace/workspace.h"
 
 namespace qvex {
 namespace {
@@ -41,48 +41,24 @@ const std::array<StateKey, 16> kStateKeys = {{
      .kind = Kind::kText,
      .default_text = "out.adx",
      .text = &Settings::output_file_name},
-    {.key = "fit tolerance ",
-     .kind = Kind::kDouble,
-     .real = &FitOptions::fit_tolerance},
-    {.key = "standard deviation ",
-     .kind = Kind::kDouble,
-     .real = &FitOptions::standard_deviation},
-    {.key = "param update ",
-     .kind = Kind::kInt,
-     .integer = &FitOptions::param_update},
-    {.key = "graph update ",
-     .kind = Kind::kInt,
-     .integer = &FitOptions::graph_update},
-    {.key = "max no iterations ",
-     .kind = Kind::kInt,
-     .integer = &FitOptions::max_no_iterations},
-    {.key = "fit connect points ",
-     .kind = Kind::kShort,
-     .small = &FitOptions::fit_connect_points},
+    {.key = "fit tolerance ", .kind = Kind::kDouble, .real = &FitOptions::fit_tolerance},
+    {.key = "standard deviation ", .kind = Kind::kDouble, .real = &FitOptions::standard_deviation},
+    {.key = "param update ", .kind = Kind::kInt, .integer = &FitOptions::param_update},
+    {.key = "graph update ", .kind = Kind::kInt, .integer = &FitOptions::graph_update},
+    {.key = "max no iterations ", .kind = Kind::kInt, .integer = &FitOptions::max_no_iterations},
+    {.key = "fit connect points ", .kind = Kind::kShort, .small = &FitOptions::fit_connect_points},
     {.key = "data connect points ",
      .kind = Kind::kShort,
      .small = &FitOptions::data_connect_points},
-    {.key = "fit include colour ",
-     .kind = Kind::kShort,
-     .small = &FitOptions::fit_include_colour},
-    {.key = "fit exclude colour ",
-     .kind = Kind::kShort,
-     .small = &FitOptions::fit_exclude_colour},
-    {.key = "data colour ",
-     .kind = Kind::kShort,
-     .small = &FitOptions::data_colour},
-    {.key = "residual type ",
-     .kind = Kind::kShort,
-     .small = &FitOptions::residual_type},
+    {.key = "fit include colour ", .kind = Kind::kShort, .small = &FitOptions::fit_include_colour},
+    {.key = "fit exclude colour ", .kind = Kind::kShort, .small = &FitOptions::fit_exclude_colour},
+    {.key = "data colour ", .kind = Kind::kShort, .small = &FitOptions::data_colour},
+    {.key = "residual type ", .kind = Kind::kShort, .small = &FitOptions::residual_type},
     {.key = "standard deviation column ",
      .kind = Kind::kInt,
      .integer = &FitOptions::std_dev_column},
-    {.key = "x-axis log ",
-     .kind = Kind::kShort,
-     .small = &FitOptions::x_axis_log},
-    {.key = "y-axis log ",
-     .kind = Kind::kShort,
-     .small = &FitOptions::y_axis_log},
+    {.key = "x-axis log ", .kind = Kind::kShort, .small = &FitOptions::x_axis_log},
+    {.key = "y-axis log ", .kind = Kind::kShort, .small = &FitOptions::y_axis_log},
 }};
 
 // The minimiser: written only into a file that has the line already or for a
@@ -406,7 +382,8 @@ Status apply_state_keys(StateParts parts, const KeyedLines& lines) {
   lookup_short(lines, kFitMethodKey, parts.settings.options.fit_method, kFitMethodDefault);
   lookup_text(lines, kXTitleKey, parts.settings.x_axis_title, "");
   lookup_text(lines, kYTitleKey, parts.settings.y_axis_title, "");
-  for (const ColumnKey& k : kColumnKeys) lookup_text(lines, k.key, parts.settings.options.*k.text, "");
+  for (const ColumnKey& k : kColumnKeys)
+    lookup_text(lines, k.key, parts.settings.options.*k.text, "");
   correct_options(parts.settings.options);
   read_fit_function(parts.settings, lines);
   Status s = read_regions(parts.region_ring, lines);
@@ -423,11 +400,14 @@ void set_state_keys(ConstStateParts parts, KeyedLines& lines, const std::string&
     if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
   }
   for (const StateKey& k : kStateKeys) lines.set(k.key, option_text(parts.settings, k, folder));
-  if (parts.settings.options.fit_method != FIT_METHOD_SIMPLEX || lines.find(kFitMethodKey) != nullptr)
-    lines.set(kFitMethodKey, format_int(parts.settings.options.fit_method), lines.find(kLastOptionKey));
+  if (parts.settings.options.fit_method != FIT_METHOD_SIMPLEX ||
+      lines.find(kFitMethodKey) != nullptr)
+    lines.set(kFitMethodKey, format_int(parts.settings.options.fit_method),
+              lines.find(kLastOptionKey));
   for (const auto& [key, title] : {std::pair{kXTitleKey, &parts.settings.x_axis_title},
                                    std::pair{kYTitleKey, &parts.settings.y_axis_title}})
-    if (!title->empty() || lines.find(key) != nullptr) lines.set(key, *title, lines.find(kLastOptionKey));
+    if (!title->empty() || lines.find(key) != nullptr)
+      lines.set(key, *title, lines.find(kLastOptionKey));
   ListItem* previous = lines.find(kFitMethodKey);
   if (previous == nullptr) previous = lines.find(kLastOptionKey);
   for (const ColumnKey& k : kColumnKeys) {
@@ -443,8 +423,8 @@ void set_state_keys(ConstStateParts parts, KeyedLines& lines, const std::string&
   set_parameters(parts.params, lines);
 }
 
-Status read_state(StateParts parts, const std::string& settings_file,
-                  const std::string& state_file, const std::string& program_dir) {
+Status read_state(StateParts parts, const std::string& settings_file, const std::string& state_file,
+                  const std::string& program_dir) {
   for (auto& label : parts.params.label) label.reset();
   Status s = read_window_settings(parts.settings.placement, settings_file, program_dir);
   if (!s.ok()) return s;

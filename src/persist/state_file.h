@@ -53,8 +53,8 @@ KeySet state_keys();
 // missing file leaves every key at its default. Regions and parameter lines are
 // added to what the workspace holds: restore after release_contents.
 // Fails (255) only when memory for a file's lines runs out.
-Status read_state(StateParts parts, const std::string& settings_file,
-                  const std::string& state_file, const std::string& program_dir);
+Status read_state(StateParts parts, const std::string& settings_file, const std::string& state_file,
+                  const std::string& program_dir);
 
 // Whether write_state also writes its lines to "qvex.ini": the window keeps that
 // copy; the batch tool writes only the file it is told to.

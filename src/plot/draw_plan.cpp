@@ -20,7 +20,9 @@ bool skipped(int mode, double m) {
   return false;
 }
 
-DrawOp op(DrawOpKind kind, DevPoint p) { return DrawOp{kind, 0, p}; }
+DrawOp op(DrawOpKind kind, DevPoint p) {
+  return DrawOp{kind, 0, p};
+}
 
 }  // namespace
 
@@ -83,7 +85,8 @@ bool PaintErrorGate::should_show(const Status& s, const PlotTransform& t) {
   const std::array<double, 4> world{t.world_xmin, t.world_xmax, t.world_ymin, t.world_ymax};
   const std::array<int32_t, 4> device{t.dev_left, t.dev_bottom, t.dev_right, t.dev_top};
   // compared bit for bit, so that a NaN limit counts as the same view
-  const bool same_view = std::memcmp(world.data(), world_.data(), sizeof world) == 0 && device == device_;
+  const bool same_view =
+      std::memcmp(world.data(), world_.data(), sizeof world) == 0 && device == device_;
   if (shown_ && code_ == s.code && same_view) return false;
   shown_ = true;
   code_ = s.code;

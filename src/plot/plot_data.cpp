@@ -35,7 +35,8 @@ int32_t PlotAccess::nearest_point(double x) const {
 
 Status check_column(const DataSet* d, int column) {
   if (d == nullptr || d->npoints <= 0) return Status::failure(kMsgLoadData, kCodeNoData);
-  if (column < 0 || column >= d->ncols) return Status::failure(kMsgRowOutOfRange, kCodeRowOutOfRange);
+  if (column < 0 || column >= d->ncols)
+    return Status::failure(kMsgRowOutOfRange, kCodeRowOutOfRange);
   return Status::success();
 }
 

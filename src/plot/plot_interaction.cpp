@@ -5,9 +5,9 @@
 #include <mutex>
 
 #include "plot/plot_data.h"
+#include "text/number_text.h"
 #include "workspace/regions.h"
 #include "workspace/workspace.h"
-#include "text/number_text.h"
 
 namespace qvex {
 
@@ -52,17 +52,22 @@ void redraw_box(PlotInteraction& in, OverlayCanvas& canvas, DevPoint to) {
 
 std::string crosshair_title(double x, double y, const double* fit) {
   std::string title = fit != nullptr ? format_text("%g %g %g %g", x, y, *fit, *fit - y)
-                                      : format_text("%g %g ", x, y);
+                                     : format_text("%g %g ", x, y);
   title.resize(kTitleWidth, ' ');
   return title;
 }
 
 DevPoint limit_to_client(DevPoint p, ClientSize c) {
-  return {std::clamp(p.x, 0, std::max(c.width - 1, 0)), std::clamp(p.y, 0, std::max(c.height - 1, 0))};
+  return {std::clamp(p.x, 0, std::max(c.width - 1, 0)),
+          std::clamp(p.y, 0, std::max(c.height - 1, 0))};
 }
 
-void button1_down(PlotInteraction& in) { in.tracking = true; }
-void button1_up(PlotInteraction& in) { in.tracking = false; }
+void button1_down(PlotInteraction& in) {
+  in.tracking = true;
+}
+void button1_up(PlotInteraction& in) {
+  in.tracking = false;
+}
 
 std::optional<std::string> mouse_move(const Workspace& ws, const PlotTransform& t,
                                       PlotInteraction& in, OverlayCanvas& canvas, DevPoint pointer,

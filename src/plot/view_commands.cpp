@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "plot/plot_data.h"
-#include "workspace/workspace.h"
 #include "text/number_text.h"
+#include "workspace/workspace.h"
 
 namespace qvex {
 
@@ -130,8 +130,12 @@ Status rescale_y(Workspace& ws, PlotTransform& t) {
   }
   if (!s.ok()) return s;
   if (data_in_range || fit_in_range) {
-    ws.view.shown.ymin = data_in_range && fit_in_range ? std::fmin(dmin, fmin) : data_in_range ? dmin : fmin;
-    ws.view.shown.ymax = data_in_range && fit_in_range ? std::fmax(dmax, fmax) : data_in_range ? dmax : fmax;
+    ws.view.shown.ymin = data_in_range && fit_in_range ? std::fmin(dmin, fmin)
+                         : data_in_range               ? dmin
+                                                       : fmin;
+    ws.view.shown.ymax = data_in_range && fit_in_range ? std::fmax(dmax, fmax)
+                         : data_in_range               ? dmax
+                                                       : fmax;
   }
   show_view(ws.view, t);
   return Status::success();
@@ -150,7 +154,9 @@ Status box_zoom(ViewState& view, PlotTransform& t, const PlotInteraction& in) {
   return Status::success();
 }
 
-bool undo_zoom_enabled(const ViewState& view) { return view.zoom_history.count() > 1; }
+bool undo_zoom_enabled(const ViewState& view) {
+  return view.zoom_history.count() > 1;
+}
 
 Status undo_zoom(ViewState& view, PlotTransform& t) {
   // With the one entry of the view shown there is nothing to go back to; that
@@ -219,8 +225,8 @@ std::optional<ScrollBarSettings> scroll_bar_settings(const ViewState& view) {
   return s;
 }
 
-bool scroll_horizontal(ViewState& view, PlotTransform& t, PlotInteraction& in,
-                       ScrollAction action, int32_t slider_position) {
+bool scroll_horizontal(ViewState& view, PlotTransform& t, PlotInteraction& in, ScrollAction action,
+                       int32_t slider_position) {
   if (in.scrolling) return false;
   const ViewLimits& e = view.extent;
   const double u = (e.xmax - e.xmin) / kScrollUnits;
@@ -234,8 +240,8 @@ bool scroll_horizontal(ViewState& view, PlotTransform& t, PlotInteraction& in,
   return true;
 }
 
-bool scroll_vertical(ViewState& view, PlotTransform& t, PlotInteraction& in,
-                     ScrollAction action, int32_t slider_position) {
+bool scroll_vertical(ViewState& view, PlotTransform& t, PlotInteraction& in, ScrollAction action,
+                     int32_t slider_position) {
   if (in.scrolling) return false;
   const ViewLimits& e = view.extent;
   ViewLimits& v = view.shown;

@@ -16,7 +16,8 @@ class Workspace;
 struct ViewLimits;
 struct ViewState;
 
-inline constexpr const char* kMsgDefineBoxFirst = "Define box first holding down right mouse button";
+inline constexpr const char* kMsgDefineBoxFirst =
+    "Define box first holding down right mouse button";
 inline constexpr const char* kMsgNoPreviousView = "no previous view";
 
 // "%g %g %g %g" of xmin xmax ymin ymax: the text of a zoom history entry.
@@ -70,21 +71,21 @@ struct ScrollBarSettings {
 std::optional<ScrollBarSettings> scroll_bar_settings(const ViewState& view);
 
 enum class ScrollAction {
-  kLineBack,      // line left / line up: -100 units
-  kLineForward,   // line right / line down: +100
-  kPageBack,      // -1000
-  kPageForward,   // +1000
-  kSliderTrack,   // slider being dragged: to the given position
-  kSliderRelease, // slider released: to the given position
-  kOther,         // nothing
+  kLineBack,       // line left / line up: -100 units
+  kLineForward,    // line right / line down: +100
+  kPageBack,       // -1000
+  kPageForward,    // +1000
+  kSliderTrack,    // slider being dragged: to the given position
+  kSliderRelease,  // slider released: to the given position
+  kOther,          // nothing
 };
 
 // One scroll step, at most one per repaint; the view keeps its size and stays
 // inside the extent. True when a step was applied (the caller then updates the
 // bars and refreshes the title); the zoom history does not change.
-bool scroll_horizontal(ViewState& view, PlotTransform& t, PlotInteraction& in,
-                       ScrollAction action, int32_t slider_position);
-bool scroll_vertical(ViewState& view, PlotTransform& t, PlotInteraction& in,
-                     ScrollAction action, int32_t slider_position);
+bool scroll_horizontal(ViewState& view, PlotTransform& t, PlotInteraction& in, ScrollAction action,
+                       int32_t slider_position);
+bool scroll_vertical(ViewState& view, PlotTransform& t, PlotInteraction& in, ScrollAction action,
+                     int32_t slider_position);
 
 }  // namespace qvex

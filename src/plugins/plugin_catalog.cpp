@@ -73,9 +73,8 @@ void probe_counts(const PluginLibrary& library, std::optional<int>& nparams,
     for (int n = 1; n < QVEX_PARAM_SLOTS; ++n) {
       if (init(0, 5 + add, n, values.data(), refs.data()) != QVEX_INIT_ACCEPTED) continue;
       // Accepting two different counts means it accepts any: say nothing.
-      bool any_params =
-          n + 1 < QVEX_PARAM_SLOTS &&
-          init(0, 5 + add, n + 1, values.data(), refs.data()) == QVEX_INIT_ACCEPTED;
+      bool any_params = n + 1 < QVEX_PARAM_SLOTS &&
+                        init(0, 5 + add, n + 1, values.data(), refs.data()) == QVEX_INIT_ACCEPTED;
       bool any_columns = init(0, 6 + add, n, values.data(), refs.data()) == QVEX_INIT_ACCEPTED;
       if (!any_params) nparams = n;
       if (!any_columns) nadd = add;

@@ -25,8 +25,7 @@ std::vector<std::string> plugin_folders(const std::string& program_dir) {
   if (program_dir.empty()) return {};
   const std::string base = program_dir == "/" ? "" : program_dir;
   const std::string installed = kInstalledPluginFolder;
-  return {base + "/../plugins",
-          installed.front() == '/' ? installed : base + "/" + installed};
+  return {base + "/../plugins", installed.front() == '/' ? installed : base + "/" + installed};
 }
 
 namespace {

@@ -80,8 +80,12 @@ constexpr int kParamsMax = 100;
 constexpr int16_t kPluginKind = 1;
 constexpr int16_t kInterpretedKind = 0;
 
-void set_enabled(MenuState& s, int id, bool enabled) { s[id].enabled = enabled; }
-void set_checked(MenuState& s, int id, bool checked) { s[id].checked = checked; }
+void set_enabled(MenuState& s, int id, bool enabled) {
+  s[id].enabled = enabled;
+}
+void set_checked(MenuState& s, int id, bool checked) {
+  s[id].checked = checked;
+}
 
 // A loaded plug-in, or source text, for the selected kind.
 bool function_available(const MenuFacts& f) {
@@ -172,7 +176,9 @@ void scale_rules(const MenuFacts& f, MenuState& s) {
 
 }  // namespace
 
-std::span<const MenuEntry> menu_entries() { return kEntries; }
+std::span<const MenuEntry> menu_entries() {
+  return kEntries;
+}
 
 std::vector<MenuEntry> shown_menu_entries(std::span<const MenuEntry> entries, bool classic) {
   std::vector<MenuEntry> shown;
@@ -199,7 +205,9 @@ const MenuEntry* find_menu_entry(int id) {
   return nullptr;
 }
 
-bool is_menu(int id) { return id >= kMenuFile && id <= kMenuScale; }
+bool is_menu(int id) {
+  return id >= kMenuFile && id <= kMenuScale;
+}
 
 MenuState initial_menu_state() {
   MenuState s;

@@ -95,7 +95,7 @@ bool is_menu(int id);
 
 // What the enabling rules look at.
 struct MenuFacts {
-  bool fit_running = false;  // fit_lock is held by the fit worker
+  bool fit_running = false;       // fit_lock is held by the fit worker
   bool edit_window_open = false;  // the Edit Parameter window is open
   bool data_loaded = false;
   bool fit_valid = false;

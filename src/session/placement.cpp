@@ -6,7 +6,9 @@
 namespace qvex {
 namespace {
 
-int16_t to_field(int v) { return static_cast<int16_t>(std::clamp(v, INT16_MIN, INT16_MAX)); }
+int16_t to_field(int v) {
+  return static_cast<int16_t>(std::clamp(v, INT16_MIN, INT16_MAX));
+}
 
 }  // namespace
 

@@ -58,12 +58,13 @@ std::vector<std::string> profile_lines_readable(Workspace& ws, const FitStatisti
   compute_masks(ws);
 
   std::vector<std::string> out;
-  out.push_back(scaled ? format_text("Profile intervals (95%%): where the chi-square, refitted over "
-                                     "the others, rises by %g (3.84 times the reduced chi-square)",
-                                     setup.level)
-                       : format_text("Profile intervals (95%%): where the chi-square, refitted over "
-                                     "the others, rises by %g",
-                                     setup.level));
+  out.push_back(scaled
+                    ? format_text("Profile intervals (95%%): where the chi-square, refitted over "
+                                  "the others, rises by %g (3.84 times the reduced chi-square)",
+                                  setup.level)
+                    : format_text("Profile intervals (95%%): where the chi-square, refitted over "
+                                  "the others, rises by %g",
+                                  setup.level));
   std::vector<std::string> notes;
   const double z = interval_quantile(0.95, 1, false);
   for (const ParameterStatistics& p : st.parameters) {

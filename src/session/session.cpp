@@ -12,22 +12,24 @@
 #include "fit/objectives.h"
 #include "interp/template_gen.h"
 #include "persist/file_io.h"
-#include "persist/reports.h"
 #include "persist/keyed_lines.h"
+#include "persist/reports.h"
 #include "persist/state_file.h"
 #include "persist/table_exports.h"
 #include "persist/window_settings.h"
+#include "plot/view_commands.h"
 #include "session/fit_ending.h"
 #include "session/profile_lines.h"
 #include "session/statistics_lines.h"
-#include "plot/view_commands.h"
-#include "workspace/data_file.h"
 #include "text/number_text.h"
+#include "workspace/data_file.h"
 
 namespace qvex {
 namespace {
 
-Status refused_while_fitting() { return Status::failure("a fit is running"); }
+Status refused_while_fitting() {
+  return Status::failure("a fit is running");
+}
 
 bool file_exists(const std::string& path) {
   struct stat st;
@@ -89,7 +91,9 @@ Status with_loader_reason(Status s, const Workspace& ws, const PluginProvider& p
   return s;
 }
 
-int message_lines(const RingItem& list) { return count_items(list.lines.head()); }
+int message_lines(const RingItem& list) {
+  return count_items(list.lines.head());
+}
 
 }  // namespace
 
@@ -195,7 +199,8 @@ bool Session::state_file_exists(const std::string& name) const {
 
 Status Session::read_state_files() {
   window_settings_found_ = open_for_reading(kWindowSettingsFile, program_dir_) != nullptr;
-  return read_state(state_parts(ws_), kWindowSettingsFile, ws_.settings.state_file_name, program_dir_);
+  return read_state(state_parts(ws_), kWindowSettingsFile, ws_.settings.state_file_name,
+                    program_dir_);
 }
 
 std::string Session::locate(const std::string& name) const {
@@ -214,7 +219,9 @@ Status Session::set_view_flag(std::string_view key, bool on) {
   return view_.save(view_settings_path());
 }
 
-Status Session::load_data() { return load_data_from(locate(ws_.settings.data_file_name)); }
+Status Session::load_data() {
+  return load_data_from(locate(ws_.settings.data_file_name));
+}
 
 Status Session::load_data_from(const std::string& path) {
   data_warnings_.clear();
@@ -289,7 +296,9 @@ bool Session::read_workspace(const std::string& state_file) {
   return open_state(state_file, OpenOptions()).ok();
 }
 
-bool Session::load_workspace_files() { return open_files().ok(); }
+bool Session::load_workspace_files() {
+  return open_files().ok();
+}
 
 bool Session::open_workspace(const std::string& state_file) {
   const bool read_ok = read_workspace(state_file);
@@ -297,7 +306,8 @@ bool Session::open_workspace(const std::string& state_file) {
 }
 
 Status Session::write_back() {
-  return write_state(state_parts(ws_), kWindowSettingsFile, ws_.settings.state_file_name, program_dir_);
+  return write_state(state_parts(ws_), kWindowSettingsFile, ws_.settings.state_file_name,
+                     program_dir_);
 }
 
 Status Session::shutdown() {
@@ -305,8 +315,8 @@ Status Session::shutdown() {
   runner_.close();
   Status s = show_failure(write_back());
   release_contents(ws_);
-  for (RingItem* list : {&ws_.named_lists.exec(), &ws_.named_lists.errors(),
-                         &ws_.named_lists.output()})
+  for (RingItem* list :
+       {&ws_.named_lists.exec(), &ws_.named_lists.errors(), &ws_.named_lists.output()})
     list->lines.clear();
   return s;
 }
@@ -390,7 +400,9 @@ Status Session::new_data_file(const std::string* chosen) {
   return result;
 }
 
-void Session::reset_zoom_history() { qvex::reset_zoom_history(ws_.view); }
+void Session::reset_zoom_history() {
+  qvex::reset_zoom_history(ws_.view);
+}
 
 Status Session::file_report(ReportKind kind, const std::string& chosen) {
   if (fit_running()) return refused_while_fitting();
@@ -414,7 +426,8 @@ Status Session::write_report(ReportKind kind, const std::string& target, FILE* s
 Status Session::save_to(const std::string& path, FILE* standard_output) {
   if (fit_running()) return refused_while_fitting();
   if (path != "-")
-    return write_state(state_parts(ws_), kWindowSettingsFile, path, program_dir_, DefaultCopy::kSkip);
+    return write_state(state_parts(ws_), kWindowSettingsFile, path, program_dir_,
+                       DefaultCopy::kSkip);
   KeyedLines lines(state_keys());
   lines.assign(TextList());
   set_state_keys(state_parts(ws_), lines);
@@ -433,8 +446,7 @@ std::optional<TextList> Session::output_list(Status& status) const {
   const double* fit = d.column(d.fit_col());
   TextList list;
   for (int32_t i = 0; i < d.npoints; ++i) {
-    if (list.append(output_list_line(x[i], y[i], fit[i]), &status) == nullptr)
-      return std::nullopt;
+    if (list.append(output_list_line(x[i], y[i], fit[i]), &status) == nullptr) return std::nullopt;
   }
   return list;
 }
@@ -574,7 +586,8 @@ std::vector<std::string> Session::parameter_labels() const {
   const ParamTable& p = ws_.params;
   std::vector<std::string> labels(static_cast<size_t>(p.nparams) + 1);
   for (int i = 1; i <= p.nparams; ++i)
-    if (const auto& label = p.label[static_cast<size_t>(i)]) labels[static_cast<size_t>(i)] = *label;
+    if (const auto& label = p.label[static_cast<size_t>(i)])
+      labels[static_cast<size_t>(i)] = *label;
   return labels;
 }
 
@@ -595,9 +608,9 @@ TextList Session::profile_text() {
 
 TextList Session::statistics_text() {
   FitStatistics st;
-  std::vector<std::string> lines =
-      last_fit_statistics(st) ? statistics_lines_readable(st, parameter_labels())
-                              : std::vector<std::string>{kMsgNoStatistics};
+  std::vector<std::string> lines = last_fit_statistics(st)
+                                       ? statistics_lines_readable(st, parameter_labels())
+                                       : std::vector<std::string>{kMsgNoStatistics};
   TextList text;
   for (const std::string& line : lines)
     if (!text.append(line)) break;

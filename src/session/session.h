@@ -12,8 +12,8 @@
 #include "fit/fit_run.h"
 #include "fit/fit_stats.h"
 #include "interp/driver.h"
-#include "plugins/plugin_provider.h"
 #include "params/edit_param.h"
+#include "plugins/plugin_provider.h"
 #include "session/menu_rules.h"
 #include "session/view_settings.h"
 #include "text/status.h"
@@ -64,7 +64,6 @@ enum class ReportKind { kResults, kParameters, kPlotScript, kResultsTable };
 
 // Refusal of a data file that is plainly not text (looks_binary).
 inline constexpr const char* kMsgNotAscii = "not an ascii file";
-
 
 // Writes `text` to `target`, replacing the file as the reports do, or to
 // `standard_output` when `target` is "-"; "unable to write to " + target on failure.

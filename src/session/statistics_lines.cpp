@@ -38,8 +38,7 @@ std::vector<std::string> statistics_lines_readable(const FitStatistics& st,
   if (st.reduced_chi_square)
     out.push_back(format_double("Reduced chi-square: %g", *st.reduced_chi_square));
   if (st.r_squared) out.push_back(format_double("R-squared: %.10g", *st.r_squared));
-  if (st.aic && st.bic)
-    out.push_back(format_text("AIC: %g   BIC: %g", *st.aic, *st.bic));
+  if (st.aic && st.bic) out.push_back(format_text("AIC: %g   BIC: %g", *st.aic, *st.bic));
   if (st.errors_scaled)
     out.push_back(*st.errors_scaled
                       ? "Errors scaled by the reduced chi-square (the sigmas are relative)"

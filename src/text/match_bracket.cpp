@@ -47,8 +47,10 @@ bool match_brackets(Cursor& c, char open, char close, int dir) {
       skip_quoted(c, dir);
       continue;
     }
-    if (ch == open) ++depth;
-    else if (ch == close && --depth == 0) return true;
+    if (ch == open)
+      ++depth;
+    else if (ch == close && --depth == 0)
+      return true;
   }
   return false;
 }
@@ -87,14 +89,30 @@ void match_bracket(ListItem*& item, size_t& pos) {
   Cursor c{item, p};
   bool found = false;
   switch (t[pos]) {
-    case '(': found = match_brackets(c, '(', ')', 1); break;
-    case '[': found = match_brackets(c, '[', ']', 1); break;
-    case '{': found = match_brackets(c, '{', '}', 1); break;
-    case '<': found = match_brackets(c, '<', '>', 1); break;
-    case ')': found = match_brackets(c, ')', '(', -1); break;
-    case ']': found = match_brackets(c, ']', '[', -1); break;
-    case '}': found = match_brackets(c, '}', '{', -1); break;
-    case '>': found = match_brackets(c, '>', '<', -1); break;
+    case '(':
+      found = match_brackets(c, '(', ')', 1);
+      break;
+    case '[':
+      found = match_brackets(c, '[', ']', 1);
+      break;
+    case '{':
+      found = match_brackets(c, '{', '}', 1);
+      break;
+    case '<':
+      found = match_brackets(c, '<', '>', 1);
+      break;
+    case ')':
+      found = match_brackets(c, ')', '(', -1);
+      break;
+    case ']':
+      found = match_brackets(c, ']', '[', -1);
+      break;
+    case '}':
+      found = match_brackets(c, '}', '{', -1);
+      break;
+    case '>':
+      found = match_brackets(c, '>', '<', -1);
+      break;
     case '/':
       if (!at_pair(t, p, '/', '*')) return;
       found = match_comment(c, 1);
@@ -103,7 +121,8 @@ void match_bracket(ListItem*& item, size_t& pos) {
       if (!at_pair(t, p, '*', '/')) return;
       found = match_comment(c, -1);
       break;
-    default: return;
+    default:
+      return;
   }
   if (!found) return;
   item = c.item;

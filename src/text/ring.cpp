@@ -6,7 +6,9 @@
 namespace qvex {
 namespace {
 
-void destroy_ring_item(RingItem* item) { std::unique_ptr<RingItem> owner(item); }
+void destroy_ring_item(RingItem* item) {
+  std::unique_ptr<RingItem> owner(item);
+}
 
 void free_ring(RingItem* first) {
   if (first == nullptr) return;
@@ -21,7 +23,9 @@ void free_ring(RingItem* first) {
 
 }  // namespace
 
-Ring::Ring(Ring&& other) noexcept : current_(other.current_) { other.current_ = nullptr; }
+Ring::Ring(Ring&& other) noexcept : current_(other.current_) {
+  other.current_ = nullptr;
+}
 
 Ring& Ring::operator=(Ring&& other) noexcept {
   if (this != &other) {
@@ -32,7 +36,9 @@ Ring& Ring::operator=(Ring&& other) noexcept {
   return *this;
 }
 
-Ring::~Ring() { clear(); }
+Ring::~Ring() {
+  clear();
+}
 
 void Ring::clear() {
   free_ring(current_);

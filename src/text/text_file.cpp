@@ -44,8 +44,10 @@ std::string expand_tabs(std::string& line) {
   std::string out;
   out.reserve(line.size());
   for (char ch : line) {
-    if (ch == '\t') out.append(8, ' ');
-    else out.push_back(ch);
+    if (ch == '\t')
+      out.append(8, ' ');
+    else
+      out.push_back(ch);
   }
   return out;
 }

@@ -17,11 +17,15 @@ ListItem* make_item(std::string_view text) {
   return item.release();
 }
 
-void destroy_item(ListItem* item) { std::unique_ptr<ListItem> owner(item); }
+void destroy_item(ListItem* item) {
+  std::unique_ptr<ListItem> owner(item);
+}
 
 }  // namespace
 
-TextList::TextList(TextList&& other) noexcept : head_(other.head_) { other.head_ = nullptr; }
+TextList::TextList(TextList&& other) noexcept : head_(other.head_) {
+  other.head_ = nullptr;
+}
 
 TextList& TextList::operator=(TextList&& other) noexcept {
   if (this != &other) {
@@ -32,7 +36,9 @@ TextList& TextList::operator=(TextList&& other) noexcept {
   return *this;
 }
 
-TextList::~TextList() { clear(); }
+TextList::~TextList() {
+  clear();
+}
 
 void TextList::clear() {
   free_chain(head_);
@@ -118,9 +124,13 @@ Status TextList::rem_item(ListItem*& cursor) {
   return Status::success();
 }
 
-int TextList::count() const { return count_items(head_); }
+int TextList::count() const {
+  return count_items(head_);
+}
 
-ListItem* TextList::last() const { return last_item(head_); }
+ListItem* TextList::last() const {
+  return last_item(head_);
+}
 
 void free_chain(ListItem* first) {
   ListItem* item = first;

@@ -17,7 +17,7 @@ struct ListItem {
   std::string text;
   ListItem* next = nullptr;
   ListItem* prev = nullptr;
-  uint32_t number = 0;  // 1-based position at insertion; 0 for sentinels, messages, header lines
+  uint32_t number = 0;   // 1-based position at insertion; 0 for sentinels, messages, header lines
   uint16_t changed = 0;  // edited flag; the prescan keeps the brace depth of a token line here
   uint8_t mark = 0;      // user's mark: simplex slot of a parameter line, include flag of a region
   uint8_t origin = 0;    // 0 source/data, 1 help text or interpreter message, 'A' program output

@@ -8,16 +8,16 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QPlainTextEdit>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QScreen>
 
 #include "help/help.h"
 #include "params/param_commands.h"
-#include "session/placement.h"
 #include "session/open_file.h"
+#include "session/placement.h"
 #include "session/session.h"
 #include "session/statistics_lines.h"
 #include "session/text_blocks.h"
@@ -34,7 +34,9 @@ namespace qvex::ui {
 namespace {
 
 // "~" marks the mnemonic in the menu table; Qt marks it with "&".
-QString menu_text(const char* text) { return QString::fromLatin1(text).replace('~', '&'); }
+QString menu_text(const char* text) {
+  return QString::fromLatin1(text).replace('~', '&');
+}
 
 // The item's text as a user reads it: without the mnemonic mark.
 std::string plain_text(const char* text) {
@@ -58,8 +60,12 @@ bool checkable(int id) {
   }
 }
 
-std::string local_name(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString widget_name(const std::string& path) { return QFile::decodeName(path.c_str()); }
+std::string local_name(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+QString widget_name(const std::string& path) {
+  return QFile::decodeName(path.c_str());
+}
 
 // QFileDialog on a proposal: a pattern ("dir/*.ext") opens in dir with that
 // filter; a name is preselected.
@@ -91,7 +97,9 @@ std::optional<std::string> file_dialog(QWidget* parent, const MainWindow::FileRe
 }  // namespace
 
 MainWindow::MainWindow(Session& session, QtFrontend& frontend, QWidget* parent)
-    : QMainWindow(parent), session_(session), frontend_(frontend),
+    : QMainWindow(parent),
+      session_(session),
+      frontend_(frontend),
       menu_state_(initial_menu_state()) {
   // read before anything is built: the plot and the dialogs ask it what to show
   session_.set_view(ViewSettings::load_user());
@@ -127,7 +135,8 @@ MainWindow::~MainWindow() {
 void MainWindow::wire_plot_and_dialogs() {
   QtFrontend::Handlers& h = frontend_.handlers();
   plot_->set_title_error([this] { return frontend_.shown_error(); });
-  plot_->set_zoom_message_handler([this](const std::string& text) { frontend_.show_plain_message(text); });
+  plot_->set_zoom_message_handler(
+      [this](const std::string& text) { frontend_.show_plain_message(text); });
   h.redraw = [this](bool with_title, double error) { redraw(with_title, error); };
   h.rescale_y = [this] { plot_->rescale_y(); };
   h.data_loaded = [this] { plot_->data_loaded(); };
@@ -257,7 +266,9 @@ QMenu* MainWindow::menu(int id) const {
 
 // ---- plot, title and placement ----
 
-QWidget* MainWindow::plot_widget() const { return centralWidget(); }
+QWidget* MainWindow::plot_widget() const {
+  return centralWidget();
+}
 
 void MainWindow::refresh_title(double error_value) {
   setWindowTitle(QString::fromStdString(window_title(error_value)));
@@ -343,7 +354,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // ---- commands ----
 
-void MainWindow::set_command(int id, std::function<void()> run) { commands_[id] = std::move(run); }
+void MainWindow::set_command(int id, std::function<void()> run) {
+  commands_[id] = std::move(run);
+}
 
 void MainWindow::not_available(int id) {
   const MenuEntry* e = find_menu_entry(id);
@@ -419,7 +432,8 @@ void MainWindow::run_command(int id) {
 }
 
 void MainWindow::restore_state() {
-  std::optional<std::string> chosen = ask_file(false, "Restore Saved State", session_.restore_proposal());
+  std::optional<std::string> chosen =
+      ask_file(false, "Restore Saved State", session_.restore_proposal());
   if (!chosen) return;  // state_file_name stays: the state goes back to it at exit
   const bool ok = session_.restore_state(*chosen).ok();
   plot_->update_scroll_bars();
@@ -442,7 +456,8 @@ void MainWindow::open_file(const std::string& path) {
 }
 
 void MainWindow::new_data_file() {
-  std::optional<std::string> chosen = ask_file(false, "New Datafile", session_.data_file_proposal());
+  std::optional<std::string> chosen =
+      ask_file(false, "New Datafile", session_.data_file_proposal());
   session_.new_data_file(chosen ? &*chosen : nullptr);
   plot_->update_scroll_bars();
   redraw_after_command();

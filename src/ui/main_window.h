@@ -134,7 +134,7 @@ class MainWindow : public QMainWindow {
   PlotView* plot_ = nullptr;
   QMenu* view_menu_ = nullptr;
   std::unique_ptr<QtParamDialogs> param_dialogs_;
-  EditParameterDialog* edit_dialog_ = nullptr;  // made at its first opening
+  EditParameterDialog* edit_dialog_ = nullptr;    // made at its first opening
   FittingStatusDialog* status_dialog_ = nullptr;  // while it is open
   FileChooser choose_file_;
   TextViewer show_text_;

@@ -154,7 +154,9 @@ class PolylineBatcher {
   std::vector<QPoint> run_;
 };
 
-QColor colour_of(uint32_t rgb) { return QColor::fromRgb(static_cast<QRgb>(rgb)); }
+QColor colour_of(uint32_t rgb) {
+  return QColor::fromRgb(static_cast<QRgb>(rgb));
+}
 
 }  // namespace
 
@@ -198,7 +200,8 @@ void XorOverlay::toggle_column(int32_t dev_x, int32_t y1, int32_t y2, uint32_t r
   const int h = image_.height();
   const int32_t lo = std::max<int32_t>(std::min(y1, y2), 0);
   const int32_t hi = std::min<int32_t>(std::max(y1, y2), h - 1);
-  for (int32_t y = lo; y <= hi; ++y) reinterpret_cast<QRgb*>(image_.scanLine(image_row(y, h)))[dev_x] ^= rgb;
+  for (int32_t y = lo; y <= hi; ++y)
+    reinterpret_cast<QRgb*>(image_.scanLine(image_row(y, h)))[dev_x] ^= rgb;
 }
 
 void XorOverlay::toggle_box(DevPoint a, DevPoint b) {

@@ -14,9 +14,13 @@
 namespace qvex {
 
 // Image row of a device y on an image `height` pixels high (device y 0 is the bottom row).
-inline int image_row(int32_t dev_y, int height) { return height - 1 - dev_y; }
+inline int image_row(int32_t dev_y, int height) {
+  return height - 1 - dev_y;
+}
 // Device y of an image row.
-inline int32_t device_y(int row, int height) { return height - 1 - row; }
+inline int32_t device_y(int row, int height) {
+  return height - 1 - row;
+}
 
 // White background, then `under` (when set), then the plan: lines in 1-pixel
 // pens, squares as 5-by-5 outlines. Coordinates far outside the image are

@@ -12,9 +12,9 @@
 
 #include "plot/plot_interaction.h"
 #include "session/first_steps.h"
+#include "session/session.h"
 #include "session/view_settings.h"
 #include "ui/axes_painter.h"
-#include "session/session.h"
 #include "ui/dialogs/display_limits_dialog.h"
 #include "ui/plan_painter.h"
 #include "workspace/workspace.h"
@@ -94,7 +94,9 @@ ClientSize PlotView::client() const {
   return {viewport()->width(), viewport()->height()};
 }
 
-bool PlotView::axes_shown() const { return session_.view().shows(kViewAxes); }
+bool PlotView::axes_shown() const {
+  return session_.view().shows(kViewAxes);
+}
 
 AxesLook PlotView::axes_look() const {
   AxesLook look;
@@ -182,7 +184,8 @@ void PlotView::render_plot() {
   }
   // shown once for the view it failed in, after this paint (not from inside it)
   if (!paint_errors_.should_show(s, transform_)) return;
-  QTimer::singleShot(0, this, [this, message = s.message] { ws_.frontend().show_message(message); });
+  QTimer::singleShot(0, this,
+                     [this, message = s.message] { ws_.frontend().show_message(message); });
 }
 
 void PlotView::paintEvent(QPaintEvent*) {
@@ -304,7 +307,9 @@ void PlotView::undo_zoom() {
   view_changed();
 }
 
-bool PlotView::undo_zoom_enabled() const { return qvex::undo_zoom_enabled(ws_.view); }
+bool PlotView::undo_zoom_enabled() const {
+  return qvex::undo_zoom_enabled(ws_.view);
+}
 
 void PlotView::enter_limits() {
   DisplayLimitsDialog dialog(display_limit_fields(ws_.view.shown), this);
@@ -319,8 +324,12 @@ void PlotView::auto_scale() {
   view_changed();
 }
 
-void PlotView::exclude_region() { add_region(false); }
-void PlotView::include_region() { add_region(true); }
+void PlotView::exclude_region() {
+  add_region(false);
+}
+void PlotView::include_region() {
+  add_region(true);
+}
 
 void PlotView::add_region(bool include) {
   if (!interaction_.box_drawn) {

@@ -15,7 +15,9 @@ namespace qvex::ui {
 // GUI thread: no object crosses threads but through mutex_ and the queue's lock.
 QtFrontend::QtFrontend(QObject* parent) : QObject(parent) {}
 
-QtFrontend::~QtFrontend() { set_closing(); }
+QtFrontend::~QtFrontend() {
+  set_closing();
+}
 
 void QtFrontend::set_closing() {
   {
@@ -30,9 +32,13 @@ bool QtFrontend::closing() const {
   return closing_;
 }
 
-bool QtFrontend::on_gui_thread() const { return QThread::currentThread() == thread(); }
+bool QtFrontend::on_gui_thread() const {
+  return QThread::currentThread() == thread();
+}
 
-double QtFrontend::current_error() const { return ws_ ? ws_->fit.error_value : 0.0; }
+double QtFrontend::current_error() const {
+  return ws_ ? ws_->fit.error_value : 0.0;
+}
 
 void QtFrontend::wake_locked() {
   if (wake_pending_) return;

@@ -93,8 +93,7 @@ class QtFrontend : public QObject, public Frontend {
   void rescale_y() override;
   void data_loaded() override;
   bool status_window_open() override { return status_open_.load(); }
-  void show_status(int iterations, double best, double worst,
-                   const TextList& param_lines) override;
+  void show_status(int iterations, double best, double worst, const TextList& param_lines) override;
 
  private:
   struct Question {

@@ -22,8 +22,7 @@ class RecentFilesMenu : public QObject {
 
  public:
   RecentFilesMenu(QMenu* file_menu, QAction* after, RecentFiles& recent,
-                  std::function<void(const std::string&)> open,
-                  std::function<bool()> enabled);
+                  std::function<void(const std::string&)> open, std::function<bool()> enabled);
 
   QMenu* menu() const { return menu_; }
   // Rebuilds the entries from the list (also done when the File menu opens).

@@ -23,7 +23,8 @@ namespace {
 std::vector<std::string> program_arguments(const QApplication& app) {
   std::vector<std::string> args;
   const QStringList all = app.arguments();
-  for (qsizetype i = 1; i < all.size(); ++i) args.push_back(QFile::encodeName(all[i]).toStdString());
+  for (qsizetype i = 1; i < all.size(); ++i)
+    args.push_back(QFile::encodeName(all[i]).toStdString());
   return args;
 }
 
@@ -43,9 +44,10 @@ void wire_files(MainWindow& window, Session& session, RecentFiles& recent) {
     recent.save();  // a list that cannot be kept is no reason to bother the user
   });
   if (session.view().classic()) return;
-  new RecentFilesMenu(window.menu(kMenuFile), window.action(kCmdRestoreState), recent,
-                      [&window](const std::string& path) { window.open_file(path); },
-                      [&session] { return !session.fit_running(); });
+  new RecentFilesMenu(
+      window.menu(kMenuFile), window.action(kCmdRestoreState), recent,
+      [&window](const std::string& path) { window.open_file(path); },
+      [&session] { return !session.fit_running(); });
   new FileDropHandler(&window, [&window](const std::string& path) { window.open_file(path); });
 }
 

@@ -1,13 +1,13 @@
 #include "workspace/data_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cerrno>
-#include <climits>
 #include <memory>
 #include <new>
 #include <string>
@@ -390,10 +390,9 @@ std::unique_ptr<DataSet> read_data_file(const std::string& path, Status& status,
     return nullptr;
   }
   if (shape.decimal_comma_line != 0) {
-    status = Status::failure("decimal commas are not read (line " +
-                             std::to_string(shape.decimal_comma_line) + " " +
-                             shape.decimal_comma_text +
-                             "): write numbers with a decimal point, 1.5 not 1,5");
+    status = Status::failure(
+        "decimal commas are not read (line " + std::to_string(shape.decimal_comma_line) + " " +
+        shape.decimal_comma_text + "): write numbers with a decimal point, 1.5 not 1,5");
     return nullptr;
   }
   size_t rows = shape.rows;
@@ -521,12 +520,11 @@ std::vector<std::string> data_file_warnings(const std::string& path, const DataF
 namespace {
 
 // One column word: a whole number counted from 0, else a header name.
-Status column_number(const std::string& word, const std::vector<std::string>& header,
-                     int32_t width, int32_t& out) {
+Status column_number(const std::string& word, const std::vector<std::string>& header, int32_t width,
+                     int32_t& out) {
   long n = -1;
-  bool number = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
+  bool number = !word.empty() &&
+                std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (number) {
     errno = 0;
     n = std::strtol(word.c_str(), nullptr, 10);
@@ -558,8 +556,7 @@ std::vector<std::string> column_words(const std::string& list) {
 }  // namespace
 
 bool columns_chosen(const FitOptions& options) {
-  return !options.x_column.empty() || !options.y_column.empty() ||
-         !options.extra_columns.empty();
+  return !options.x_column.empty() || !options.y_column.empty() || !options.extra_columns.empty();
 }
 
 Status choose_columns(DataSet& data, const FitOptions& options,

@@ -74,14 +74,15 @@ bool columns_chosen(const FitOptions& options);
 // 0 unless given), y (1 unless given), the extra columns given (none unless
 // given: the fit function sees only what was picked), then the standard
 // deviation column when the objective reads it and it is not among them (to a
-// fit function it is one more extra column, as in a file of those columns). A column is a number counted from 0 or a name of `header`; a
-// number beyond the file fails with "data file has only N columns", an unknown
-// name with "no column named "NAME"". `data` is left as it was on failure.
+// fit function it is one more extra column, as in a file of those columns). A column is a number
+// counted from 0 or a name of `header`; a number beyond the file fails with "data file has only N
+// columns", an unknown name with "no column named "NAME"". `data` is left as it was on failure.
 Status choose_columns(DataSet& data, const FitOptions& options,
                       const std::vector<std::string>& header);
 
 // Replaces the workspace's data set by the file's (under data_lock), copies the
-// axis options, picks the chosen columns, and tells the frontend. On failure the workspace has no data set.
+// axis options, picks the chosen columns, and tells the frontend. On failure the workspace has no
+// data set.
 Status load_data_file(Workspace& ws, const std::string& path, DataFileNotes* notes = nullptr);
 
 }  // namespace qvex

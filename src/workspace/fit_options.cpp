@@ -17,7 +17,8 @@ void require(std::vector<OptionProblem>& problems, bool holds, OptionField field
 std::vector<OptionProblem> validate_fit_options(const FitOptions& o) {
   std::vector<OptionProblem> p;
   // written so that a NaN tolerance fails too
-  require(p, o.fit_tolerance > 0, OptionField::kFitTolerance, "fit_tolerance must be greater than 0");
+  require(p, o.fit_tolerance > 0, OptionField::kFitTolerance,
+          "fit_tolerance must be greater than 0");
   require(p, o.param_update >= 1, OptionField::kParamUpdate, "param_update must be at least 1");
   require(p, o.graph_update >= 1, OptionField::kGraphUpdate, "graph_update must be at least 1");
   require(p, o.max_no_iterations >= 1, OptionField::kMaxNoIterations,

@@ -26,7 +26,7 @@ struct FitOptions {
   int16_t fit_include_colour = 2;  // colour indices 0..7 (kColourNames)
   int16_t fit_exclude_colour = 4;
   int16_t data_colour = 0;
-  int32_t param_update = 10;  // status refresh every so many iterations
+  int32_t param_update = 10;   // status refresh every so many iterations
   int32_t graph_update = 100;  // plot redraw every so many iterations
   int32_t max_no_iterations = 2147483647;
   int32_t std_dev_column = 3;

@@ -59,7 +59,7 @@ struct FitShared {
   std::atomic<bool> provider_failed{false};
   std::atomic<bool> auto_scale_y{true};
   std::atomic<bool> fit_valid{false};
-  double error_value = 0.0;  // the current objective value; 0.0: none
+  double error_value = 0.0;     // the current objective value; 0.0: none
   bool undo_available = false;  // a fit has completed since the last restore
   std::array<double, kParamSlots> status_values{};
   // Guards creating and releasing the DataSet.

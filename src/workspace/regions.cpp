@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "workspace/workspace.h"
 #include "text/number_text.h"
+#include "workspace/workspace.h"
 
 namespace qvex {
 namespace {

@@ -23,8 +23,8 @@ inline constexpr int kObjectiveCount = 5;
 static_assert(FitOptions{}.residual_type == OBJ_SUM_ABS_DIFF, "the default objective");
 
 // Colour indices 0..7, shared by the configuration dialog and the plot.
-inline constexpr std::array<const char*, 8> kColourNames = {
-    "Black", "Blue", "Green", "Cyan", "Red", "Pink", "Brown", "White"};
+inline constexpr std::array<const char*, 8> kColourNames = {"Black", "Blue", "Green", "Cyan",
+                                                            "Red",   "Pink", "Brown", "White"};
 
 struct WindowPlacement {
   int16_t win_x = 0, win_y = 0, win_width = 400, win_height = 300;

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "workspace/regions.h"
 #include "text/number_text.h"
+#include "workspace/regions.h"
 
 namespace qvex {
 

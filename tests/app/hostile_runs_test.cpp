@@ -216,8 +216,8 @@ TEST_F(HostileRuns, FitsThatCannotStartSayWhy) {
 TEST_F(HostileRuns, OnlyTheFileNamedIsWritten) {
   write("work.ini", decay_state());
   write("qvex.ini", "# the window's own copy\n");
-  for (const char* args : {"--quiet --vary 2,3 --save-as saved.ini work.ini",
-                           "--quiet --vary 2,3 --save work.ini"}) {
+  for (const char* args :
+       {"--quiet --vary 2,3 --save-as saved.ini work.ini", "--quiet --vary 2,3 --save work.ini"}) {
     SCOPED_TRACE(args);
     Outcome r = fit(args);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -338,16 +338,16 @@ TEST_F(HostileRuns, FifosNeverMakeAProgramWait) {
        "Cannot open file pipe.dat\n"},
       {"state file", "pipe.ini", "", "qvex-fit", "--quiet pipe.ini", 1,
        "Cannot open file pipe.ini\n"},
-      {"settings file (as a missing one)", "qvex.cfg", decay_state(), "qvex-fit",
-       "--vary 2,3", 0, "fit done\n"},
+      {"settings file (as a missing one)", "qvex.cfg", decay_state(), "qvex-fit", "--vary 2,3", 0,
+       "fit done\n"},
       {"fit-function source", "pipe.c", decay_state("", "pipe.c"), "qvex-fit", "--quiet", 1,
        "file error pipe.c\n"},
       {"header", "pipe.h", decay_state("", "inc.c"), "qvex-fit", "--quiet", 1,
        "Cannot open header file pipe.h"},
       {"plug-in", "pipe.so", decay_state("custom dll file name  ./pipe.so\n"), "qvex-fit",
        "--quiet", 1, "cannot load dll ./pipe.so\n"},
-      {"--save-as", "pipe.ini", decay_state(), "qvex-fit", "--quiet --vary 2,3 --save-as pipe.ini", 1,
-       "unable to write to pipe.ini\n"},
+      {"--save-as", "pipe.ini", decay_state(), "qvex-fit", "--quiet --vary 2,3 --save-as pipe.ini",
+       1, "unable to write to pipe.ini\n"},
       {"--results", "pipe.txt", decay_state(), "qvex-fit", "--quiet --vary 2,3 --results pipe.txt",
        1, "unable to write to pipe.txt\n"},
       {"--params", "pipe.txt", decay_state(), "qvex-fit", "--quiet --vary 2,3 --params pipe.txt", 1,
@@ -356,7 +356,8 @@ TEST_F(HostileRuns, FifosNeverMakeAProgramWait) {
        "unable to write to pipe.adx\n"},
       {"--results-tsv", "pipe.tsv", decay_state(), "qvex-fit",
        "--quiet --vary 2,3 --results-tsv pipe.tsv", 1, "unable to write to pipe.tsv\n"},
-      {"--gnuplot", "pipe.gp", decay_state(), "qvex-fit", "--quiet --vary 2,3 --results-tsv r.tsv --gnuplot pipe.gp", 1,
+      {"--gnuplot", "pipe.gp", decay_state(), "qvex-fit",
+       "--quiet --vary 2,3 --results-tsv r.tsv --gnuplot pipe.gp", 1,
        "unable to write to pipe.gp\n"},
       {"qvex-interp source", "pipe.c", "", "qvex-interp", "pipe.c", 1,
        "qvex-interp: cannot read pipe.c\n"},
@@ -364,8 +365,8 @@ TEST_F(HostileRuns, FifosNeverMakeAProgramWait) {
        "qvex-interp: cannot read state file pipe.ini\n"},
       {"qvex-interp header", "pipe.h", "", "qvex-interp", "inc.c", 1,
        "Cannot open header file pipe.h"},
-      {"qvex-interp data file", "pipe.dat", decay_state("data file name  pipe.dat\n"), "qvex-interp",
-       "--state qvex.ini inc.c", 1, "qvex-interp: Cannot open file pipe.dat\n"},
+      {"qvex-interp data file", "pipe.dat", decay_state("data file name  pipe.dat\n"),
+       "qvex-interp", "--state qvex.ini inc.c", 1, "qvex-interp: Cannot open file pipe.dat\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -77,8 +77,9 @@ class QvexFitTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("qvex_fit_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-            "_" + std::to_string(getpid()));
+           ("qvex_fit_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -119,6 +120,8 @@ class QvexFitTest : public ::testing::Test {
   fs::path dir_;
 };
 
-inline double value_of(const std::string& line) { return std::strtod(line.c_str() + line.find(' '), nullptr); }
+inline double value_of(const std::string& line) {
+  return std::strtod(line.c_str() + line.find(' '), nullptr);
+}
 
 }  // namespace qvex_fit_test

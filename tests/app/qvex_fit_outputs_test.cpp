@@ -46,7 +46,8 @@ constexpr const char* kSlowSource =
     "   {\n"
     "   int i, k;\n"
     "   double s;\n"
-    "   for (k = 0; k < " QVEX_SLOW_LOOP "; k++) s = s + 1;\n"
+    "   for (k = 0; k < " QVEX_SLOW_LOOP
+    "; k++) s = s + 1;\n"
     "   for (i = 0; i < Ndat; i++) datt[i] = *P2 * exp(-(datx[i] - *P1) / *P3);\n"
     "   }\n";
 

@@ -29,7 +29,8 @@ class QvexFitSeriesTest : public QvexFitTest {
 
 TEST_F(QvexFitSeriesTest, OneRowPerFileTheSameInWorkersAndInTurn) {
   series();
-  const std::string files = "--data s1.dat --data nosuch.dat --data s2.dat --data three.dat --data s3.dat";
+  const std::string files =
+      "--data s1.dat --data nosuch.dat --data s2.dat --data three.dat --data s3.dat";
   Outcome in_turn = run("--vary 2,3 " + files);
   EXPECT_EQ(in_turn.status, 1) << in_turn.err;  // two files failed
   auto rows = lines(in_turn.out);
@@ -95,8 +96,8 @@ TEST_F(QvexFitSeriesTest, ChainStartsFromThePreviousResult) {
     std::vector<std::string> cells;
     std::stringstream ss(rows[static_cast<size_t>(f)]);
     for (std::string c; std::getline(ss, c, '\t');) cells.push_back(c);
-    previous_state = "parameter 1  " + cells[4] + "\nparameter 2  " + cells[5] +
-                     "\nparameter 3  " + cells[6] + "\n" + state;
+    previous_state = "parameter 1  " + cells[4] + "\nparameter 2  " + cells[5] + "\nparameter 3  " +
+                     cells[6] + "\n" + state;
   }
 }
 
@@ -151,7 +152,8 @@ TEST_F(QvexFitSeriesTest, TheSlurmTasksCoverTheWholeList) {
       tasks += "SLURM_ARRAY_TASK_COUNT=3 SLURM_ARRAY_TASK_ID=" + std::to_string(task) +
                " PATH=\"$PWD/bin:$PATH\" bash '" QVEX_SOURCE_DIR
                "/examples/cluster/slurm-array.sh' && ";
-    std::string cmd = "cd '" + dir_.string() + "' && " + tasks + "sh '" QVEX_SOURCE_DIR
+    std::string cmd = "cd '" + dir_.string() + "' && " + tasks +
+                      "sh '" QVEX_SOURCE_DIR
                       "/examples/cluster/join-tables.sh' tables/part-0.tsv tables/part-1.tsv "
                       "tables/part-2.tsv > all.tsv";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -169,9 +171,9 @@ TEST_F(QvexFitSeriesTest, InterruptKeepsTheRowsDoneAndAbortsTheRest) {
         "parameter 1  1\nincrement 1  0.5\n");
   for (const char* jobs : {"1", "2"}) {
     SCOPED_TRACE(jobs);
-    pid_t pid = start_qvex_fit(dir_, {"--jobs", jobs, "--data", "nosuch.dat", "--data", "decay.dat",
-                                      "--data", "decay.dat", "--data", "decay.dat", "--data",
-                                      "decay.dat"});
+    pid_t pid =
+        start_qvex_fit(dir_, {"--jobs", jobs, "--data", "nosuch.dat", "--data", "decay.dat",
+                              "--data", "decay.dat", "--data", "decay.dat", "--data", "decay.dat"});
     ASSERT_GE(pid, 0);
     // wait for the first row (the missing file), then let the fits get under way
     for (int i = 0; i < 3000 && lines(slurp(dir_ / "out.txt")).size() < 2; ++i)

@@ -2,7 +2,6 @@
 // back.
 #include "qvex_fit_fixture.h"
 
-
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -289,8 +288,7 @@ TEST_F(QvexFitStats, LinesInTheirOrderAndNotes) {
   for (const std::string& l : lines(r.out)) keys.push_back(l.substr(0, l.find(' ')));
   EXPECT_EQ(keys, (std::vector<std::string>{"iterations", "error", "P1", "P2", "points", "dof",
                                             "chi-square", "reduced-chi-square", "r-squared", "aic",
-                                            "bic", "errors", "E1", "CI1", "E2", "CI2",
-                                            "R1,2"}));
+                                            "bic", "errors", "E1", "CI1", "E2", "CI2", "R1,2"}));
   auto k = keyed(r.out);
   double lo = 0, hi = 0;
   ASSERT_EQ(std::sscanf(k["CI1"].c_str(), "%lf %lf", &lo, &hi), 2);

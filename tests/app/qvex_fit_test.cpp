@@ -24,7 +24,7 @@ TEST_F(QvexFitTest, FitsTheDecayAndPrintsTheResult) {
   EXPECT_NE(out[3].find("\tamplitude"), std::string::npos);
   EXPECT_NEAR(value_of(out[4]), 2.5, 0.02);
   EXPECT_EQ(out[4].find('\t'), std::string::npos);  // no label
-  EXPECT_EQ(r.err, "");  // --quiet: not even "fit done"
+  EXPECT_EQ(r.err, "");                             // --quiet: not even "fit done"
 }
 
 // How a fit ended is said in words; --quiet keeps the endings a user must know of.
@@ -75,7 +75,8 @@ TEST_F(QvexFitTest, ProgressLinesGoToStderrAtMostOnceASecond) {
 
 TEST_F(QvexFitTest, WritesReportsAndSavesTheState) {
   decay_workspace();
-  Outcome r = run("--quiet --vary 2,3 --results r.txt --params p.txt --ardex a.adx --save-as saved.ini");
+  Outcome r =
+      run("--quiet --vary 2,3 --results r.txt --params p.txt --ardex a.adx --save-as saved.ini");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(lines(slurp(dir_ / "r.txt")).size(), 101u);
   auto params = lines(slurp(dir_ / "p.txt"));
@@ -107,12 +108,15 @@ TEST_F(QvexFitTest, FailuresReportTheirMessageAndExitOne) {
     std::string args;
     std::string message;
   } cases[] = {
-      {"missing data", "data file name  nosuch.dat\ncustom dll file name  decay1.so\nparameter 1  1\n",
-       "--quiet", "Cannot open file nosuch.dat"},
-      {"missing plug-in", "data file name  d.dat\ncustom dll file name  nosuch.so\nparameter 1  1\n",
-       "--quiet", "cannot load dll nosuch.so"},
-      {"wrong parameter count", "data file name  d.dat\ncustom dll file name  decay1.so\nparameter 1  1\n",
-       "--quiet", "Wrong number of parameters"},
+      {"missing data",
+       "data file name  nosuch.dat\ncustom dll file name  decay1.so\nparameter 1  1\n", "--quiet",
+       "Cannot open file nosuch.dat"},
+      {"missing plug-in",
+       "data file name  d.dat\ncustom dll file name  nosuch.so\nparameter 1  1\n", "--quiet",
+       "cannot load dll nosuch.so"},
+      {"wrong parameter count",
+       "data file name  d.dat\ncustom dll file name  decay1.so\nparameter 1  1\n", "--quiet",
+       "Wrong number of parameters"},
       {"nothing to vary", "data file name  d.dat\ncustom dll file name  decay1.so\n", "--quiet",
        "no parameters marked"},
       {"missing state file", "", "--quiet nosuch.ini", "Cannot open file nosuch.ini"},
@@ -199,7 +203,8 @@ TEST_F(QvexFitTest, ResultsTsvAndGnuplotScript) {
   for (size_t i = 1; i < rows.size(); ++i) {
     double x, y, fit, residual;
     int flag;
-    ASSERT_EQ(std::sscanf(rows[i].c_str(), "%lf\t%lf\t%lf\t%lf\t%d", &x, &y, &fit, &residual, &flag), 5)
+    ASSERT_EQ(
+        std::sscanf(rows[i].c_str(), "%lf\t%lf\t%lf\t%lf\t%d", &x, &y, &fit, &residual, &flag), 5)
         << rows[i];
     EXPECT_EQ(residual, fit - y);
     EXPECT_EQ(flag, x <= 2 ? 0 : 1) << rows[i];
@@ -210,8 +215,8 @@ TEST_F(QvexFitTest, ResultsTsvAndGnuplotScript) {
   std::string script = slurp(dir_ / "plot.gp");
   EXPECT_NE(script.find("'r.tsv'"), std::string::npos) << script;
   if (std::system("command -v gnuplot >/dev/null 2>&1") == 0) {
-    std::string cmd = "cd '" + dir_.string() +
-                      "' && gnuplot -e \"set terminal dumb\" plot.gp >gp.out 2>gp.err";
+    std::string cmd =
+        "cd '" + dir_.string() + "' && gnuplot -e \"set terminal dumb\" plot.gp >gp.out 2>gp.err";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << slurp(dir_ / "gp.err");
     EXPECT_EQ(slurp(dir_ / "gp.err"), "");
   }
@@ -262,7 +267,8 @@ TEST_F(QvexFitTest, AStateFileInAnotherFolderFindsItsFiles) {
   std::string state = slurp(dir_ / "qvex.ini");
   fs::remove(dir_ / "qvex.ini");
   write("ws/plugin.ini", state);
-  state.replace(state.find("custom dll file name  decay1.so"), 31, "interp function file name  fitfunc.c");
+  state.replace(state.find("custom dll file name  decay1.so"), 31,
+                "interp function file name  fitfunc.c");
   write("ws/interp.ini", state);
   Outcome plugin = run("--quiet --vary 2,3 --save ws/plugin.ini");
   ASSERT_EQ(plugin.status, 0) << plugin.err;
@@ -279,14 +285,16 @@ TEST_F(QvexFitTest, CheckReportsWhatIsWrongWithoutFitting) {
   EXPECT_EQ(good.out, "qvex.ini: no problems found\n");
 
   const std::string fine = slurp(dir_ / "qvex.ini");
-  write("qvex.ini", "Fit Tolerance  1e-6\nparam update  often\nresidual type  9\n"
-                    "fit tolerance  -1\nexclude zone 0  1 2 x\n" + fine +
-                        "lower limit 3  5\nupper limit 3  9\n");
+  write("qvex.ini",
+        "Fit Tolerance  1e-6\nparam update  often\nresidual type  9\n"
+        "fit tolerance  -1\nexclude zone 0  1 2 x\n" +
+            fine + "lower limit 3  5\nupper limit 3  9\n");
   Outcome bad = run("--check");
   EXPECT_EQ(bad.status, 1) << bad.err;
   auto out = lines(bad.out);
   std::vector<std::string> want = {
-      "qvex.ini: line 1: \"Fit Tolerance\" is not a key; the key is written \"fit tolerance\" (lower "
+      "qvex.ini: line 1: \"Fit Tolerance\" is not a key; the key is written \"fit tolerance\" "
+      "(lower "
       "case, one blank between words)",
       "qvex.ini: line 2: the value of \"param update\" is not a number: \"often\"",
       "qvex.ini: fit_tolerance must be greater than 0",
@@ -298,15 +306,18 @@ TEST_F(QvexFitTest, CheckReportsWhatIsWrongWithoutFitting) {
     EXPECT_NE(std::find(out.begin(), out.end(), w), out.end()) << bad.out;
   }
   bool limits = false;
-  for (const auto& line : out) limits = limits || line.find("P3 lies outside its limits") != std::string::npos;
+  for (const auto& line : out)
+    limits = limits || line.find("P3 lies outside its limits") != std::string::npos;
   EXPECT_TRUE(limits) << bad.out;
   EXPECT_EQ(slurp(dir_ / "qvex.ini").substr(0, 19), "Fit Tolerance  1e-6");  // nothing written
 
-  write("qvex.ini", "data file name  nosuch.dat\ncustom dll file name  decay1.so\nparameter 1  1\n");
+  write("qvex.ini",
+        "data file name  nosuch.dat\ncustom dll file name  decay1.so\nparameter 1  1\n");
   Outcome missing = run("--check");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.out.find("the data file does not load: Cannot open file nosuch.dat"),
-            std::string::npos) << missing.out;
+            std::string::npos)
+      << missing.out;
 }
 
 // The chi-square objective with a standard deviation column reads a column of
@@ -375,16 +386,26 @@ TEST_F(QvexFitTest, TheUserIsToldWhatTheReaderFilledIn) {
     std::vector<std::string> err;
   } cases[] = {
       {"clean", "# x y\n1 2\n2 3\n3 4\n", 0, {}},
-      {"words and short rows", "# x y\n1 2\n2 abc\n3\n4 n/a\n5 6 7\n6\n", 0,
+      {"words and short rows",
+       "# x y\n1 2\n2 abc\n3\n4 n/a\n5 6 7\n6\n",
+       0,
        {"d.dat: 2 cells are not numbers and were read as 0 (first on line 3)",
         "d.dat: 2 rows are short and were filled with 0 (first on line 4)"}},
-      {"one word", "1 2\n2 x\n", 0,
+      {"one word",
+       "1 2\n2 x\n",
+       0,
        {"d.dat: 1 cell is not a number and was read as 0 (first on line 2)"}},
-      {"a header that starts with a digit", "2theta,intensity\n1 2\n2 3\n3 4\n", 0,
+      {"a header that starts with a digit",
+       "2theta,intensity\n1 2\n2 3\n3 4\n",
+       0,
        {"d.dat: line 1 \"2theta,intensity\" holds no number: skipped as a header"}},
-      {"nan rows", "1 2\n2 nan\n3 4\n4 -nan\n5 6\n", 0,
+      {"nan rows",
+       "1 2\n2 nan\n3 4\n4 -nan\n5 6\n",
+       0,
        {"d.dat: 2 rows have a cell that is not a number (nan) and were skipped (first on line 2)"}},
-      {"decimal commas", "1,5;2,7\n2,5;3,1\n", 1,
+      {"decimal commas",
+       "1,5;2,7\n2,5;3,1\n",
+       1,
        {"decimal commas are not read (line 1 \"1,5;2,7\"): write numbers with a decimal point, "
         "1.5 not 1,5"}},
       {"a NUL byte", std::string("1 2\n2 3\0\n3 4\n", 13), 1, {"not an ascii file"}},
@@ -405,7 +426,8 @@ TEST_F(QvexFitTest, TheUserIsToldWhatTheReaderFilledIn) {
       EXPECT_EQ(lines(check.err), c.err) << check.err;
     } else {
       EXPECT_NE(check.out.find("qvex.ini: the data file does not load: " + c.err[0]),
-                std::string::npos) << check.out;
+                std::string::npos)
+          << check.out;
     }
   }
 }
@@ -416,7 +438,8 @@ TEST_F(QvexFitTest, InterpretedFitFunctionFitsAsThePlugInDoes) {
   Outcome plugin = run("--quiet --vary 2,3");
   ASSERT_EQ(plugin.status, 0) << plugin.err;
   std::string state = slurp(dir_ / "qvex.ini");
-  state.replace(state.find("custom dll file name  decay1.so"), 31, "interp function file name  fitfunc.c");
+  state.replace(state.find("custom dll file name  decay1.so"), 31,
+                "interp function file name  fitfunc.c");
   write("interp.ini", state);
   Outcome interpreted = run("--quiet --vary 2,3 interp.ini");
   ASSERT_EQ(interpreted.status, 0) << interpreted.err;
@@ -427,7 +450,8 @@ TEST_F(QvexFitTest, InterpreterErrorsGoToStderr) {
   decay_workspace();
   write("bad.c", "main() { int x; x = ; }\nfitfunc() {}\n");
   std::string state = slurp(dir_ / "qvex.ini");
-  state.replace(state.find("custom dll file name  decay1.so"), 31, "interp function file name  bad.c");
+  state.replace(state.find("custom dll file name  decay1.so"), 31,
+                "interp function file name  bad.c");
   write("qvex.ini", state);
   for (const char* args : {"--quiet", "--quiet --evaluate"}) {
     SCOPED_TRACE(args);
@@ -528,9 +552,9 @@ TEST_F(QvexFitTest, ColumnsPickTheFileColumns) {
   EXPECT_NE(sd, ssd);
   EXPECT_EQ(error_line("data file name  wide.dat\n", "--objective ssd --columns 3,2"), ssd);
   EXPECT_EQ(error_line("data file name  wide.dat\n", "--objective ssd --columns x,y"), ssd);
-  EXPECT_EQ(error_line("data file name  wide.dat\ninterp function file name  sd.c\n",
-                       "--columns x,y,1"),
-            sd);
+  EXPECT_EQ(
+      error_line("data file name  wide.dat\ninterp function file name  sd.c\n", "--columns x,y,1"),
+      sd);
 
   const struct {
     const char* args;

@@ -7,11 +7,11 @@ namespace {
 
 TEST(BatchOptions, ParsesEveryOption) {
   std::string error;
-  auto o = parse_batch_options({"--vary", "1,3-5", "--evaluate", "--max-iterations", "50",
-                                "--tolerance", "1e-9", "--objective", "chi-sd-column",
-                                "--results", "r.txt", "--params", "p.txt", "--ardex", "a.adx",
-                                "--save-as", "s.ini", "--quiet", "my.ini"},
-                               error);
+  auto o =
+      parse_batch_options({"--vary", "1,3-5", "--evaluate", "--max-iterations", "50", "--tolerance",
+                           "1e-9", "--objective", "chi-sd-column", "--results", "r.txt", "--params",
+                           "p.txt", "--ardex", "a.adx", "--save-as", "s.ini", "--quiet", "my.ini"},
+                          error);
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(o->state_file, "my.ini");
   EXPECT_EQ(o->vary, "1,3-5");
@@ -119,12 +119,9 @@ TEST(BatchOptions, GnuForms) {
     std::vector<std::string> args;
     std::string vary, results, state;
   } cases[] = {
-      {{"--vary=2,3"}, "2,3", "", "qvex.ini"},
-      {{"--vary", "2,3"}, "2,3", "", "qvex.ini"},
-      {{"--results=-", "s.ini"}, "all", "-", "s.ini"},
-      {{"--results", "-"}, "all", "-", "qvex.ini"},
-      {{"--", "--odd.ini"}, "all", "", "--odd.ini"},
-      {{"--vary=1", "--", "-"}, "1", "", "-"},
+      {{"--vary=2,3"}, "2,3", "", "qvex.ini"},         {{"--vary", "2,3"}, "2,3", "", "qvex.ini"},
+      {{"--results=-", "s.ini"}, "all", "-", "s.ini"}, {{"--results", "-"}, "all", "-", "qvex.ini"},
+      {{"--", "--odd.ini"}, "all", "", "--odd.ini"},   {{"--vary=1", "--", "-"}, "1", "", "-"},
       {{"--results=a=b"}, "all", "a=b", "qvex.ini"},
   };
   for (const auto& c : cases) {
@@ -166,7 +163,8 @@ TEST(BatchOptions, ANegativeNumberIsAValue) {
   } cases[] = {
       {{"--tolerance", "-1"}, "--tolerance needs a number above 0: -1"},
       {{"--tolerance", "-.5"}, "--tolerance needs a number above 0: -.5"},
-      {{"--max-iterations", "-5"}, "--max-iterations needs a whole number from 1 to 2147483647: -5"},
+      {{"--max-iterations", "-5"},
+       "--max-iterations needs a whole number from 1 to 2147483647: -5"},
       {{"--jobs", "-1"}, "--jobs needs a whole number from 0 to 4096: -1"},
       {{"--results="}, "--results needs a value"},
       {{"--data="}, "--data needs a value"},
@@ -240,10 +238,7 @@ TEST(VaryList, NumbersAndRangesInOrder) {
     const char* text;
     std::vector<int> want;
   } cases[] = {
-      {"all", {1, 2, 3, 4, 5, 6}},
-      {"1,3-5", {1, 3, 4, 5}},
-      {"6,2", {6, 2}},
-      {"2-2", {2}},
+      {"all", {1, 2, 3, 4, 5, 6}}, {"1,3-5", {1, 3, 4, 5}}, {"6,2", {6, 2}}, {"2-2", {2}},
       {"3,1-3", {3, 1, 2}},
   };
   for (const auto& c : cases) {

@@ -32,10 +32,12 @@ TEST(MisspeltKeys, FindsKeysInOtherCaseSpacingOrSpelling) {
       {"fit  tolerance  1e-6",
        "line 1: \"fit  tolerance\" is not a key; the key is written \"fit tolerance\" (lower case, "
        "one blank between words)"},
-      {"fit tolerence  1e-6", "line 1: \"fit tolerence\" is not a key; did you mean \"fit tolerance\"?"},
+      {"fit tolerence  1e-6",
+       "line 1: \"fit tolerence\" is not a key; did you mean \"fit tolerance\"?"},
       {"paramter 2  3", "line 1: \"paramter 2\" is not a key; did you mean \"parameter 2\"?"},
       {"Upper Limit 12  3",
-       "line 1: \"Upper Limit 12\" is not a key; the key is written \"upper limit 12\" (lower case, "
+       "line 1: \"Upper Limit 12\" is not a key; the key is written \"upper limit 12\" (lower "
+       "case, "
        "one blank between words)"},
       {"residul type  0", "line 1: \"residul type\" is not a key; did you mean \"residual type\"?"},
   };

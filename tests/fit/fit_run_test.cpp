@@ -5,9 +5,9 @@
 #include <cfloat>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <limits>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -246,14 +246,19 @@ TEST_F(FitRun, FitsThatCannotStart) {
          w.params.upper_limit[3] = 40;
        },
        FitOutcome::kCannotStart, "P3 has a lower limit above its upper limit", 0},
-      {"infinite tolerance", [inf](Workspace& w, ModelProvider&) { w.settings.options.fit_tolerance = inf; },
+      {"infinite tolerance",
+       [inf](Workspace& w, ModelProvider&) { w.settings.options.fit_tolerance = inf; },
        FitOutcome::kCannotStart, "the fit tolerance is not a finite number", 0},
       {"every increment zero",
-       [](Workspace& w, ModelProvider&) { w.params.marks.simplex->step[1] = w.params.marks.simplex->step[2] = 0; },
+       [](Workspace& w, ModelProvider&) {
+         w.params.marks.simplex->step[1] = w.params.marks.simplex->step[2] = 0;
+       },
        FitOutcome::kCannotStart, "every increment of the marked parameters is zero", 0},
-      {"one increment zero", [](Workspace& w, ModelProvider&) { w.params.marks.simplex->step[1] = 0; },
+      {"one increment zero",
+       [](Workspace& w, ModelProvider&) { w.params.marks.simplex->step[1] = 0; },
        FitOutcome::kConverged, "", -1},
-      {"an increment not finite", [nan](Workspace& w, ModelProvider&) { w.params.marks.simplex->step[2] = nan; },
+      {"an increment not finite",
+       [nan](Workspace& w, ModelProvider&) { w.params.marks.simplex->step[2] = nan; },
        FitOutcome::kCannotStart, "the increment of P2 is not a finite number", 0},
       {"every point excluded",
        [](Workspace& w, ModelProvider&) {
@@ -262,8 +267,8 @@ TEST_F(FitRun, FitsThatCannotStart) {
        },
        FitOutcome::kCannotStart, "no data point is used by the regions", 0},
       {"unmarked parameter outside its limits",
-       [](Workspace& w, ModelProvider&) { w.params.upper_limit[3] = 40; }, FitOutcome::kNoUsableStart,
-       "P3 lies outside its limits", 1},
+       [](Workspace& w, ModelProvider&) { w.params.upper_limit[3] = 40; },
+       FitOutcome::kNoUsableStart, "P3 lies outside its limits", 1},
       {"marked start not a number",
        [nan](Workspace& w, ModelProvider&) {
          w.params.marks.simplex->cell[1][0] = w.params.value[1] = nan;
@@ -292,62 +297,62 @@ TEST_F(FitRun, FitsThatCannotStart) {
            return false;
          };
        },
-       FitOutcome::kNoUsableStart,
-       "the fit error is not a finite number at the start of the fit", 4},
+       FitOutcome::kNoUsableStart, "the fit error is not a finite number at the start of the fit",
+       4},
   };
   for (const int16_t method : {FIT_METHOD_SIMPLEX, FIT_METHOD_LM})
-  for (const Case& table_case : cases) {
-    const Case c = method == FIT_METHOD_LM && table_case.lm_message != nullptr
-                       ? Case{table_case.name, table_case.setup, FitOutcome::kNoUsableStart,
-                              table_case.lm_message, 1}
-                       : table_case;
-    SCOPED_TRACE(c.name);
-    SCOPED_TRACE(method == FIT_METHOD_LM ? "Levenberg-Marquardt" : "simplex");
-    RecorderFrontend rec;
-    Workspace w{&rec};
-    testing::set_data(w, 4);
-    const double y[] = {3.1, 4.9, 7.2, 8.8};
-    for (int i = 0; i < 4; ++i) w.data->column(1)[i] = y[i];
-    ModelProvider model{[](const ParamView& p, const DataSet& d, double* fit) {
-      for (int i = 0; i < d.npoints; ++i) fit[i] = p[1] + p[2] * d.column(0)[i];
-    }};
-    testing::install(w, model, OBJ_SUM_SQUARE_DIFF);
-    add_param(w, 0, 1, kDefaultLowerLimit, kDefaultUpperLimit, "//a");
-    add_param(w, 0, 1, kDefaultLowerLimit, kDefaultUpperLimit, "//b");
-    add_param(w, 42, 1, kDefaultLowerLimit, kDefaultUpperLimit, "//unused");
-    w.settings.options.fit_tolerance = 1e-10;
-    w.settings.options.fit_method = method;
-    ASSERT_TRUE(w.params.marks.toggle(1).ok());
-    ASSERT_TRUE(w.params.marks.toggle(2).ok());
-    w.params.saved_value[1] = -5;
-    c.setup(w, model);
-    const Strings lines_before = line_texts(w);
-    const double p1 = w.params.value[1];
+    for (const Case& table_case : cases) {
+      const Case c = method == FIT_METHOD_LM && table_case.lm_message != nullptr
+                         ? Case{table_case.name, table_case.setup, FitOutcome::kNoUsableStart,
+                                table_case.lm_message, 1}
+                         : table_case;
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(method == FIT_METHOD_LM ? "Levenberg-Marquardt" : "simplex");
+      RecorderFrontend rec;
+      Workspace w{&rec};
+      testing::set_data(w, 4);
+      const double y[] = {3.1, 4.9, 7.2, 8.8};
+      for (int i = 0; i < 4; ++i) w.data->column(1)[i] = y[i];
+      ModelProvider model{[](const ParamView& p, const DataSet& d, double* fit) {
+        for (int i = 0; i < d.npoints; ++i) fit[i] = p[1] + p[2] * d.column(0)[i];
+      }};
+      testing::install(w, model, OBJ_SUM_SQUARE_DIFF);
+      add_param(w, 0, 1, kDefaultLowerLimit, kDefaultUpperLimit, "//a");
+      add_param(w, 0, 1, kDefaultLowerLimit, kDefaultUpperLimit, "//b");
+      add_param(w, 42, 1, kDefaultLowerLimit, kDefaultUpperLimit, "//unused");
+      w.settings.options.fit_tolerance = 1e-10;
+      w.settings.options.fit_method = method;
+      ASSERT_TRUE(w.params.marks.toggle(1).ok());
+      ASSERT_TRUE(w.params.marks.toggle(2).ok());
+      w.params.saved_value[1] = -5;
+      c.setup(w, model);
+      const Strings lines_before = line_texts(w);
+      const double p1 = w.params.value[1];
 
-    EXPECT_EQ(run_fit(w), c.outcome);
-    // the simplex evaluates its n + 1 vertices, Levenberg-Marquardt its start
-    if (c.calls >= 0) {
-      EXPECT_EQ(model.calls, method == FIT_METHOD_LM ? std::min(c.calls, 2) : c.calls);
+      EXPECT_EQ(run_fit(w), c.outcome);
+      // the simplex evaluates its n + 1 vertices, Levenberg-Marquardt its start
+      if (c.calls >= 0) {
+        EXPECT_EQ(model.calls, method == FIT_METHOD_LM ? std::min(c.calls, 2) : c.calls);
+      }
+      if (c.message.empty()) {
+        EXPECT_EQ(rec.messages(), (Strings{"fit done"}));
+        EXPECT_TRUE(w.fit.undo_available);
+        continue;
+      }
+      EXPECT_EQ(rec.messages(), (Strings{c.message}));
+      EXPECT_FALSE(w.fit.undo_available);
+      EXPECT_EQ(line_texts(w), lines_before);
+      EXPECT_EQ(std::isnan(w.params.value[1]) ? 0.0 : w.params.value[1], std::isnan(p1) ? 0.0 : p1)
+          << "nothing written back";
+      EXPECT_EQ(std::isnan(w.params.value[1]), std::isnan(p1));
+      EXPECT_EQ(w.params.value[2], 0);
+      if (c.outcome == FitOutcome::kCannotStart) {
+        EXPECT_EQ(w.params.saved_value[1], -5) << "nothing touched";
+        EXPECT_EQ(w.params.marks.marked_count, 2) << "the marks stay";
+      } else {
+        EXPECT_EQ(w.params.marks.marked_count, 0);
+      }
     }
-    if (c.message.empty()) {
-      EXPECT_EQ(rec.messages(), (Strings{"fit done"}));
-      EXPECT_TRUE(w.fit.undo_available);
-      continue;
-    }
-    EXPECT_EQ(rec.messages(), (Strings{c.message}));
-    EXPECT_FALSE(w.fit.undo_available);
-    EXPECT_EQ(line_texts(w), lines_before);
-    EXPECT_EQ(std::isnan(w.params.value[1]) ? 0.0 : w.params.value[1], std::isnan(p1) ? 0.0 : p1)
-        << "nothing written back";
-    EXPECT_EQ(std::isnan(w.params.value[1]), std::isnan(p1));
-    EXPECT_EQ(w.params.value[2], 0);
-    if (c.outcome == FitOutcome::kCannotStart) {
-      EXPECT_EQ(w.params.saved_value[1], -5) << "nothing touched";
-      EXPECT_EQ(w.params.marks.marked_count, 2) << "the marks stay";
-    } else {
-      EXPECT_EQ(w.params.marks.marked_count, 0);
-    }
-  }
 }
 
 TEST_F(FitRun, UndoTwiceReturnsToTheFit) {

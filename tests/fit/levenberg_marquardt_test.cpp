@@ -388,8 +388,8 @@ TEST_F(LmFit, MinimisersReportTheirBestPointsAndShowNothingThemselves) {
     DataSet& d = *ws.data;
     std::fill_n(d.column(d.shown_fit_col()), d.npoints, -1.0);
     BestLog log;
-    const SimplexResult r = m.run(MinimiserRun{ws, provider, ws.current_objective(), 100000,
-                                               1e-10, &log});
+    const SimplexResult r =
+        m.run(MinimiserRun{ws, provider, ws.current_objective(), 100000, 1e-10, &log});
     EXPECT_EQ(r.end, SimplexEnd::kConverged);
     ASSERT_FALSE(log.values.empty());
     for (size_t i = 1; i < log.values.size(); ++i) EXPECT_LE(log.values[i], log.values[i - 1]);

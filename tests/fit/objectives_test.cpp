@@ -206,7 +206,8 @@ TEST(Objectives, StdDevColumnFollowsTheChosenColumns) {
       {2, "", 0},
       {3, "", 1},
       {0, "", 2},
-      {1, "the standard deviation column 1 is not among the loaded columns: load the data again", -1},
+      {1, "the standard deviation column 1 is not among the loaded columns: load the data again",
+       -1},
       {4, "data file has only 4 columns", -1},
       {-1, "data file has only 4 columns", -1},
   };
@@ -257,10 +258,10 @@ TEST(Objectives, UsedPointsAreThoseTheTermsCount) {
     bool log;
     std::vector<uint8_t> used;
   } cases[] = {
-      {OBJ_SUM_SQUARE_DIFF, false, {1, 1, 1, 0, 1}},  {OBJ_SUM_ABS_DIFF, false, {1, 1, 1, 0, 1}},
-      {OBJ_CHI_SQRT_Y, false, {0, 1, 1, 0, 1}},       {OBJ_CHI_FIXED_SD, false, {0, 1, 1, 0, 1}},
-      {OBJ_CHI_SD_COLUMN, false, {0, 1, 1, 0, 1}},    {OBJ_SUM_SQUARE_DIFF, true, {0, 0, 1, 0, 1}},
-      {OBJ_CHI_SQRT_Y, true, {0, 0, 1, 0, 1}},        {OBJ_CHI_SD_COLUMN, true, {0, 0, 0, 0, 1}},
+      {OBJ_SUM_SQUARE_DIFF, false, {1, 1, 1, 0, 1}}, {OBJ_SUM_ABS_DIFF, false, {1, 1, 1, 0, 1}},
+      {OBJ_CHI_SQRT_Y, false, {0, 1, 1, 0, 1}},      {OBJ_CHI_FIXED_SD, false, {0, 1, 1, 0, 1}},
+      {OBJ_CHI_SD_COLUMN, false, {0, 1, 1, 0, 1}},   {OBJ_SUM_SQUARE_DIFF, true, {0, 0, 1, 0, 1}},
+      {OBJ_CHI_SQRT_Y, true, {0, 0, 1, 0, 1}},       {OBJ_CHI_SD_COLUMN, true, {0, 0, 0, 0, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.kind) + (c.log ? " log" : ""));

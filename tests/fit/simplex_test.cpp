@@ -191,7 +191,7 @@ TEST(SimplexSteps, StartIsTheValueAtMarkingInListOrder) {
   add_param(pb.ws, 2, 0.25);
   ASSERT_TRUE(pb.ws.params.marks.toggle(2).ok());  // row 1
   ASSERT_TRUE(pb.ws.params.marks.toggle(1).ok());  // row 2
-  pb.ws.params.value[1] = 100;                 // a later change does not move the start
+  pb.ws.params.value[1] = 100;                     // a later change does not move the start
   Simplex s(pb.ws, pb.provider, pb.ws.current_objective());
   ASSERT_TRUE(s.start());
   // vertex 1 moves row 1 (parameter 2) by its step, vertex 2 row 2 (parameter 1),
@@ -526,7 +526,8 @@ TEST(SimplexRuns, FailureDuringTheFirstVerticesStopsAtOnce) {
     add_param(pb.ws, 0, 1);
     add_param(pb.ws, 0, 1);
     pb.mark_all();
-    std::fill_n(pb.ws.params.marks.simplex->value, SimplexTable::kCols, 0.5);  // an earlier run's values
+    std::fill_n(pb.ws.params.marks.simplex->value, SimplexTable::kCols,
+                0.5);  // an earlier run's values
     fail_at(pb.provider, c.failing_call);
     SimplexResult r = pb.run();
     EXPECT_EQ(r.end, SimplexEnd::kAbortedAtStart);

@@ -59,8 +59,7 @@ constexpr const char* kTwoTopics =
 TEST(HelpFolders, CurrentThenProgramThenInstalledData) {
   const std::string data = kHelpDataFolder;  // "../share/quorvex" in the usual layout
   const std::string installed = data.front() == '/' ? data : "/opt/q/bin/" + data;
-  EXPECT_EQ(help_folders("/opt/q/bin"),
-            (std::vector<std::string>{"", "/opt/q/bin", installed}));
+  EXPECT_EQ(help_folders("/opt/q/bin"), (std::vector<std::string>{"", "/opt/q/bin", installed}));
   EXPECT_EQ(help_folders(""), std::vector<std::string>{""});
 }
 
@@ -161,8 +160,8 @@ TEST_F(HelpTest, LoadHelpAddsTheItemTextAsTheNewestEntry) {
   ASSERT_TRUE(help.load_help("A two").ok());
   const RingItem* item = help.help_ring().current();
   EXPECT_EQ(item->text, "A two");
-  EXPECT_EQ(lines_of(item->lines), (std::vector<std::string>{
-                                       " ", "first line of A two", "        indented", " "}));
+  EXPECT_EQ(lines_of(item->lines),
+            (std::vector<std::string>{" ", "first line of A two", "        indented", " "}));
   EXPECT_EQ(item->message_count, 4);
   EXPECT_EQ(item->lines.head()->next->origin, 1);
   EXPECT_EQ(help.help_ring().count(), 2);
@@ -183,8 +182,7 @@ TEST_F(HelpTest, ItemWithoutTextLoadsAsOneBlankLineBetweenTheFrame) {
   HelpFile help;
   ASSERT_TRUE(help.open_help({write("<index>\n<empty>\n<next>\nx\n")}).ok());
   ASSERT_TRUE(help.load_help("empty").ok());
-  EXPECT_EQ(lines_of(help.help_ring().current()->lines),
-            (std::vector<std::string>{" ", " ", " "}));
+  EXPECT_EQ(lines_of(help.help_ring().current()->lines), (std::vector<std::string>{" ", " ", " "}));
 }
 
 // Records what the Help command shows.
@@ -225,17 +223,16 @@ TEST_F(HelpTest, MissingHelpFileShowsItsMessage) {
 
 TEST_F(HelpTest, ChoosingTheSecondSubTopicOfAShowsItsText) {
   Recorder r;
-  run_help_command({write(kTwoTopics)}, r.ui([](HelpSession& s) {
-                     return s.choose(s.sub_items(0)[1]);
-                   }));
+  run_help_command({write(kTwoTopics)},
+                   r.ui([](HelpSession& s) { return s.choose(s.sub_items(0)[1]); }));
   EXPECT_TRUE(r.messages.empty());
   EXPECT_EQ(r.topics, (std::vector<std::string>{"A", "B"}));
   ASSERT_EQ(r.subs.size(), 2u);
   EXPECT_EQ(r.subs[0], (std::vector<std::string>{"A one", "A two"}));
   EXPECT_EQ(r.subs[1], (std::vector<std::string>{"B one", "B two"}));
   ASSERT_EQ(r.texts.size(), 1u);
-  EXPECT_EQ(r.texts[0], (std::vector<std::string>{" ", "first line of A two",
-                                                   "        indented", " "}));
+  EXPECT_EQ(r.texts[0],
+            (std::vector<std::string>{" ", "first line of A two", "        indented", " "}));
 }
 
 TEST_F(HelpTest, SubTopicNamingNoItemClosesWithoutShowingAnything) {
@@ -243,9 +240,9 @@ TEST_F(HelpTest, SubTopicNamingNoItemClosesWithoutShowingAnything) {
   Recorder r;
   bool loaded = true;
   run_help_command({write(text)}, r.ui([&](HelpSession& s) {
-                     loaded = s.choose(s.sub_items(0)[0]);
-                     return loaded;
-                   }));
+    loaded = s.choose(s.sub_items(0)[0]);
+    return loaded;
+  }));
   EXPECT_FALSE(loaded);
   EXPECT_TRUE(r.messages.empty());
   EXPECT_TRUE(r.texts.empty());

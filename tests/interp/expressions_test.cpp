@@ -7,7 +7,6 @@
 namespace qvex::interp::testing {
 namespace {
 
-
 TEST(Expressions, ArithmeticAndBalancing) {
   const ValueCase cases[] = {
       {"integer division truncates", "int r; main() { r = 7 / 2; }", 3},
@@ -129,7 +128,6 @@ TEST(Expressions, PointerRules) {
   };
   run_value_cases(std::begin(cases), std::end(cases));
 }
-
 
 TEST(ExpressionErrors, Messages) {
   const ErrorCase cases[] = {

@@ -71,7 +71,8 @@ TEST(InterpretedFit, ReachesTheParametersOfThePlugin) {
   }
   EXPECT_NEAR(ws.params.value[2], 10.0, 0.2);
   EXPECT_NEAR(ws.params.value[3], 2.5, 0.2);
-  EXPECT_NEAR(ws.fit.error_value, plugin_ws.fit.error_value, 1e-12 + 1e-9 * plugin_ws.fit.error_value);
+  EXPECT_NEAR(ws.fit.error_value, plugin_ws.fit.error_value,
+              1e-12 + 1e-9 * plugin_ws.fit.error_value);
 }
 
 }  // namespace

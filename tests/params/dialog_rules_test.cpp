@@ -52,9 +52,14 @@ TEST(StoreConfig, CountsAreStoredOnlyWhenTheyReadAsAPositiveNumber) {
     std::string text;
     int32_t expected;  // the old value is 50
   } cases[] = {
-      {"25", 25},          {"0", 50},          {"abc", 50},
-      {"", 50},            {"-5", 50},         {"12abc", 12},
-      {" 7", 7},           {"99999999999", 2147483647},
+      {"25", 25},
+      {"0", 50},
+      {"abc", 50},
+      {"", 50},
+      {"-5", 50},
+      {"12abc", 12},
+      {" 7", 7},
+      {"99999999999", 2147483647},
       {std::string(80, '0') + "9", 50},  // only 80 characters are read
   };
   for (const Case& c : cases) {
@@ -75,7 +80,7 @@ TEST(StoreConfig, TheToleranceIsStoredOnlyWhenAboveZero) {
     std::string text;
     double expected;  // the old value is 1e-6
   } cases[] = {
-      {"1e-9", 1e-9}, {"0.5", 0.5}, {"0", 1e-6},   {"-1", 1e-6},
+      {"1e-9", 1e-9}, {"0.5", 0.5},  {"0", 1e-6},   {"-1", 1e-6},
       {"abc", 1e-6},  {"nan", 1e-6}, {"inf", 1e-6}, {"", 1e-6},
   };
   for (const Case& c : cases) {

@@ -14,7 +14,9 @@ using testing_support::line_numbers;
 using testing_support::line_texts;
 using Strings = std::vector<std::string>;
 
-NewParam new_param(const std::string& label) { return {7.5, 0.5, -2, 2, label}; }
+NewParam new_param(const std::string& label) {
+  return {7.5, 0.5, -2, 2, label};
+}
 
 TEST(InsertParam, PositionsMoveLaterParametersUpWithEverythingTheyHold) {
   struct Case {
@@ -101,10 +103,8 @@ TEST(DeleteMarked, RemovesTheMarkedParametersAndRenumbers) {
     std::vector<int> marked;
     Strings left;
   } cases[] = {
-      {{2, 4}, {"//a", "//c", "//e"}},
-      {{1}, {"//b", "//c", "//d", "//e"}},
-      {{5}, {"//a", "//b", "//c", "//d"}},
-      {{1, 2, 3, 4, 5}, {}},
+      {{2, 4}, {"//a", "//c", "//e"}},           {{1}, {"//b", "//c", "//d", "//e"}},
+      {{5}, {"//a", "//b", "//c", "//d"}},       {{1, 2, 3, 4, 5}, {}},
       {{}, {"//a", "//b", "//c", "//d", "//e"}},
   };
   for (const Case& c : cases) {
@@ -176,8 +176,7 @@ TEST(CloneMarked, AppendsCopiesCopyByCopyInListOrder) {
   add_params(two, {"a1", "x", "b5"});
   ASSERT_TRUE(mark_selection(two, {3, 1}).ok());
   EXPECT_EQ(clone_marked(two, 2), 4);
-  EXPECT_EQ(labels_of(two),
-            (Strings{"//a1", "//x", "//b5", "//a2", "//b6", "//a3", "//b7"}));
+  EXPECT_EQ(labels_of(two), (Strings{"//a1", "//x", "//b5", "//a2", "//b6", "//a3", "//b7"}));
 }
 
 TEST(CloneMarked, StopsAtAHundredParameters) {

@@ -107,7 +107,8 @@ TEST_F(FileIo, PipesAndDirectoriesAreNeitherReadNorWritten) {
   EXPECT_TRUE(std::filesystem::is_symlink("to_pipe"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
                           std::filesystem::directory_iterator()),
-            3) << "no temporary file left";
+            3)
+      << "no temporary file left";
   alarm(0);
 }
 

@@ -79,8 +79,7 @@ TEST(KeyedLinesLookup, FollowsTheLineAndCommentRules) {
       {"tab expanded before matching", "fit tolerance\t3\n", "fit tolerance ", true, "3", ""},
       {"a CR ending the line (CR LF) is no part of the value", "data file name  decay.dat\r\n",
        "data file name ", true, "decay.dat", ""},
-      {"nor of the comment", "parameter 1  0 //start\r\n", "parameter 1 ", true, " 0",
-       " //start"},
+      {"nor of the comment", "parameter 1  0 //start\r\n", "parameter 1 ", true, " 0", " //start"},
       {"a CR inside the line stays", "data file name  a\rb\r\n", "data file name ", true, "a\rb",
        ""},
   };

@@ -368,8 +368,8 @@ TEST_F(StateFile, NamesInsideTheStateFilesFolderAreStoredRelativeToIt) {
        "/usr/share/quorvex/examples/peaks/peaks.dat", "./m.c", "../out.adx", FITFN_INTERPRETED,
        "/usr/share/quorvex/examples/peaks/peaks.dat", "./m.c", "../out.adx"},
       {"a plug-in's path, and its bare name", "state.ini", DefaultCopy::kWrite, "peaks.dat",
-       here + "/plugins/gaussian5.so", "out.adx", FITFN_PLUGIN, "peaks.dat",
-       "plugins/gaussian5.so", "out.adx"},
+       here + "/plugins/gaussian5.so", "out.adx", FITFN_PLUGIN, "peaks.dat", "plugins/gaussian5.so",
+       "out.adx"},
       {"a state file in a subfolder, written alone", "ws/state.ini", DefaultCopy::kSkip,
        "ws/peaks.dat", here + "/ws/m.c", "elsewhere.adx", FITFN_INTERPRETED, "peaks.dat", "m.c",
        "elsewhere.adx"},
@@ -646,7 +646,9 @@ TEST_F(StateFile, WithoutTheCopyOnlyTheNamedFileIsWritten) {
   Workspace ws;
   fill_sample(ws);
   put("qvex.ini", "# the window's copy\n");
-  ASSERT_TRUE(write_state(state_parts(ws), kWindowSettingsFile, "other.ini", program_dir_, DefaultCopy::kSkip).ok());
+  ASSERT_TRUE(write_state(state_parts(ws), kWindowSettingsFile, "other.ini", program_dir_,
+                          DefaultCopy::kSkip)
+                  .ok());
   EXPECT_EQ(slurp("other.ini"), fixture("state_fresh.ini"));
   EXPECT_EQ(slurp("qvex.ini"), "# the window's copy\n");
 }
@@ -679,7 +681,9 @@ TEST_F(StateFile, DanglingLinkGetsItsTargetCreated) {
   fill_sample(ws);
   for (const char* name : {"state.ini", "chain.ini"}) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(write_state(state_parts(ws), kWindowSettingsFile, name, program_dir_, DefaultCopy::kSkip).ok());
+    ASSERT_TRUE(
+        write_state(state_parts(ws), kWindowSettingsFile, name, program_dir_, DefaultCopy::kSkip)
+            .ok());
     EXPECT_TRUE(std::filesystem::is_symlink(name));
     EXPECT_EQ(slurp(name), fixture("state_fresh.ini"));
   }
@@ -689,7 +693,8 @@ TEST_F(StateFile, DanglingLinkGetsItsTargetCreated) {
   // a loop of links is no place to write
   std::filesystem::create_symlink("loop2.ini", "loop1.ini");
   std::filesystem::create_symlink("loop1.ini", "loop2.ini");
-  Status s = write_state(state_parts(ws), kWindowSettingsFile, "loop1.ini", program_dir_, DefaultCopy::kSkip);
+  Status s = write_state(state_parts(ws), kWindowSettingsFile, "loop1.ini", program_dir_,
+                         DefaultCopy::kSkip);
   EXPECT_EQ(s.message, "unable to write to loop1.ini");
   EXPECT_TRUE(std::filesystem::is_symlink("loop1.ini"));
 }

@@ -51,7 +51,8 @@ TEST_F(WindowSettings, ReadStateReadsItFromTheProgramDirectoryToo) {
   std::filesystem::create_directory("bin");
   put("bin/qvex.cfg", "win width  800\n");
   Workspace ws;
-  ASSERT_TRUE(read_state(state_parts(ws), kWindowSettingsFile, "qvex.ini", (dir() / "bin").string()).ok());
+  ASSERT_TRUE(
+      read_state(state_parts(ws), kWindowSettingsFile, "qvex.ini", (dir() / "bin").string()).ok());
   EXPECT_EQ(ws.settings.placement.win_width, 800);
   EXPECT_EQ(ws.settings.placement.win_height, 300);
 }

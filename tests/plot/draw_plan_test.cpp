@@ -21,10 +21,18 @@ struct DrawFixture : ::testing::Test {
   PlotTransform t;
 };
 
-DrawOp colour(int c) { return {DrawOpKind::kColour, static_cast<int16_t>(c), {}}; }
-DrawOp mv(int i) { return {DrawOpKind::kMove, 0, {10 * i, 100 * i}}; }
-DrawOp ln(int i) { return {DrawOpKind::kLine, 0, {10 * i, 100 * i}}; }
-DrawOp sq(int i) { return {DrawOpKind::kSquare, 0, {10 * i, 100 * i}}; }
+DrawOp colour(int c) {
+  return {DrawOpKind::kColour, static_cast<int16_t>(c), {}};
+}
+DrawOp mv(int i) {
+  return {DrawOpKind::kMove, 0, {10 * i, 100 * i}};
+}
+DrawOp ln(int i) {
+  return {DrawOpKind::kLine, 0, {10 * i, 100 * i}};
+}
+DrawOp sq(int i) {
+  return {DrawOpKind::kSquare, 0, {10 * i, 100 * i}};
+}
 
 TEST_F(DrawFixture, PlansForEachModeAndConnectFlag) {
   exclude({2, 3});  // an exclude region over the middle points
@@ -54,7 +62,8 @@ TEST_F(DrawFixture, PlansForEachModeAndConnectFlag) {
 TEST_F(DrawFixture, ColumnOfTheFitAndFarPoints) {
   set_column(*ws.data, ws.data->shown_fit_col(), {40, 30, 20, 10, 0});
   DrawPlan plan;
-  ASSERT_TRUE(draw_column(ws.data.get(), t, ws.data->shown_fit_col(), kDrawAll, 1, true, plan).ok());
+  ASSERT_TRUE(
+      draw_column(ws.data.get(), t, ws.data->shown_fit_col(), kDrawAll, 1, true, plan).ok());
   ASSERT_EQ(plan.size(), 6u);
   EXPECT_EQ(plan[1].p, (DevPoint{0, 400}));
   EXPECT_EQ(plan[5].p, (DevPoint{40, 0}));

@@ -4,8 +4,8 @@
 
 #include <cfloat>
 
-#include "plot_fixture.h"
 #include "plot/plot_transform.h"
+#include "plot_fixture.h"
 
 namespace qvex {
 namespace {
@@ -63,11 +63,21 @@ TEST(AutoScale, RangesAndTheEqualRangeRule) {
       {"plain", {1, 2, 3}, {5, -1, 4}, false, -DBL_MAX, DBL_MAX, {1, 3, -1, 5}},
       {"all y equal", {1, 2, 3}, {7, 7, 7}, false, -DBL_MAX, DBL_MAX, {1, 3, 7, 8}},
       {"all x equal", {4, 4, 4}, {1, 2, 3}, false, -DBL_MAX, DBL_MAX, {4, 5, 1, 3}},
-      {"y only over the x filter, x over all", {1, 2, 3, 4}, {9, 2, 3, -9}, false, 2, 3,
+      {"y only over the x filter, x over all",
+       {1, 2, 3, 4},
+       {9, 2, 3, -9},
+       false,
+       2,
+       3,
        {1, 4, 2, 3}},
       {"log y with zeros", {1, 2, 3}, {0, 10, 100}, true, -DBL_MAX, DBL_MAX, {1, 3, -1e308, 2}},
       {"no point in the filter", {1, 2}, {1, 2}, false, 5, 6, {1, 2, DBL_MAX, -DBL_MAX}},
-      {"equal huge values still give a range", {1, 2}, {1e20, 1e20}, false, -DBL_MAX, DBL_MAX,
+      {"equal huge values still give a range",
+       {1, 2},
+       {1e20, 1e20},
+       false,
+       -DBL_MAX,
+       DBL_MAX,
        {1, 2, 1e20, 1e20 + 1e11}},
   };
   for (const auto& c : cases) {

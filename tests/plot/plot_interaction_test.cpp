@@ -30,8 +30,8 @@ TEST(CrosshairTitle, TwoOrFourNumbersIn49Characters) {
     SCOPED_TRACE(c.want);
     const std::string title = crosshair_title(c.x, c.y, c.fit);
     ASSERT_EQ(title.size(), 49u);
-    const std::string want = c.want.size() >= 49 ? c.want.substr(0, 49)
-                                                 : c.want + std::string(49 - c.want.size(), ' ');
+    const std::string want =
+        c.want.size() >= 49 ? c.want.substr(0, 49) : c.want + std::string(49 - c.want.size(), ' ');
     EXPECT_EQ(title, want);
   }
 }
@@ -151,7 +151,8 @@ TEST_F(InteractionFixture, ShowRegionsOutlinesNewestThenOldestOn) {
   in.box_corner2 = {3, 4};
   in.box_drawn = true;
   show_regions(ws, t, in, canvas);
-  EXPECT_EQ(canvas.log, (Log{"box 1 2 3 4", "box 65 23 95 32", "box 5 5 35 14", "box 35 14 65 23"}));
+  EXPECT_EQ(canvas.log,
+            (Log{"box 1 2 3 4", "box 65 23 95 32", "box 5 5 35 14", "box 35 14 65 23"}));
   EXPECT_EQ(in.box_corner1, (DevPoint{35, 14}));
   EXPECT_EQ(in.box_corner2, (DevPoint{65, 23}));
 }

@@ -17,8 +17,8 @@ TEST(EditWindowRules, WhileTheWindowIsOpenNoFitParameterDialogOrRestoreIsOffered
   f.data_loaded = true;
   f.edit_window_open = true;
   const MenuState s = menu_state(f);
-  for (int id : {kCmdFit, kCmdMark, kCmdEditParams, kCmdAddParam, kCmdDeleteParams,
-                 kCmdCloneParams, kCmdRestoreState}) {
+  for (int id : {kCmdFit, kCmdMark, kCmdEditParams, kCmdAddParam, kCmdDeleteParams, kCmdCloneParams,
+                 kCmdRestoreState}) {
     SCOPED_TRACE(id);
     EXPECT_FALSE(s.at(id).enabled);
   }

@@ -1,4 +1,5 @@
-// Levenberg-Marquardt with a plug-in's exact derivatives against the same fit by differences, on the examples.
+// Levenberg-Marquardt with a plug-in's exact derivatives against the same fit by differences, on
+// the examples.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -92,7 +93,8 @@ struct ExampleCase {
 // standard errors; the exact run needs a fraction of the evaluations.
 TEST(ExactDerivatives, LmReachesTheOptimumOfTheDifferencesOnTheExamples) {
   const std::vector<ExampleCase> cases = {
-      {"five gaussians", "examples/peaks/qvex.ini",
+      {"five gaussians",
+       "examples/peaks/qvex.ini",
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
       {"decay series, one file", "examples/series/qvex.ini", {2, 3}},
   };

@@ -16,14 +16,15 @@ TEST(MenuEntries, MenusInBarOrderWithTheirItemsAndSeparators) {
   std::vector<std::string> file;
   for (const MenuEntry& e : menu_entries()) {
     if (e.parent == 0) bar.push_back(e.text);
-    if (e.parent == kMenuFile) file.push_back(std::string(e.text) + (e.separator_after ? " |" : ""));
+    if (e.parent == kMenuFile)
+      file.push_back(std::string(e.text) + (e.separator_after ? " |" : ""));
   }
   EXPECT_EQ(bar, (std::vector<std::string>{"~File", "F~it", "F~unction", "~Object", "~Param",
                                            "~Scale", "~Help"}));
-  EXPECT_EQ(file, (std::vector<std::string>{
-                      "~New Datafile...", "~Quit |", "~File Results as...",
-                      "F~ile Parameters as...", "~Gen Ardex File...", "~Output List |",
-                      "~Restore Saved State...", "~Save State as... |", "~Config... |"}));
+  EXPECT_EQ(file, (std::vector<std::string>{"~New Datafile...", "~Quit |", "~File Results as...",
+                                            "F~ile Parameters as...", "~Gen Ardex File...",
+                                            "~Output List |", "~Restore Saved State...",
+                                            "~Save State as... |", "~Config... |"}));
   // every entry's menu comes before it
   std::vector<int> seen;
   for (const MenuEntry& e : menu_entries()) {
@@ -171,22 +172,29 @@ struct RuleCase {
 
 TEST(MenuRules, Table) {
   const RuleCase cases[] = {
-      {"nothing loaded", [](MenuFacts& f) { f = MenuFacts{}; },
+      {"nothing loaded",
+       [](MenuFacts& f) { f = MenuFacts{}; },
        {kCmdNewDatafile, kCmdRestoreState, kCmdAddParam, kCmdGenTemplate, kCmdLoadSource,
         kCmdLoadDll, kCmdExcludeRegion, kCmdIncludeRegion, kCmdQuit, kCmdConfig},
-       {kCmdSaveStateAs, kCmdFileParameters, kCmdFileResults, kCmdGenArdex, kCmdOutputList,
-        kCmdMark, kCmdEditParams, kCmdDeleteParams, kCmdCloneParams, kCmdFit, kCmdShowCurrent,
-        kCmdAbortFit, kCmdStatus, kCmdUndoFit, kCmdRemoveLastRegion, kCmdShowRegions,
-        kCmdRemoveAllRegions, kCmdEditSource, kCmdSaveSource, kCmdDllInfo, kCmdUndoZoom,
+       {kCmdSaveStateAs, kCmdFileParameters,   kCmdFileResults,
+        kCmdGenArdex,    kCmdOutputList,       kCmdMark,
+        kCmdEditParams,  kCmdDeleteParams,     kCmdCloneParams,
+        kCmdFit,         kCmdShowCurrent,      kCmdAbortFit,
+        kCmdStatus,      kCmdUndoFit,          kCmdRemoveLastRegion,
+        kCmdShowRegions, kCmdRemoveAllRegions, kCmdEditSource,
+        kCmdSaveSource,  kCmdDllInfo,          kCmdUndoZoom,
         kCmdStatistics},
        {kMenuCompiled, kCmdSumAbsDiff, kCmdAutoScaleY},
        {kMenuInterpret, kCmdSumSquareDiff, kCmdChiSquare}},
-      {"data and a plug-in", [](MenuFacts&) {},
+      {"data and a plug-in",
+       [](MenuFacts&) {},
        {kCmdSaveStateAs, kCmdFileParameters, kCmdFit, kCmdShowCurrent, kCmdDllInfo, kCmdMark,
         kCmdEditParams, kCmdAddParam, kCmdDeleteParams, kCmdCloneParams},
        {kCmdFileResults, kCmdGenArdex, kCmdOutputList, kCmdUndoFit, kCmdAbortFit, kCmdStatus}},
-      {"fit valid", [](MenuFacts& f) { f.fit_valid = true; },
-       {kCmdFileResults, kCmdGenArdex, kCmdOutputList, kCmdStatistics}, {}},
+      {"fit valid",
+       [](MenuFacts& f) { f.fit_valid = true; },
+       {kCmdFileResults, kCmdGenArdex, kCmdOutputList, kCmdStatistics},
+       {}},
       {"undo available", [](MenuFacts& f) { f.undo_available = true; }, {kCmdUndoFit}, {}},
       {"a fit runs",
        [](MenuFacts& f) {
@@ -194,30 +202,61 @@ TEST(MenuRules, Table) {
          f.fit_valid = f.undo_available = f.regions_present = true;
        },
        {kCmdAbortFit, kCmdStatus, kCmdQuit, kCmdAutoScaleY, kCmdConfig, kCmdStatistics},
-       {kCmdNewDatafile, kCmdRestoreState, kCmdSaveStateAs, kCmdFileResults, kCmdFileParameters,
-        kCmdGenArdex, kCmdOutputList, kCmdShowCurrent, kCmdFit, kCmdUndoFit, kCmdExcludeRegion,
-        kCmdIncludeRegion, kCmdRemoveLastRegion, kCmdShowRegions, kCmdRemoveAllRegions, kCmdMark,
-        kCmdEditParams, kCmdAddParam, kCmdDeleteParams, kCmdCloneParams, kCmdLoadDll,
-        kCmdGenTemplate, kCmdLoadSource, kCmdSumSquareDiff, kCmdSumAbsDiff, kCmdChiSquare}},
-      {"no parameter: Add only", [](MenuFacts& f) { f.nparams = 0; }, {kCmdAddParam},
+       {kCmdNewDatafile,
+        kCmdRestoreState,
+        kCmdSaveStateAs,
+        kCmdFileResults,
+        kCmdFileParameters,
+        kCmdGenArdex,
+        kCmdOutputList,
+        kCmdShowCurrent,
+        kCmdFit,
+        kCmdUndoFit,
+        kCmdExcludeRegion,
+        kCmdIncludeRegion,
+        kCmdRemoveLastRegion,
+        kCmdShowRegions,
+        kCmdRemoveAllRegions,
+        kCmdMark,
+        kCmdEditParams,
+        kCmdAddParam,
+        kCmdDeleteParams,
+        kCmdCloneParams,
+        kCmdLoadDll,
+        kCmdGenTemplate,
+        kCmdLoadSource,
+        kCmdSumSquareDiff,
+        kCmdSumAbsDiff,
+        kCmdChiSquare}},
+      {"no parameter: Add only",
+       [](MenuFacts& f) { f.nparams = 0; },
+       {kCmdAddParam},
        {kCmdMark, kCmdEditParams, kCmdDeleteParams, kCmdCloneParams, kCmdFileParameters}},
-      {"one parameter", [](MenuFacts& f) { f.nparams = 1; },
+      {"one parameter",
+       [](MenuFacts& f) { f.nparams = 1; },
        {kCmdAddParam, kCmdMark, kCmdEditParams, kCmdDeleteParams, kCmdCloneParams,
         kCmdFileParameters},
        {}},
-      {"100 parameters", [](MenuFacts& f) { f.nparams = 100; },
-       {kCmdMark, kCmdEditParams, kCmdDeleteParams, kCmdCloneParams}, {kCmdAddParam}},
-      {"plug-in selected but none loaded", [](MenuFacts& f) { f.plugin_loaded = false; },
-       {kCmdLoadDll}, {kCmdFit, kCmdShowCurrent, kCmdDllInfo}},
+      {"100 parameters",
+       [](MenuFacts& f) { f.nparams = 100; },
+       {kCmdMark, kCmdEditParams, kCmdDeleteParams, kCmdCloneParams},
+       {kCmdAddParam}},
+      {"plug-in selected but none loaded",
+       [](MenuFacts& f) { f.plugin_loaded = false; },
+       {kCmdLoadDll},
+       {kCmdFit, kCmdShowCurrent, kCmdDllInfo}},
       {"interpreted with source",
        [](MenuFacts& f) {
          f.fitfn_kind = 0;
          f.source_present = true;
        },
        {kCmdFit, kCmdShowCurrent, kCmdEditSource, kCmdSaveSource, kCmdLoadSource, kCmdGenTemplate},
-       {kCmdDllInfo, kCmdLastError, kCmdOutput}, {kMenuInterpret}, {kMenuCompiled}},
+       {kCmdDllInfo, kCmdLastError, kCmdOutput},
+       {kMenuInterpret},
+       {kMenuCompiled}},
       {"interpreted without source: the plug-in stays loaded but is not selected",
-       [](MenuFacts& f) { f.fitfn_kind = 0; }, {kCmdGenTemplate, kCmdLoadSource, kCmdLoadDll},
+       [](MenuFacts& f) { f.fitfn_kind = 0; },
+       {kCmdGenTemplate, kCmdLoadSource, kCmdLoadDll},
        {kCmdFit, kCmdShowCurrent, kCmdEditSource, kCmdSaveSource, kCmdDllInfo}},
       {"error and output lists with messages",
        [](MenuFacts& f) {
@@ -228,21 +267,33 @@ TEST(MenuRules, Table) {
          f.output_lines = 3;
          f.output_message_count = 2;
        },
-       {kCmdLastError, kCmdOutput}, {}},
+       {kCmdLastError, kCmdOutput},
+       {}},
       {"error list with lines but no message",
        [](MenuFacts& f) {
          f.source_present = true;
          f.error_lines = 2;
          f.error_message_count = 1;
        },
-       {}, {kCmdLastError}},
-      {"regions", [](MenuFacts& f) { f.regions_present = true; },
-       {kCmdRemoveLastRegion, kCmdRemoveAllRegions, kCmdShowRegions}, {}},
+       {},
+       {kCmdLastError}},
+      {"regions",
+       [](MenuFacts& f) { f.regions_present = true; },
+       {kCmdRemoveLastRegion, kCmdRemoveAllRegions, kCmdShowRegions},
+       {}},
       {"two zoom entries", [](MenuFacts& f) { f.zoom_entries = 2; }, {kCmdUndoZoom}, {}},
       {"one zoom entry", [](MenuFacts& f) { f.zoom_entries = 1; }, {}, {kCmdUndoZoom}},
-      {"chi square kinds check ChiSquare", [](MenuFacts& f) { f.residual_type = 4; }, {}, {},
-       {kCmdChiSquare}, {kCmdSumSquareDiff, kCmdSumAbsDiff}},
-      {"auto scale y off", [](MenuFacts& f) { f.auto_scale_y = false; }, {}, {}, {},
+      {"chi square kinds check ChiSquare",
+       [](MenuFacts& f) { f.residual_type = 4; },
+       {},
+       {},
+       {kCmdChiSquare},
+       {kCmdSumSquareDiff, kCmdSumAbsDiff}},
+      {"auto scale y off",
+       [](MenuFacts& f) { f.auto_scale_y = false; },
+       {},
+       {},
+       {},
        {kCmdAutoScaleY}},
   };
   for (const RuleCase& c : cases) {

@@ -27,10 +27,10 @@ TEST_F(OpenFileTest, StateFilesAreKnownByNameOrByTheirKeys) {
     const char* file;
     FileKind kind;
   } cases[] = {
-      {"plain.txt", FileKind::kState},   {"plugin.cfg", FileKind::kState},
-      {"source.txt", FileKind::kState},  {"numbers.txt", FileKind::kData},
-      {"mention.txt", FileKind::kData},  {"x.qvex", FileKind::kState},
-      {"absent.ini", FileKind::kState},  {"absent.dat", FileKind::kData},
+      {"plain.txt", FileKind::kState},  {"plugin.cfg", FileKind::kState},
+      {"source.txt", FileKind::kState}, {"numbers.txt", FileKind::kData},
+      {"mention.txt", FileKind::kData}, {"x.qvex", FileKind::kState},
+      {"absent.ini", FileKind::kState}, {"absent.dat", FileKind::kData},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -88,7 +88,9 @@ class ScratchDir : public ::testing::Test {
     std::filesystem::copy_file(std::string(QVEX_SOURCE_DIR) + "/examples/" + example + "/" + file,
                                dir_ / file);
   }
-  void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name) << text;
+  }
   std::string read(const std::string& name) {
     std::ifstream f(dir_ / name);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());

@@ -49,9 +49,14 @@ TEST(SessionText, DialogPatternIsTheDirectoryAStarAndTheExtension) {
     const char* name;
     const char* pattern;
   } cases[] = {
-      {"qvex.ini", "*.ini"},         {"/a/b/qvex.ini", "/a/b/*.ini"}, {"*.c", "*.c"},
-      {"/x/*.dll", "/x/*.dll"},      {"noext", "*"},                  {"/d.e/file", "/d.e/*"},
-      {"/top/lib.so.1", "/top/*.1"}, {"", "*"},
+      {"qvex.ini", "*.ini"},
+      {"/a/b/qvex.ini", "/a/b/*.ini"},
+      {"*.c", "*.c"},
+      {"/x/*.dll", "/x/*.dll"},
+      {"noext", "*"},
+      {"/d.e/file", "/d.e/*"},
+      {"/top/lib.so.1", "/top/*.1"},
+      {"", "*"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,7 +125,9 @@ TEST_F(SessionTest, WithoutAStateFileTheDefaultNamesAreNoErrors) {
     EXPECT_TRUE(fe.said().empty()) << fe.said().front();
     EXPECT_FALSE(s.workspace().data);
   }
-  const char binary[] = "\0\0\0\x01\x02" "binary";
+  const char binary[] =
+      "\0\0\0\x01\x02"
+      "binary";
   write("data.dat", std::string(binary, sizeof binary - 1));
   Session s(&fe, kProgramDir);
   EXPECT_FALSE(s.open_workspace("qvex.ini"));
@@ -139,8 +146,9 @@ TEST_F(SessionTest, BrokenStateFileOpensAnEmptyWorkspace) {
 
 TEST_F(SessionTest, RestoreStateReadsTheChosenFileAndClearsTheFitFlags) {
   for (const char* f : {"interp.ini", "decay.dat", "fitfunc.c"}) copy_example("decay", f);
-  write("other.ini", "data file name  decay.dat\ninterp function file name  fitfunc.c\n"
-                     "parameter 1  7\nparameter 2  8\n");
+  write("other.ini",
+        "data file name  decay.dat\ninterp function file name  fitfunc.c\n"
+        "parameter 1  7\nparameter 2  8\n");
   Session s(&fe, kProgramDir);
   s.open_workspace("interp.ini");
   Workspace& ws = s.workspace();
@@ -149,7 +157,7 @@ TEST_F(SessionTest, RestoreStateReadsTheChosenFileAndClearsTheFitFlags) {
   ASSERT_TRUE(s.restore_state("other.ini").ok());
   EXPECT_EQ(ws.settings.state_file_name, "other.ini");
   EXPECT_EQ(ws.settings.save_state_name, "other.ini");  // was empty
-  EXPECT_EQ(ws.params.nparams, 2);             // released first, not added
+  EXPECT_EQ(ws.params.nparams, 2);                      // released first, not added
   EXPECT_EQ(ws.params.value[1], 7);
   EXPECT_FALSE(ws.fit.fit_valid);
   EXPECT_FALSE(ws.fit.undo_available);
@@ -279,8 +287,8 @@ TEST_F(SessionTest, OutputListHasOneLinePerPointWithTheFitColumn) {
   d.column(d.fit_col())[1] = 19;
   std::optional<TextList> list = s.output_list(st);
   ASSERT_TRUE(list);
-  EXPECT_EQ(texts(&*list), (std::vector<std::string>{output_list_line(1, 10, 11),
-                                                     output_list_line(2, 20, 19)}));
+  EXPECT_EQ(texts(&*list),
+            (std::vector<std::string>{output_list_line(1, 10, 11), output_list_line(2, 20, 19)}));
 }
 
 // Function ---------------------------------------------------------------------
@@ -306,7 +314,8 @@ TEST_F(SessionTest, GenTemplateNeedsDataAndAsksAboutUnsavedSource) {
   fe.clear();
   fe.answer(false);
   ASSERT_TRUE(s.gen_template().ok());
-  EXPECT_EQ(fe.said(), std::vector<std::string>{"confirm: Interpreter function not saved. Continue?"});
+  EXPECT_EQ(fe.said(),
+            std::vector<std::string>{"confirm: Interpreter function not saved. Continue?"});
   EXPECT_EQ(ws.named_lists.exec().lines.head()->next->text, "edited");
 }
 
@@ -315,12 +324,9 @@ TEST_F(SessionTest, SaveFunctionProposesASourceBesideAPlugIn) {
     const char* function_file;
     const char* proposal;
   } cases[] = {
-      {"fitfunc.dll", "fitfunc.c"},
-      {"/p/q/gaussian5.so", "/p/q/gaussian5.c"},
-      {"fitfunc.c", "fitfunc.c"},
-      {"model.txt", "model.txt"},
-      {"dir.so/noext", "dir.so/noext"},
-      {"/p/.so", "/p/.so"},  // a hidden file, no extension
+      {"fitfunc.dll", "fitfunc.c"},     {"/p/q/gaussian5.so", "/p/q/gaussian5.c"},
+      {"fitfunc.c", "fitfunc.c"},       {"model.txt", "model.txt"},
+      {"dir.so/noext", "dir.so/noext"}, {"/p/.so", "/p/.so"},  // a hidden file, no extension
   };
   for (const Case& c : cases) EXPECT_EQ(source_name_beside(c.function_file), c.proposal);
   // a library is known by its content too, whatever its name
@@ -472,7 +478,6 @@ TEST_F(SessionTest, ReportsRunTheOverwriteCheck) {
   fe.answer(false);
   EXPECT_EQ(s.file_report(ReportKind::kResults, "p.txt").message, "File not writen");
 }
-
 
 // The verbs every program calls -------------------------------------------
 

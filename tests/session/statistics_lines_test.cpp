@@ -68,8 +68,10 @@ TEST(ObjectiveCaption, TheObjectMenusWordsAndTheLogScale) {
 
 TEST(StatisticsLines, LabelsFollowTheParameterNumbers) {
   FitStatistics st;
-  st.parameters = {{1, 2.5, 0.5, std::make_pair(1.5, 3.5)}, {2, 7.0, std::nullopt, std::nullopt},
-                   {3, 1.0, std::nullopt, std::nullopt}, {4, 9.0, std::nullopt, std::nullopt}};
+  st.parameters = {{1, 2.5, 0.5, std::make_pair(1.5, 3.5)},
+                   {2, 7.0, std::nullopt, std::nullopt},
+                   {3, 1.0, std::nullopt, std::nullopt},
+                   {4, 9.0, std::nullopt, std::nullopt}};
   st.correlation.assign(4, std::vector<std::optional<double>>(4));
   const std::vector<std::string> lines =
       statistics_lines_readable(st, {"", "//amplitude", "", " // centre 1  "});

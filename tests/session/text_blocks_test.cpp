@@ -1,6 +1,6 @@
 // Text lists as a field's text and back; the window placement and its y mapping.
-#include "session/placement.h"
 #include "session/text_blocks.h"
+#include "session/placement.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,8 @@ TEST(TextBlocks, LinesFromTextTable) {
       {"empty lines stay", "a\n\n\nb\n", {"a", "", "", "b"}},
       {"empty field", "", {}},
       {"one line end", "\n", {""}},
-      {"long lines are cut to 255", std::string(300, 'x') + "\nshort\n",
+      {"long lines are cut to 255",
+       std::string(300, 'x') + "\nshort\n",
        {std::string(255, 'x'), "short"}},
   };
   for (const Case& c : cases) {

@@ -96,8 +96,8 @@ TEST(ReadTextFile, CrLfEndsALineAsLfDoes) {
   auto list = read_text_file(msg, f, 0, 0);
   std::fclose(f);
   ASSERT_TRUE(list);
-  expect_lines(*list, {{" ", 0}, {"a", 1}, {"", 2}, {"b\rc", 3}, {long_line, 4}, {"d\r", 5},
-                       {" ", 6}});
+  expect_lines(*list,
+               {{" ", 0}, {"a", 1}, {"", 2}, {"b\rc", 3}, {long_line, 4}, {"d\r", 5}, {" ", 6}});
 }
 
 // Whatever a file holds, what is written after reading it reads back and is

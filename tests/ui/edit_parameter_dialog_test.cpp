@@ -65,8 +65,7 @@ TEST_F(EditParameterDialogTest, OpensModelessOnTheParameterAtItsStoredPlace) {
   EXPECT_EQ(dialog->lower()->text(), "-2");
   EXPECT_EQ(dialog->upper()->text(), "200");
   const int screen = dialog->screen()->geometry().height();
-  EXPECT_EQ(dialog->geometry().topLeft(),
-            QPoint(40, screen - 50 - dialog->geometry().height()));
+  EXPECT_EQ(dialog->geometry().topLeft(), QPoint(40, screen - 50 - dialog->geometry().height()));
   EXPECT_TRUE(ws.settings.placement.placement_unchanged);
   EXPECT_TRUE(session.edit_window_open());
 
@@ -82,7 +81,7 @@ TEST_F(EditParameterDialogTest, EnterInTheValueFieldAppliesAndRedrawsAtOnce) {
   QTest::keyClick(dialog->value(), Qt::Key_Return);
   wait_for_evaluation();
   EXPECT_EQ(ws.params.value[1], 4);
-  EXPECT_TRUE(dialog->isVisible());  // Update keeps the window open
+  EXPECT_TRUE(dialog->isVisible());         // Update keeps the window open
   EXPECT_DOUBLE_EQ(ws.fit.error_value, 9);  // (4 + 2x) against (1 + 2x) at three points
   EXPECT_EQ(frontend.redraws.load(), 1);
   EXPECT_EQ(ws.params.param_list.head()->text.substr(0, 3), "4  ");

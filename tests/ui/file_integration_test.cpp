@@ -48,8 +48,8 @@ class FileIntegrationTest : public QObject {
     QAction* restore = file.addAction("&Restore Saved State...");
     qvex::RecentFiles recent("");
     bool allowed = true;
-    qvex::ui::RecentFilesMenu menu(&file, restore, recent, [](const std::string&) {},
-                                   [&] { return allowed; });
+    qvex::ui::RecentFilesMenu menu(
+        &file, restore, recent, [](const std::string&) {}, [&] { return allowed; });
     QVERIFY(!menu.menu()->menuAction()->isEnabled());
     QCOMPARE(file.actions().last(), menu.menu()->menuAction());  // restore was the last item
     recent.add("/w/a.qvex");

@@ -4,10 +4,10 @@
 
 #include <QAction>
 #include <QListWidget>
-#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 
 #include "fit/simplex.h"
 #include "ui/dialogs/parameter_list_dialog.h"
@@ -47,9 +47,19 @@ TEST_F(WindowTest, MenuBarHasEveryItemInOrderWithMnemonicsAndSeparators) {
             (V{"&New Datafile...", "&Quit", "-", "&File Results as...", "F&ile Parameters as...",
                "&Gen Ardex File...", "&Output List", "-", "&Restore Saved State...",
                "&Save State as...", "-", "&Config...", "-"}));
-  V fit{"Show &Current", "-", "&Fit", "&Abort Fit", "&Undo Fit", "&Status",
-        "A&uto Scale Y Axis", "-", "&Exclude Region", "&Include Region", "Remove &Last Region",
-        "&Remove All Regions", "S&how Regions"};
+  V fit{"Show &Current",
+        "-",
+        "&Fit",
+        "&Abort Fit",
+        "&Undo Fit",
+        "&Status",
+        "A&uto Scale Y Axis",
+        "-",
+        "&Exclude Region",
+        "&Include Region",
+        "Remove &Last Region",
+        "&Remove All Regions",
+        "S&how Regions"};
   // Statistics... and Profile... are additions: not in the classic window
   if (!session->view().classic()) fit.insert(fit.begin() + 6, {"Statis&tics...", "&Profile..."});
   EXPECT_EQ(action_texts(window->menu(kMenuFit)->actions()), fit);
@@ -91,7 +101,8 @@ TEST_F(WindowTest, AltLetterOpensAMenuAndALetterPicksTheItem) {
   ASSERT_TRUE(pump_until([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
   EXPECT_EQ(QApplication::activePopupWidget(), window->menu(kMenuObject));
   QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_S);
-  ASSERT_TRUE(pump_until([&] { return session->workspace().settings.options.residual_type == 0; }, 3000));
+  ASSERT_TRUE(
+      pump_until([&] { return session->workspace().settings.options.residual_type == 0; }, 3000));
 
   // Help is a command on the menu bar: Alt+H runs it
   int helped = 0;
@@ -210,7 +221,8 @@ TEST_F(WindowTest, FitShowCurrentPutsTheErrorIntoTheTitle) {
   open_decay();
   window->action(kCmdShowCurrent)->trigger();
   ASSERT_TRUE(session->workspace().fit.fit_valid);
-  EXPECT_EQ(window->windowTitle().toStdString(), window_title(session->workspace().fit.error_value));
+  EXPECT_EQ(window->windowTitle().toStdString(),
+            window_title(session->workspace().fit.error_value));
   EXPECT_NE(window->windowTitle().toStdString(), "Qvex demo v1.1.0");
 }
 
@@ -366,7 +378,8 @@ TEST_F(WindowTest, WithoutASettingsFileTheWindowOpensCentredUnlessClassic) {
   reopen_with_view("classic=true\n");
   g = opened();
   const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-  EXPECT_TRUE(available.contains(g)) << g.x() << " " << g.y() << " " << g.width() << " " << g.height();
+  EXPECT_TRUE(available.contains(g))
+      << g.x() << " " << g.y() << " " << g.width() << " " << g.height();
 }
 
 }  // namespace

@@ -98,8 +98,7 @@ TEST_F(ParamDialogsTest, CloneAsksTheMultiplierOverItsRange) {
     button(w, "OK")->click();
   });
   clone_command(ws, dialogs);
-  EXPECT_EQ(labels_of(ws),
-            (Strings{"//a1", "//b", "//c", "//d", "//e", "//a2", "//a3", "//a4"}));
+  EXPECT_EQ(labels_of(ws), (Strings{"//a1", "//b", "//c", "//d", "//e", "//a2", "//a3", "//a4"}));
   EXPECT_EQ(ws.params.marks.marked_count, 0);
 }
 

@@ -97,7 +97,7 @@ TEST(XorOverlay, DrawingAnOutlineTwiceRestoresThePlot) {
   overlay.toggle_crosshair({40, 30});
   EXPECT_EQ(rgb_at(image, 40, 30), 0x00FFFFu);  // red over white, once at the crossing
   EXPECT_EQ(rgb_at(image, 5, 30), 0x00FFFFu);
-  EXPECT_EQ(rgb_at(image, 4, 30), 0xFFFFFFu);   // 5 pixels from the edges
+  EXPECT_EQ(rgb_at(image, 4, 30), 0xFFFFFFu);  // 5 pixels from the edges
   EXPECT_EQ(rgb_at(image, 55, 30), 0x00FFFFu);
   EXPECT_EQ(rgb_at(image, 40, 35), 0x00FFFFu);
   EXPECT_EQ(rgb_at(image, 40, 36), 0xFFFFFFu);

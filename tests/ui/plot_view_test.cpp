@@ -85,11 +85,11 @@ TEST_F(PlotViewFixture, MousePressMoveReleaseShowsReadoutAndDragsTheBox) {
   EXPECT_EQ(in.box_corner1, (DevPoint{83, 20}));
   EXPECT_EQ(in.box_corner2, (DevPoint{399, 200}));
   const QImage& frame = view.frame();
-  EXPECT_EQ(frame.pixel(150, image_row(20, 300)) & 0xFFFFFF, 0x7F7F7Fu);  // grey over white
+  EXPECT_EQ(frame.pixel(150, image_row(20, 300)) & 0xFFFFFF, 0x7F7F7Fu);   // grey over white
   EXPECT_EQ(frame.pixel(150, image_row(100, 300)) & 0xFFFFFF, 0xFFFFFFu);  // the first box is gone
 
   view.box_zoom();
-  EXPECT_DOUBLE_EQ(ws.view.shown.xmin, 20.0);  // (83 - 5) / 3.9
+  EXPECT_DOUBLE_EQ(ws.view.shown.xmin, 20.0);      // (83 - 5) / 3.9
   EXPECT_DOUBLE_EQ(ws.view.shown.ymin, 15 / 2.9);  // 2.9 pixels per y unit
   EXPECT_TRUE(view.undo_zoom_enabled());
   QApplication::processEvents();
@@ -98,7 +98,8 @@ TEST_F(PlotViewFixture, MousePressMoveReleaseShowsReadoutAndDragsTheBox) {
   EXPECT_DOUBLE_EQ(ws.view.shown.xmax, 100.0);
   EXPECT_TRUE(frontend.messages.empty());
   view.box_zoom();
-  EXPECT_EQ(frontend.messages, (std::vector<std::string>{"Define box first holding down right mouse button"}));
+  EXPECT_EQ(frontend.messages,
+            (std::vector<std::string>{"Define box first holding down right mouse button"}));
 }
 
 TEST_F(PlotViewFixture, InactiveWindowIsOnlyActivated) {

@@ -116,7 +116,8 @@ TEST_F(WindowTest, FitDoneIsShownOnTheGuiThreadWhileTheWorkerWaits) {
   EXPECT_TRUE(lock_held_at_message.load());
   EXPECT_TRUE(window->menu_state().at(kCmdAbortFit).enabled);  // opened during the fit
   QApplication::processEvents();
-  EXPECT_EQ(window->windowTitle().toStdString(), window_title(session->workspace().fit.error_value));
+  EXPECT_EQ(window->windowTitle().toStdString(),
+            window_title(session->workspace().fit.error_value));
 }
 
 // Abort Fit ends a fit that would not end by itself; closing during a fit

@@ -38,7 +38,8 @@ TEST(ConfigurationDialog, HasThreePagesAndOkStoresWhatTheRulesAllow) {
     EXPECT_EQ(d->tabs()->tabText(1), "Display");
     EXPECT_EQ(d->tabs()->tabText(2), "Colours");
     QStringList status;
-    for (int i = 0; i < 3; ++i) status << d->tabs()->widget(i)->findChild<QLabel*>("status line")->text();
+    for (int i = 0; i < 3; ++i)
+      status << d->tabs()->widget(i)->findChild<QLabel*>("status line")->text();
     EXPECT_EQ(status, (QStringList{"Fit Control", "Display Options", "Colours"}));
     EXPECT_EQ(d->max_iterations()->text(), "500");
     EXPECT_EQ(d->tolerance()->text(), "1e-06");
@@ -86,7 +87,8 @@ TEST(ColourSpinBox, NamesTheEightColours) {
     spin.setValue(i);
     names << spin.text();
   }
-  EXPECT_EQ(names, (QStringList{"Black", "Blue", "Green", "Cyan", "Red", "Pink", "Brown", "White"}));
+  EXPECT_EQ(names,
+            (QStringList{"Black", "Blue", "Green", "Cyan", "Red", "Pink", "Brown", "White"}));
   spin.selectAll();
   QTest::keyClicks(&spin, "red");
   spin.interpretText();

@@ -1,4 +1,5 @@
-// The widget tests run on Qt's offscreen platform, under one QApplication, unless a display is asked for.
+// The widget tests run on Qt's offscreen platform, under one QApplication, unless a display is
+// asked for.
 #include <gtest/gtest.h>
 
 #include <QApplication>

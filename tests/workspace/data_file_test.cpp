@@ -31,8 +31,9 @@ class DataFileTest : public ::testing::Test {
   }
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           ("qvex_data_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-            "_" + std::to_string(getpid()));  // a private folder: other builds may run the same test
+           ("qvex_data_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            std::to_string(getpid()));  // a private folder: other builds may run the same test
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -57,7 +58,10 @@ TEST_F(DataFileTest, ReadsNumericRowsByTheFirstRowsColumns) {
   const ReadCase cases[] = {
       {"commas act as blanks", "1, 2, 3\n4,5,6\n", 2, 6, {{1, 4}, {2, 5}, {3, 6}}},
       {"header, blank lines and trailing comment",
-       "x y\n1 10\n\n2 20\n   \n3 30\n# end\n", 3, 5, {{1, 2, 3}, {10, 20, 30}}},
+       "x y\n1 10\n\n2 20\n   \n3 30\n# end\n",
+       3,
+       5,
+       {{1, 2, 3}, {10, 20, 30}}},
       {"letter line in the middle is skipped", "1 1\nNA 5\n2 4\n", 2, 5, {{1, 2}, {1, 4}}},
       {"one column gives generated x", "5\n7\n9\n", 3, 5, {{1, 2, 3}, {5, 7, 9}}},
       {"longer rows are cut", "1 2\n3 4 5 6\n", 2, 5, {{1, 3}, {2, 4}}},
@@ -245,11 +249,37 @@ TEST_F(DataFileTest, HostileShapesLoadOrFailCleanly) {
 
 // Every word converts as strtod converts it, bit for bit.
 TEST_F(DataFileTest, NumbersConvertAsStrtodDoes) {
-  const char* words[] = {"1", "-0", "+3", "+-3", "-+3", ".5", "-.5e1", "1e400", "-1e400",
-                         "1e-400", "4.9e-324", "2.2250738585072011e-308", "0x1p3", "-0X10",
-                         "+0x8", "inf", "-Infinity", "1e", "1e+", "1.2.3", "12abc", "+.e1",
-                         "0.1000000000000000055511151231257827", "123456789012345678901234567890",
-                         "1_000", "\f3", "\r-2", "9007199254740993", "-", "+", "."};
+  const char* words[] = {"1",
+                         "-0",
+                         "+3",
+                         "+-3",
+                         "-+3",
+                         ".5",
+                         "-.5e1",
+                         "1e400",
+                         "-1e400",
+                         "1e-400",
+                         "4.9e-324",
+                         "2.2250738585072011e-308",
+                         "0x1p3",
+                         "-0X10",
+                         "+0x8",
+                         "inf",
+                         "-Infinity",
+                         "1e",
+                         "1e+",
+                         "1.2.3",
+                         "12abc",
+                         "+.e1",
+                         "0.1000000000000000055511151231257827",
+                         "123456789012345678901234567890",
+                         "1_000",
+                         "\f3",
+                         "\r-2",
+                         "9007199254740993",
+                         "-",
+                         "+",
+                         "."};
   std::string content;
   for (const char* w : words) content += std::string("1 ") + w + "\n";
   Status s;
@@ -277,13 +307,29 @@ TEST_F(DataFileTest, GeneratedDecimalsConvertAsStrtodDoes) {
   std::mt19937_64 rng(23);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
   std::vector<std::string> words;
-  const char* fixed[] = {"9007199254740992", "9007199254740993", "9007199254740991e22",
-                         "9007199254740993e-22", "1e22", "1e23", "1e-22", "1e-23",
-                         "1234567890123456789", "12345678901234567890", "0.0000000000000000000001",
-                         "00000000000000000000000123", "-0.0e5", "0e999999999", "1.", "-.0",
-                         "8.98846567431158e307", "0.30000000000000004", "2.2250738585072014e-308",
-                         "123456789012345678.9e-3", "18446744073709551617",
-                         "18446744073709551616.5e-3", "99999999999999999999"};
+  const char* fixed[] = {"9007199254740992",
+                         "9007199254740993",
+                         "9007199254740991e22",
+                         "9007199254740993e-22",
+                         "1e22",
+                         "1e23",
+                         "1e-22",
+                         "1e-23",
+                         "1234567890123456789",
+                         "12345678901234567890",
+                         "0.0000000000000000000001",
+                         "00000000000000000000000123",
+                         "-0.0e5",
+                         "0e999999999",
+                         "1.",
+                         "-.0",
+                         "8.98846567431158e307",
+                         "0.30000000000000004",
+                         "2.2250738585072014e-308",
+                         "123456789012345678.9e-3",
+                         "18446744073709551617",
+                         "18446744073709551616.5e-3",
+                         "99999999999999999999"};
   for (const char* w : fixed) words.emplace_back(w);
   for (int n = 0; n < 20000; ++n) {
     std::string w;
@@ -392,10 +438,35 @@ PlainRead plain_read(const std::string& bytes) {
 // decide a rule: separators, white space that strtod skips, NUL bytes, CRLF,
 // header and blank lines, hexadecimal, infinite and overlong numbers.
 TEST_F(DataFileTest, LargeFilesReadAsTheLineRulesSay) {
-  const char* tokens[] = {"1",    "-2.5",  "+3e2", "0x1p4", "-0X8", "1e400", "inf",  "nan",
-                          ".5",   "-.",    "+-1",  "12abc", "x",    "1e",    "1.2.3", "\r",
-                          "\r5",  "\f-7",  "\v",   ",",    "9007199254740993", "0.1000000000000000055511151231257827",
-                          "\0",   "4\0 5", "1,2",  "\t",   "7\r",  "#",     "3.14159265358979323846"};
+  const char* tokens[] = {"1",
+                          "-2.5",
+                          "+3e2",
+                          "0x1p4",
+                          "-0X8",
+                          "1e400",
+                          "inf",
+                          "nan",
+                          ".5",
+                          "-.",
+                          "+-1",
+                          "12abc",
+                          "x",
+                          "1e",
+                          "1.2.3",
+                          "\r",
+                          "\r5",
+                          "\f-7",
+                          "\v",
+                          ",",
+                          "9007199254740993",
+                          "0.1000000000000000055511151231257827",
+                          "\0",
+                          "4\0 5",
+                          "1,2",
+                          "\t",
+                          "7\r",
+                          "#",
+                          "3.14159265358979323846"};
   const char* seps[] = {" ", "  ", "\t", ",", ", ", " \r ", "\r,"};
   std::mt19937 rng(22);
   auto pick = [&](size_t n) { return rng() % n; };
@@ -594,9 +665,30 @@ TEST_F(DataFileTest, ChosenColumnsBuildTheDataSet) {
       {"sigma added after the extras", "2", "3", "0", OBJ_CHI_SD_COLUMN, 1, {2, 3, 0, 1}, ""},
       {"sigma is x", "1", "3", "2", OBJ_CHI_SD_COLUMN, 1, {1, 3, 2}, ""},
       {"x beyond the file", "4", "3", "", OBJ_SUM_ABS_DIFF, 3, {}, "data file has only 4 columns"},
-      {"y beyond the file", "", "99999999999", "", OBJ_SUM_ABS_DIFF, 3, {}, "data file has only 4 columns"},
-      {"extra beyond the file", "", "", "1 7", OBJ_SUM_ABS_DIFF, 3, {}, "data file has only 4 columns"},
-      {"sigma beyond the file", "2", "3", "", OBJ_CHI_SD_COLUMN, 4, {}, "data file has only 4 columns"},
+      {"y beyond the file",
+       "",
+       "99999999999",
+       "",
+       OBJ_SUM_ABS_DIFF,
+       3,
+       {},
+       "data file has only 4 columns"},
+      {"extra beyond the file",
+       "",
+       "",
+       "1 7",
+       OBJ_SUM_ABS_DIFF,
+       3,
+       {},
+       "data file has only 4 columns"},
+      {"sigma beyond the file",
+       "2",
+       "3",
+       "",
+       OBJ_CHI_SD_COLUMN,
+       4,
+       {},
+       "data file has only 4 columns"},
       {"unknown name", "Energy", "3", "", OBJ_SUM_ABS_DIFF, 3, {}, "no column named \"Energy\""},
       {"negative number", "-1", "3", "", OBJ_SUM_ABS_DIFF, 3, {}, "no column named \"-1\""},
   };

@@ -9,7 +9,9 @@
 namespace qvex {
 namespace {
 
-TEST(FitOptions, DefaultsAreValid) { EXPECT_TRUE(validate_fit_options(FitOptions{}).empty()); }
+TEST(FitOptions, DefaultsAreValid) {
+  EXPECT_TRUE(validate_fit_options(FitOptions{}).empty());
+}
 
 TEST(FitOptions, EachBrokenConstraintNamesItsField) {
   struct Case {

@@ -48,7 +48,9 @@ TEST(ComputeMasks, OrderOfRegionsDecides) {
       {"include then exclude inside",
        {{{1, 1, 8, 8}, true}, {{3, 3, 4, 4}, false}},
        {1, 0, 0, 1, 1, 0, 0, 0, 0, 1}},
-      {"corners in any order, borders inside", {{{6, 6, 3, 3}, false}}, {0, 0, 0, 1, 1, 1, 1, 0, 0, 0}},
+      {"corners in any order, borders inside",
+       {{{6, 6, 3, 3}, false}},
+       {0, 0, 0, 1, 1, 1, 1, 0, 0, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

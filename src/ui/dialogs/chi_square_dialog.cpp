@@ -46,7 +46,9 @@ ChiSquareDialog::ChiSquareDialog(const ChiSquareForm& form, QWidget* parent)
 
 ChiSquareForm ChiSquareDialog::form() const {
   ChiSquareForm f = form_;
-  f.choice = fixed_sd_->isChecked() ? kChiFixedSd : sd_column_->isChecked() ? kChiSdColumn : kChiSqrtY;
+  f.choice = fixed_sd_->isChecked()    ? kChiFixedSd
+             : sd_column_->isChecked() ? kChiSdColumn
+                                       : kChiSqrtY;
   f.standard_deviation = standard_deviation_->text().toStdString();
   f.column = column_->value();
   return f;

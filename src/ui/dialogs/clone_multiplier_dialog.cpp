@@ -28,6 +28,8 @@ CloneMultiplierDialog::CloneMultiplierDialog(int max, QWidget* parent)
   setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 140);
 }
 
-int CloneMultiplierDialog::multiplier() const { return number_->value(); }
+int CloneMultiplierDialog::multiplier() const {
+  return number_->value();
+}
 
 }  // namespace qvex

@@ -95,9 +95,10 @@ bool EditParameterDialog::open_editor() {
   fill_fields();
   set_waiting(false);
   adjustSize();
-  setGeometry(QRect(QPoint(ws_.settings.placement.param_win_x,
-                           edit_window_top(ws_.settings.placement.param_win_y, height(), screen_height())),
-                    size()));
+  setGeometry(
+      QRect(QPoint(ws_.settings.placement.param_win_x,
+                   edit_window_top(ws_.settings.placement.param_win_y, height(), screen_height())),
+            size()));
   session_.set_edit_window_open(true);
   show();
   raise();

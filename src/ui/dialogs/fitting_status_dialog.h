@@ -1,4 +1,5 @@
-// Fitting Status: the iteration count, the best and worst errors and the parameters of a running fit.
+// Fitting Status: the iteration count, the best and worst errors and the parameters of a running
+// fit.
 #pragma once
 
 #include <QDialog>

@@ -28,7 +28,9 @@ MessageBox::MessageBox(const std::string& text, QWidget* parent) : QDialog(paren
   setMinimumWidth(fontMetrics().averageCharWidth() * 44);
 }
 
-QString MessageBox::line(int i) const { return i >= 0 && i < 3 ? lines_[i]->text() : QString(); }
+QString MessageBox::line(int i) const {
+  return i >= 0 && i < 3 ? lines_[i]->text() : QString();
+}
 
 void MessageBox::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

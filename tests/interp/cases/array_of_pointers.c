@@ -1,6 +1,6 @@
 // An array of pointers: each element is a reference of its own.
 double a = 1.5, b = 2.5;
-double *p[2];
+double* p[2];
 main() {
   p[0] = &a;
   p[1] = &b;

@@ -2,7 +2,10 @@
 main() {
   int i;
   for (i = 0; i < 2; i++) {
-    switch (i) { case 0: continue; }
+    switch (i) {
+      case 0:
+        continue;
+    }
   }
 }
 // expect error: only allowed in loops

@@ -8,7 +8,10 @@ main() {
   print(y[0], y[4], i);
   for (i = 4; i >= 0; i -= 2) y[i] = 10 - x[i];
   print(y[0], y[1], y[2], y[4], i);
-  for (i = 0; i < 5; i++) { y[i] = x[i] * x[i]; if (i == 2) break; }
+  for (i = 0; i < 5; i++) {
+    y[i] = x[i] * x[i];
+    if (i == 2) break;
+  }
   print(y[2], y[3], i);
 }
 // expect: 1 , 9 , 5

@@ -1,7 +1,7 @@
 // free of a pointer that malloc did not make.
 main() {
   int x;
-  int *p;
+  int* p;
   p = &x;
   free(p);
 }

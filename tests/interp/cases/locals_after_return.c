@@ -1,6 +1,11 @@
 // A pointer to a local outlives the local: it then reads 0 and cannot be written.
-int *keep;
-f() { int x; x = 5; keep = &x; print(*keep); }
+int* keep;
+f() {
+  int x;
+  x = 5;
+  keep = &x;
+  print(*keep);
+}
 main() {
   f();
   print(*keep);

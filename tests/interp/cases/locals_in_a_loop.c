@@ -2,8 +2,12 @@
 // function returns, and a pointer to one of an earlier pass still reads it.
 // Names declared before the loop are found past all of them.
 int sum;
-double *keep;
-int twice(int a) { int b; b = a + a; return b; }
+double* keep;
+int twice(int a) {
+  int b;
+  b = a + a;
+  return b;
+}
 main() {
   int k, i;
   k = 0;
@@ -19,7 +23,10 @@ main() {
   print(k);
   print(sum);
   print(*keep);
-  for (i = 0; i < 2; i++) { int k; k = 100 + i; }
+  for (i = 0; i < 2; i++) {
+    int k;
+    k = 100 + i;
+  }
   print(k);
 }
 // expect: 3000

@@ -1,6 +1,6 @@
 // Storage from malloc starts zeroed and is refused when absurdly large.
 main() {
-  char *p;
+  char* p;
   p = malloc(16);
   print(p[3], strlen(p));
   p = malloc(2000000000);

@@ -1,5 +1,8 @@
 // Both operands of || and && are always evaluated.
-int f(int v) { printf("f %d", v); return v; }
+int f(int v) {
+  printf("f %d", v);
+  return v;
+}
 main() {
   if (f(1) || f(2)) puts("or");
   if (f(0) && f(3)) puts("and");

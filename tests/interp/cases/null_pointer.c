@@ -1,6 +1,6 @@
 // Reading through a null reference.
 main() {
-  double *p;
+  double* p;
   print(*p);
   p = 0;
   print(*p);

@@ -1,6 +1,6 @@
 // A number other than 0 never becomes a reference.
 main() {
-  int *p;
+  int* p;
   p = 0;
   puts("null is fine");
   p = 5;

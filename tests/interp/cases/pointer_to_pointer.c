@@ -2,7 +2,8 @@
 main() {
   int x, y;
   int *p, **pp;
-  x = 1; y = 2;
+  x = 1;
+  y = 2;
   p = &x;
   pp = &p;
   print(**pp);

@@ -5,7 +5,10 @@ int fact(int n) {
   below = fact(n - 1);
   return n * below;
 }
-int fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }
+int fib(n) {
+  if (n < 2) return n;
+  return fib(n - 1) + fib(n - 2);
+}
 main() {
   print(fact(6), fib(15));
 }

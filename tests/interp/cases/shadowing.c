@@ -4,7 +4,11 @@ main() {
   print(v);
   int v;
   v = 2;
-  if (1) { int v; v = 3; print(v); }
+  if (1) {
+    int v;
+    v = 3;
+    print(v);
+  }
   print(v);
 }
 // expect: 1

@@ -1,7 +1,7 @@
 // String literals are anonymous global char arrays.
-char *g = "global";
+char* g = "global";
 main() {
-  char *s;
+  char* s;
   char buf[8];
   s = "local";
   puts(s);
